@@ -1,0 +1,18 @@
+# Settings every target of our own gets: warnings as errors, and the
+# sanitizers when the build asks for them. Third-party code never goes
+# through this function.
+function(quorvane_target_defaults target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Werror)
+  if(QUORVANE_SIMULATED_DEVICE)
+    target_compile_definitions(${target} PUBLIC QUORVANE_SIMULATED_DEVICE=1)
+  endif()
+endfunction()
+
+if(QUORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
