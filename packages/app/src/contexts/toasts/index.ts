@@ -1,0 +1,2 @@
+export * from './ToastsContext';
+export * from './toastVariants';

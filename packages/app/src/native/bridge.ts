@@ -1,0 +1,69 @@
+import type { NativeEventHandler, QuorvaneShellApi, Unlisten } from './shellApi';
+
+export interface NativeBridge {
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  listen<T = unknown>(event: string, handler: NativeEventHandler<T>): Promise<Unlisten>;
+}
+
+/** Failure of a shell command, carrying the shell's own message. */
+export class NativeCommandError extends Error {
+  override name = 'NativeCommandError';
+  constructor(
+    readonly command: string,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+function injectedShellApi(): QuorvaneShellApi {
+  const api = typeof window === 'undefined' ? undefined : window.__QUORVANE__;
+  if (!api) {
+    throw new Error('The desktop shell bridge is not available in this page');
+  }
+  return api;
+}
+
+// The shell rejects with a plain string ("Command x not found"); make it an Error
+// so callers can rely on `message` and error reporting gets a stack.
+function asError(command: string, reason: unknown): Error {
+  if (reason instanceof Error) return reason;
+  return new NativeCommandError(command, typeof reason === 'string' ? reason : JSON.stringify(reason));
+}
+
+const shellBridge: NativeBridge = {
+  async invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+    const api = injectedShellApi();
+    try {
+      return (await api.invoke(command, args)) as T;
+    } catch (reason) {
+      throw asError(command, reason);
+    }
+  },
+  async listen<T>(event: string, handler: NativeEventHandler<T>): Promise<Unlisten> {
+    return await injectedShellApi().listen(event, handler as NativeEventHandler);
+  },
+};
+
+let current: NativeBridge = shellBridge;
+
+export function getNativeBridge(): NativeBridge {
+  return current;
+}
+
+/** Replaces the bridge (tests); returns a function that restores the previous one. */
+export function setNativeBridge(bridge: NativeBridge): () => void {
+  const previous = current;
+  current = bridge;
+  return () => {
+    current = previous;
+  };
+}
+
+export function invokeNative<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
+  return current.invoke<T>(command, args);
+}
+
+export function listenNative<T = unknown>(event: string, handler: NativeEventHandler<T>): Promise<Unlisten> {
+  return current.listen<T>(event, handler);
+}

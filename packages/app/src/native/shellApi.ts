@@ -1,0 +1,39 @@
+// The page side of the desktop shell's bridge. The shell injects
+// `window.__QUORVANE__` into every page of its local origin before page
+// scripts run; everything the web client asks of the shell goes through the
+// one `NativeBridge` below, so tests can swap in a fake with setNativeBridge.
+
+/** An event the shell emits to the page, e.g. "scan_progress". */
+export interface NativeEvent<T = unknown> {
+  event: string;
+  payload: T;
+}
+
+export type NativeEventHandler<T = unknown> = (event: NativeEvent<T>) => void;
+export type Unlisten = () => void;
+
+/** What the shell injects as `window.__QUORVANE__`. */
+export interface QuorvaneShellApi {
+  /** Runs a command; the promise rejects with the shell's message (a string) when the command fails or is refused. */
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** Subscribes to an event; resolves (or returns) the function that ends the subscription. */
+  listen(event: string, handler: NativeEventHandler): Promise<Unlisten> | Unlisten;
+}
+
+declare global {
+  interface Window {
+    __QUORVANE__?: QuorvaneShellApi;
+  }
+}
+
+/** Commands of the shell and its plugins that the web client uses, with the arguments it sends. */
+export const NativeCommand = {
+  /** The application's version as the shell reports it, e.g. "0.30.0". No arguments. */
+  appVersion: 'plugin:app|version',
+  /** Opens an https:// or mailto: address with the system. Arguments: { url }. */
+  shellOpen: 'plugin:shell|open',
+  /** Writes a whole file. Arguments: { path, base_dir: "download", data } with data base64-encoded. */
+  fsWriteFile: 'plugin:fs|write_file',
+  /** Runs one scan on the Kestrin device. No arguments. */
+  runKestrinUsbTest: 'run_kestrin_usb_test',
+} as const;

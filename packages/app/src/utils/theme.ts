@@ -1,0 +1,1 @@
+export { getThemeColor, theme, themeColors, type ThemeColorName } from '@quorvane/theme';

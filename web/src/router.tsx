@@ -1,0 +1,33 @@
+import type { ComponentType } from 'react';
+import { createBrowserRouter, Navigate, type RouteObject } from 'react-router';
+import { isPageFile, routeFromLocationPath, routeFromPageFile } from '../pageRoutes';
+
+type PageModule = { default: ComponentType };
+
+const pageModules = import.meta.glob<PageModule>('./pages/**/*.tsx');
+
+export const pageRoutes: RouteObject[] = Object.entries(pageModules)
+  .filter(([file]) => isPageFile(file))
+  .map(([file, load]) => ({
+    path: routeFromPageFile(file),
+    lazy: async () => ({ Component: (await load()).default }),
+  }));
+
+/**
+ * The shell opens "/index.html", the identity provider returns to
+ * "/auth/authorize.html", and a reload of "/patients" is served
+ * "/patients.html": in-app navigation uses the bare route, so rewrite the
+ * address once before the router reads it.
+ */
+export function normaliseLocation(): void {
+  const { pathname, search, hash } = window.location;
+  const route = routeFromLocationPath(pathname);
+  if (route !== pathname) {
+    window.history.replaceState(window.history.state, '', `${route}${search}${hash}`);
+  }
+}
+
+export function createQuorvaneRouter() {
+  normaliseLocation();
+  return createBrowserRouter([...pageRoutes, { path: '*', element: <Navigate to="/" replace /> }]);
+}

@@ -1,0 +1,28 @@
+import react from '@vitejs/plugin-react';
+import { join } from 'node:path';
+import autoprefixer from 'autoprefixer';
+import tailwindcss from 'tailwindcss';
+import { defineConfig } from 'vite';
+import { buildSettingsDefine } from './buildSettings.ts';
+import { staticPagesPlugin } from './pagesPlugin.ts';
+import { webResolveExtensions } from './resolveExtensions.ts';
+import tailwindConfig from './tailwind.config.ts';
+
+const webDir = import.meta.dirname;
+
+export default defineConfig(({ mode }) => ({
+  root: webDir,
+  // Absolute asset addresses: pages under "/auth/" and "/admin/" load the same bundle.
+  base: '/',
+  plugins: [react(), staticPagesPlugin(join(webDir, 'src/pages'))],
+  resolve: { extensions: webResolveExtensions },
+  define: buildSettingsDefine(mode, webDir),
+  css: { postcss: { plugins: [tailwindcss(tailwindConfig), autoprefixer()] } },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    sourcemap: true,
+    assetsDir: 'static',
+  },
+  server: { host: '127.0.0.1' },
+}));
