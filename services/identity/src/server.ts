@@ -1,0 +1,187 @@
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import type { JWK } from 'jose';
+import type Provider from 'oidc-provider';
+import {
+  IDENTITY_LISTEN_ADDRESS,
+  JWKS_PATH,
+  LOGOUT_PATH,
+  identityIssuer,
+  identitySettingsFromEnv,
+  type IdentitySettings,
+} from './config';
+import { createIdentityProvider, generateSigningKey } from './provider';
+import { renderMessagePage, renderSignInPage } from './signInPage';
+import { FIXTURE_USERS } from './users';
+
+type KoaContext = Parameters<Parameters<Provider['use']>[0]>[0];
+
+export interface RunningIdentityServer {
+  issuer: string;
+  origin: string;
+  jwksUri: string;
+  port: number;
+  settings: IdentitySettings;
+  provider: Provider;
+  close(): Promise<void>;
+}
+
+const MAX_FORM_BYTES = 4096;
+
+async function readForm(ctx: KoaContext): Promise<URLSearchParams> {
+  const chunks: Buffer[] = [];
+  let size = 0;
+  for await (const chunk of ctx.req as AsyncIterable<Buffer>) {
+    size += chunk.length;
+    if (size > MAX_FORM_BYTES) ctx.throw(413, 'form too large');
+    chunks.push(chunk);
+  }
+  return new URLSearchParams(Buffer.concat(chunks).toString('utf8'));
+}
+
+function page(ctx: KoaContext, status: number, html: string): void {
+  ctx.status = status;
+  ctx.type = 'html';
+  ctx.set('Cache-Control', 'no-store');
+  ctx.body = html;
+}
+
+/** The hosted sign-in page and its two answers. */
+async function handleInteraction(provider: Provider, ctx: KoaContext, uid: string, action: string | undefined) {
+  const details = await provider.interactionDetails(ctx.req, ctx.res);
+  if (details.uid !== uid) {
+    page(ctx, 400, renderMessagePage('Sign-in expired', 'Start the sign-in again from the application.'));
+    return;
+  }
+  if (ctx.method === 'GET' && action === undefined) {
+    page(ctx, 200, renderSignInPage(uid, details.params.screen_hint));
+    return;
+  }
+  if (ctx.method !== 'POST') ctx.throw(405);
+
+  if (action === 'login') {
+    const form = await readForm(ctx);
+    const user = FIXTURE_USERS.find((candidate) => candidate.key === form.get('user'));
+    if (!user) {
+      page(ctx, 400, renderMessagePage('Unknown user', 'Choose one of the listed users.'));
+      return;
+    }
+    const returnTo = await provider.interactionResult(
+      ctx.req,
+      ctx.res,
+      { login: { accountId: user.sub } },
+      { mergeWithLastSubmission: false },
+    );
+    ctx.status = 303;
+    ctx.redirect(returnTo);
+    return;
+  }
+  if (action === 'abort') {
+    const returnTo = await provider.interactionResult(
+      ctx.req,
+      ctx.res,
+      { error: 'access_denied', error_description: 'End-User aborted interaction' },
+      { mergeWithLastSubmission: false },
+    );
+    ctx.status = 303;
+    ctx.redirect(returnTo);
+    return;
+  }
+  ctx.throw(404);
+}
+
+/**
+ * Sign-out as the SDK asks for it: `client_id` and an optional `returnTo`,
+ * which must be one of that client's registered return addresses exactly.
+ */
+async function handleLogout(provider: Provider, settings: IdentitySettings, ctx: KoaContext) {
+  const clientId = ctx.query.client_id;
+  const returnTo = ctx.query.returnTo;
+  if (returnTo !== undefined) {
+    const allowed =
+      clientId === settings.clientId && typeof returnTo === 'string' && settings.logoutUrls.includes(returnTo);
+    if (!allowed) {
+      page(
+        ctx,
+        400,
+        renderMessagePage('Sign-out refused', 'The return address is not an allowed sign-out address of this application.'),
+      );
+      return;
+    }
+  }
+
+  const session = await provider.Session.get(ctx);
+  for (const { grantId } of Object.values(session.authorizations ?? {})) {
+    if (grantId) await (await provider.Grant.find(grantId))?.destroy();
+  }
+  await session.destroy();
+  ctx.cookies.set(provider.cookieName('session'), null, { path: '/', signed: true });
+
+  if (typeof returnTo === 'string') {
+    // Sent as registered: the web server's redirect helper would rewrite it.
+    ctx.status = 302;
+    ctx.set('Location', returnTo);
+  } else {
+    page(ctx, 200, renderMessagePage('Signed out', 'You have been signed out of Quorvane.'));
+  }
+}
+
+function installRoutes(provider: Provider, settings: IdentitySettings): void {
+  provider.use(async (ctx, next) => {
+    const interaction = /^\/interaction\/([^/]+)(?:\/(login|abort))?$/.exec(ctx.path);
+    if (interaction) {
+      await handleInteraction(provider, ctx, decodeURIComponent(interaction[1]), interaction[2]);
+      return;
+    }
+    if (ctx.path === LOGOUT_PATH && ctx.method === 'GET') {
+      await handleLogout(provider, settings, ctx);
+      return;
+    }
+    await next();
+  });
+}
+
+/**
+ * Starts the identity provider on the loopback interface. Port 0 picks a free
+ * port; the issuer follows the port actually bound.
+ */
+export async function startIdentityServer(
+  overrides: Partial<IdentitySettings> = {},
+  signingKey?: JWK,
+): Promise<RunningIdentityServer> {
+  const base = { ...identitySettingsFromEnv(), ...overrides };
+  const server: Server = createServer();
+  await new Promise<void>((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(base.port, IDENTITY_LISTEN_ADDRESS, () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
+  const port = (server.address() as AddressInfo).port;
+  const settings: IdentitySettings = { ...base, port, issuer: base.issuer ?? identityIssuer(port) };
+  let provider: Provider;
+  try {
+    provider = await createIdentityProvider(settings, signingKey ?? (await generateSigningKey()));
+  } catch (error) {
+    server.close();
+    throw error;
+  }
+  installRoutes(provider, settings);
+  server.on('request', provider.callback());
+
+  const issuer = settings.issuer as string;
+  return {
+    issuer,
+    origin: new URL(issuer).origin,
+    jwksUri: new URL(JWKS_PATH, issuer).href,
+    port,
+    settings,
+    provider,
+    close: () =>
+      new Promise<void>((resolve, reject) => {
+        server.close((error) => (error ? reject(error) : resolve()));
+        server.closeAllConnections();
+      }),
+  };
+}
