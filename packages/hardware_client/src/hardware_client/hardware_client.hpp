@@ -1,0 +1,55 @@
+#pragma once
+
+// The hardware client's public face: find and open the Kestrin device, set it
+// up, and run one scan over every electrode pair.
+
+#include <cstdint>
+#include <optional>
+
+#include "hardware_client/measurements/data_matrix.hpp"
+#include "hardware_client/measurements/measurement_progress.hpp"
+#include "hardware_client/result.hpp"
+#include "hardware_client/scan_error.hpp"
+#include "hardware_client/scan_thread_failure.hpp"
+#include "hardware_client/usb/driver.hpp"
+#include "hardware_client/usb/i2c_read.hpp"
+#include "hardware_client/usb/i2c_write.hpp"
+#include "hardware_client/usb/kestrin_device.hpp"
+#include "hardware_client/usb/usb_write.hpp"
+
+namespace quorvane::hardware_client {
+
+// A client that can scan (it has a driver) or cannot (it has none).
+struct HardwareClient {
+  std::optional<QuorvaneKestrinDriverUSB> driver;
+  bool verbose = false;
+};
+
+// Sets up the driver on the opened device, which must outlive the client.
+// Fails with USBDriverInitError (0), DeviceNotFound (5) or AccessDenied (11).
+Result<HardwareClient, ScanError> init_hardware_client(QuorvaneKestrinDevice& device);
+
+// Writes the converter's configuration register.
+Status<ConfigureError> configure_adc(QuorvaneKestrinDriverUSB& driver);
+// The converter's bus voltage in volts (raw / 2000).
+Result<double, UsbReadError> read_bus_voltage(QuorvaneKestrinDriverUSB& driver);
+// The converter's raw shunt reading, unscaled.
+Result<std::uint16_t, UsbReadError> read_shunt_sample(QuorvaneKestrinDriverUSB& driver);
+
+// The electrode switch's byte for a pair: register and data of its I2C write.
+std::uint8_t electrode_byte(std::uint8_t front, std::uint8_t back, bool switch_flag) noexcept;
+
+// Runs one scan: bus speed, converter set-up, bus voltage (written into
+// settings.input_bus_voltage), then every front/back pair, front outer. Each
+// reading goes to the observer (when given) before it is stored. Fails with
+// USBDriverInitError (0), FailedToConnectElectrodePairsError (6) or
+// FailedToReadVoltageError (7), discarding what was read. Throws
+// ScanThreadFailure for what no code describes (short write, clock before the
+// epoch, more than 256 samples per pair with an observer).
+Result<DataMatrix, ScanError> run_scan(HardwareClient& client, MeasurementSettings& settings,
+                                       const ProgressObserver& observer = {});
+
+// The settings the scan command always uses.
+MeasurementSettings scan_command_settings() noexcept;
+
+}  // namespace quorvane::hardware_client
