@@ -1,0 +1,187 @@
+import type { ZodError } from 'zod';
+import {
+  dataMatrixSchema,
+  type MeasurementSample,
+  type MeasurementSettings,
+  type SerializedDataMatrix,
+} from './schema';
+
+export interface DataMatrixSummaryStats {
+  min: number;
+  max: number;
+  mean: number;
+  variance: number;
+  std_dev: number;
+}
+
+/**
+ * Scans that have passed the schema. A session re-evaluates every zone on every
+ * scan whenever a new one arrives, so each scan object is checked once when it
+ * enters the system and never again. Scans are treated as immutable once
+ * checked; `setSampleValue` is the one sanctioned edit and keeps them valid.
+ */
+const checkedScans = new WeakSet<object>();
+
+function issueMessages(error: ZodError): string {
+  return error.issues.map((issue) => issue.message).join('\n');
+}
+
+export class DataMatrix {
+  /** The caller's own object, kept as given so that its key order survives a round trip. */
+  readonly dataMatrix: SerializedDataMatrix;
+
+  constructor(serialized: SerializedDataMatrix) {
+    if (!checkedScans.has(serialized as object)) {
+      const result = dataMatrixSchema.safeParse(serialized);
+      if (!result.success) {
+        console.error(
+          'Failed to parse data matrix from serialized data matrix data: ',
+          result.error,
+        );
+        throw new Error('Failed to parse data matrix from serialized data matrix data!');
+      }
+      checkedScans.add(serialized);
+    }
+    this.dataMatrix = serialized;
+  }
+
+  /** Like the constructor, but a failure names every failed check, one per line. */
+  static fromJSON(json: unknown): DataMatrix {
+    if (typeof json === 'object' && json !== null && checkedScans.has(json)) {
+      return new DataMatrix(json as SerializedDataMatrix);
+    }
+    const result = dataMatrixSchema.safeParse(json);
+    if (!result.success) throw new Error(issueMessages(result.error));
+    checkedScans.add(json as object);
+    return new DataMatrix(json as SerializedDataMatrix);
+  }
+
+  static toJSON(dataMatrix: DataMatrix): SerializedDataMatrix {
+    return dataMatrix.dataMatrix;
+  }
+
+  toJSON(): SerializedDataMatrix {
+    return this.dataMatrix;
+  }
+
+  get matrix(): SerializedDataMatrix['matrix'] {
+    return this.dataMatrix.matrix;
+  }
+
+  get measurement_settings(): MeasurementSettings {
+    return this.dataMatrix.measurement_settings;
+  }
+
+  getPair(frontLeadIndex: number, backLeadIndex: number): MeasurementSample[] {
+    const settings = this.dataMatrix.measurement_settings;
+    if (!(frontLeadIndex >= 0 && frontLeadIndex < settings.num_front_leads)) {
+      throw new Error(`Invalid front lead index: ${frontLeadIndex}`);
+    }
+    if (!(backLeadIndex >= 0 && backLeadIndex < settings.num_back_leads)) {
+      throw new Error(`Invalid back lead index: ${backLeadIndex}`);
+    }
+    const row = this.dataMatrix.matrix[frontLeadIndex];
+    if (!row) throw new Error(`Failed to find matching front lead at index: ${frontLeadIndex}`);
+    const pair = row[backLeadIndex];
+    if (!pair) throw new Error(`Failed to find matching back lead at index: ${backLeadIndex}`);
+    return pair;
+  }
+
+  /** Calls `visit` with every sample value, walking the settings' counts. */
+  private forEachValue(visit: (value: number) => void): number {
+    const { num_front_leads, num_back_leads, num_samples_per_pair } =
+      this.dataMatrix.measurement_settings;
+    const matrix = this.dataMatrix.matrix;
+    for (let f = 0; f < num_front_leads; f++) {
+      const row = matrix[f];
+      for (let b = 0; b < num_back_leads; b++) {
+        const pair = row[b];
+        for (let s = 0; s < num_samples_per_pair; s++) visit(pair[s].sample_value);
+      }
+    }
+    return num_front_leads * num_back_leads * num_samples_per_pair;
+  }
+
+  mean(): number {
+    let sum = 0;
+    const count = this.forEachValue((value) => {
+      sum += value;
+    });
+    return sum / count;
+  }
+
+  min(): number {
+    let min = Infinity;
+    this.forEachValue((value) => {
+      if (value < min) min = value;
+    });
+    return min;
+  }
+
+  max(): number {
+    let max = -Infinity;
+    this.forEachValue((value) => {
+      if (value > max) max = value;
+    });
+    return max;
+  }
+
+  /** Population variance: every sample is measured, none is a draw from a larger set. */
+  variance(mean?: number): number {
+    const m = typeof mean === 'number' ? mean : this.mean();
+    let squares = 0;
+    const count = this.forEachValue((value) => {
+      squares += (value - m) * (value - m);
+    });
+    return squares / count;
+  }
+
+  std_dev(variance?: number): number {
+    return Math.sqrt(typeof variance === 'number' ? variance : this.variance());
+  }
+
+  get summary_stats(): DataMatrixSummaryStats {
+    const mean = this.mean();
+    const variance = this.variance(mean);
+    return { min: this.min(), max: this.max(), mean, variance, std_dev: this.std_dev(variance) };
+  }
+
+  toString(): string {
+    return JSON.stringify(this.dataMatrix);
+  }
+
+  toBlob(): Blob {
+    return new Blob([this.toString()], { type: 'application/json' });
+  }
+
+  toDownloadDataURI(): string {
+    return `data:text/json;charset=utf-8,${encodeURIComponent(this.toString())}`;
+  }
+
+  setSampleValue(
+    front_index: number,
+    back_index: number,
+    sample_index: number,
+    new_value: number,
+  ): void {
+    const settings = this.dataMatrix.measurement_settings;
+    if (!isIndexBelow(front_index, settings.num_front_leads)) {
+      throw new Error(`Invalid front lead index: ${front_index}`);
+    }
+    if (!isIndexBelow(back_index, settings.num_back_leads)) {
+      throw new Error(`Invalid back lead index: ${back_index}`);
+    }
+    if (!isIndexBelow(sample_index, settings.num_samples_per_pair)) {
+      throw new Error(`Invalid sample index: ${sample_index}`);
+    }
+    // The scan stays marked as checked, so the edit must keep it valid.
+    if (typeof new_value !== 'number' || Number.isNaN(new_value)) {
+      throw new Error(`Invalid sample value: ${String(new_value)}`);
+    }
+    this.getPair(front_index, back_index)[sample_index].sample_value = new_value;
+  }
+}
+
+function isIndexBelow(index: number, count: number): boolean {
+  return Number.isInteger(index) && index >= 0 && index < count;
+}

@@ -1,0 +1,235 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  DataMatrix,
+  dataMatrixSchema,
+  FlatDataMatrix,
+  flatMeasurementSampleSchema,
+  UUID_Utils,
+  uuid,
+  type SerializedDataMatrix,
+} from '../index';
+import { issuesOf, makeScan, SCAN_SETTINGS } from '../test/fixtures';
+
+beforeEach(() => {
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+const DIMENSIONS = ': Data matrix dimensions do not match measurement settings';
+const TIMESTAMPS = ': Timestamps are not monotonically increasing within each lead pair';
+
+/** A 1 x 1 scan of one pair with these samples. */
+function onePair(samples: { sample_value: number; timestamp_ms?: number }[]): SerializedDataMatrix {
+  return {
+    matrix: [[samples]],
+    measurement_settings: {
+      ...SCAN_SETTINGS,
+      num_front_leads: 1,
+      num_back_leads: 1,
+      num_samples_per_pair: samples.length,
+    },
+  };
+}
+
+const at = (...stamps: (number | undefined)[]) =>
+  stamps.map((timestamp_ms) => (timestamp_ms === undefined ? { sample_value: 1 } : { sample_value: 1, timestamp_ms }));
+
+describe('data-matrix schema', () => {
+  it.each([
+    ['7 x 7 x 5 with matching settings', makeScan(), []],
+    ['settings say 6 front leads', { ...makeScan(), measurement_settings: { ...SCAN_SETTINGS, num_front_leads: 6 } }, [DIMENSIONS]],
+    ['a short pair', (() => { const s = makeScan(); s.matrix[3][4].pop(); return s; })(), [DIMENSIONS]],
+    ['timestamps 10, 10', onePair(at(10, 10)), [TIMESTAMPS]],
+    ['timestamps 10, none, 5', onePair(at(10, undefined, 5)), [TIMESTAMPS]],
+    ['timestamps none, 3, none, 4', onePair(at(undefined, 3, undefined, 4)), []],
+    ['no timestamps at all', onePair(at(undefined, undefined)), []],
+    ['timestamp 0', onePair(at(0)), ['matrix.0.0.0.timestamp_ms: Number must be greater than 0']],
+    ['a sample with a unit', onePair([{ sample_value: 1, unit: 'mV' } as never]), ["matrix.0.0.0: Unrecognized key(s) in object: 'unit'"]],
+  ])('%s', (_, scan, expected) => {
+    expect(issuesOf(dataMatrixSchema, scan)).toEqual(expected);
+  });
+
+  it('equal timestamps in two different pairs pass', () => {
+    const scan = makeScan(undefined, { num_front_leads: 1, num_back_leads: 2 });
+    scan.matrix[0][1] = scan.matrix[0][0].map((sample) => ({ ...sample }));
+    expect(issuesOf(dataMatrixSchema, scan)).toEqual([]);
+  });
+
+  it('a missing setting stops the record-level checks', () => {
+    const scan = makeScan();
+    const { shunt_resistor, ...settings } = scan.measurement_settings;
+    expect(shunt_resistor).toBe(140);
+    scan.matrix.pop();
+    expect(issuesOf(dataMatrixSchema, { ...scan, measurement_settings: settings })).toEqual([
+      'measurement_settings.shunt_resistor: Required',
+    ]);
+  });
+
+  it('fromJSON names both failed record checks, dimensions first, one per line', () => {
+    const scan = makeScan();
+    scan.measurement_settings.num_back_leads = 8;
+    scan.matrix[0][0][1].timestamp_ms = scan.matrix[0][0][0].timestamp_ms;
+    expect(() => DataMatrix.fromJSON(scan)).toThrow(
+      new Error(
+        'Data matrix dimensions do not match measurement settings\n' +
+          'Timestamps are not monotonically increasing within each lead pair',
+      ),
+    );
+  });
+
+  it('the constructor gives one message for every fault', () => {
+    expect(() => new DataMatrix(onePair(at(5, 4)))).toThrow(
+      new Error('Failed to parse data matrix from serialized data matrix data!'),
+    );
+    expect(() => new DataMatrix({} as SerializedDataMatrix)).toThrow(
+      'Failed to parse data matrix from serialized data matrix data!',
+    );
+  });
+});
+
+describe('DataMatrix', () => {
+  it('keeps the very object it was given and checks it only once', () => {
+    const scan = makeScan();
+    const parse = vi.spyOn(dataMatrixSchema, 'safeParse');
+    const first = new DataMatrix(scan);
+    const second = DataMatrix.fromJSON(scan);
+    expect(first.dataMatrix).toBe(scan);
+    expect(second.toJSON()).toBe(scan);
+    expect(DataMatrix.toJSON(first)).toBe(scan);
+    expect(parse).toHaveBeenCalledTimes(1);
+  });
+
+  it('writes the input key order back unchanged', () => {
+    const text =
+      '{"measurement_settings":{"shunt_resistor":140,"num_front_leads":1,"num_back_leads":1,' +
+      '"num_samples_per_pair":2,"commutation_delay_ms":22,"inter_sample_delay_ms":100,' +
+      '"input_bus_voltage":4.9875,"voltage_measurement_scale_factor":0.001},' +
+      '"matrix":[[[{"timestamp_ms":1000,"sample_value":1234},{"sample_value":1236,"timestamp_ms":1100}]]]}';
+    const dataMatrix = DataMatrix.fromJSON(JSON.parse(text));
+    expect(dataMatrix.toString()).toBe(text);
+    expect(JSON.stringify({ scan: dataMatrix })).toBe(`{"scan":${text}}`);
+    expect(dataMatrix.toDownloadDataURI()).toBe(`data:text/json;charset=utf-8,${encodeURIComponent(text)}`);
+  });
+
+  it('gives its text as a JSON blob', async () => {
+    const dataMatrix = new DataMatrix(onePair(at(1)));
+    const blob = dataMatrix.toBlob();
+    expect(blob.type).toBe('application/json');
+    expect(await blob.text()).toBe(dataMatrix.toString());
+  });
+
+  it.each([
+    ['f*35+b*5+s over 7 x 7 x 5', makeScan(), { mean: 122, min: 0, max: 244, variance: 5002 }],
+    ['a single sample of 4', onePair([{ sample_value: 4 }]), { mean: 4, min: 4, max: 4, variance: 0 }],
+    ['1, 2, 3, 4 in one pair (population variance)', onePair([1, 2, 3, 4].map((sample_value) => ({ sample_value }))), { mean: 2.5, min: 1, max: 4, variance: 1.25 }],
+    ['negative values', onePair([-3, -1].map((sample_value) => ({ sample_value }))), { mean: -2, min: -3, max: -1, variance: 1 }],
+  ])('statistics of %s', (_, scan, expected) => {
+    const dataMatrix = new DataMatrix(scan);
+    expect(dataMatrix.mean()).toBe(expected.mean);
+    expect(dataMatrix.min()).toBe(expected.min);
+    expect(dataMatrix.max()).toBe(expected.max);
+    expect(dataMatrix.variance()).toBeCloseTo(expected.variance, 10);
+    expect(dataMatrix.std_dev()).toBeCloseTo(Math.sqrt(expected.variance), 10);
+    expect(dataMatrix.summary_stats).toEqual({
+      ...expected,
+      variance: dataMatrix.variance(),
+      std_dev: dataMatrix.std_dev(),
+    });
+  });
+
+  it('uses a mean or variance it is given', () => {
+    const dataMatrix = new DataMatrix(onePair([1, 3].map((sample_value) => ({ sample_value }))));
+    expect(dataMatrix.variance(0)).toBe(5);
+    expect(dataMatrix.std_dev(16)).toBe(4);
+  });
+
+  it.each([
+    [7, 0, 'Invalid front lead index: 7'],
+    [-1, 0, 'Invalid front lead index: -1'],
+    [0, -1, 'Invalid back lead index: -1'],
+    [0, 7, 'Invalid back lead index: 7'],
+    [Number.NaN, 0, 'Invalid front lead index: NaN'],
+  ])('getPair(%s, %s) fails with %j', (front, back, message) => {
+    expect(() => new DataMatrix(makeScan()).getPair(front, back)).toThrow(new Error(message));
+  });
+
+  it('getPair returns the stored samples of a pair', () => {
+    const scan = makeScan();
+    const pair = new DataMatrix(scan).getPair(2, 5);
+    expect(pair).toBe(scan.matrix[2][5]);
+    expect(pair.map((sample) => sample.sample_value)).toEqual([95, 96, 97, 98, 99]);
+  });
+
+  it('setSampleValue edits in place and refuses what would break the scan', () => {
+    const scan = makeScan();
+    const dataMatrix = new DataMatrix(scan);
+    dataMatrix.setSampleValue(6, 6, 4, 1000);
+    expect(scan.matrix[6][6][4].sample_value).toBe(1000);
+    expect(dataMatrix.max()).toBe(1000);
+    expect(() => dataMatrix.setSampleValue(7, 0, 0, 1)).toThrow('Invalid front lead index: 7');
+    expect(() => dataMatrix.setSampleValue(0, 7, 0, 1)).toThrow('Invalid back lead index: 7');
+    expect(() => dataMatrix.setSampleValue(0, 0, 5, 1)).toThrow('Invalid sample index: 5');
+    expect(() => dataMatrix.setSampleValue(0, 0, 1.5, 1)).toThrow('Invalid sample index: 1.5');
+    expect(() => dataMatrix.setSampleValue(0, 0, 0, Number.NaN)).toThrow('Invalid sample value: NaN');
+  });
+});
+
+describe('FlatDataMatrix', () => {
+  it('lists samples front, back, sample, counting from 0', () => {
+    const flat = FlatDataMatrix.fromSerializedDataMatrix(makeScan());
+    expect(flat.flattened).toHaveLength(245);
+    expect(flat.flattened[0]).toEqual({ sample_value: 0, timestamp_ms: 1000, front_lead: 0, back_lead: 0, sample_number: 0 });
+    expect(flat.flattened[244]).toMatchObject({ sample_value: 244, front_lead: 6, back_lead: 6, sample_number: 4 });
+    expect(flat.flattened.map((entry) => entry.sample_value)).toEqual(Array.from({ length: 245 }, (_, i) => i));
+    for (const entry of flat.flattened) expect(flatMeasurementSampleSchema.safeParse(entry).success).toBe(true);
+    expect(flat.measurement_settings).toBe(flat.dataMatrix.measurement_settings);
+  });
+
+  it('makes times relative to the earliest stamped sample', () => {
+    const flat = FlatDataMatrix.fromJSON(onePair(at(undefined, 500, 700)));
+    expect(flat.flat_with_relative_timestamps.map((entry) => entry.timestamp_ms)).toEqual([undefined, 0, 200]);
+    expect(flat.flat_with_relative_timestamps[0]).not.toHaveProperty('timestamp_ms');
+    expect(flat.flat_with_absolute_timestamps.map((entry) => entry.timestamp_ms)).toEqual([undefined, 500, 700]);
+  });
+});
+
+describe('UUID_Utils', () => {
+  it('makes random version-4 ids', () => {
+    const ids = new Set(Array.from({ length: 100 }, () => uuid()));
+    expect(ids.size).toBe(100);
+    for (const id of ids) expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(UUID_Utils.generate()).toMatch(/^[0-9a-f-]{36}$/);
+  });
+
+  it.each([
+    [42, false],
+    [undefined, false],
+    ['not-a-uuid', false],
+    ['C232AB00-9414-11EC-B3C8-9F6BDECED846', true],
+    ['c232ab00-9414-11ec-b3c8-9f6bdeced846', true],
+    ['c232ab00-9414-11ec-b3c8-9f6bdeced84', false],
+  ])('validate(%j) is %s', (candidate, expected) => {
+    expect(UUID_Utils.validate(candidate)).toBe(expected);
+  });
+
+  it('uses the generator and validator it is given', () => {
+    let count = 0;
+    const utils = new UUID_Utils(() => `id-${++count}`, (text) => text.startsWith('id-'));
+    expect([utils.generate(), utils.generate()]).toEqual(['id-1', 'id-2']);
+    expect(utils.validate('id-9')).toBe(true);
+    expect(utils.validate('x')).toBe(false);
+    const throwing = new UUID_Utils(undefined, () => {
+      throw new Error('broken');
+    });
+    expect(throwing.validate('id')).toBe(false);
+  });
+
+  it('refuses a generator that is not a function, or that gives no text', () => {
+    expect(() => new UUID_Utils('abc' as never)).toThrow(new Error('Invalid UUID generator received by UUID_Utils'));
+    expect(() => new UUID_Utils((() => 7) as never).generate()).toThrow(
+      new Error('[UUID_Utils] Expected UUID generator function to produce a string'),
+    );
+  });
+});

@@ -1,0 +1,115 @@
+export { hexColorSchema } from './records/primitives';
+export {
+  MAX_PAGINATION_PAGE_SIZE,
+  paginationOptionsSchema,
+  type PaginationOptions,
+} from './records/pagination';
+export { ownershipSchema, type OwnershipDefinition } from './records/ownership';
+export {
+  queryUploadedScansSchema,
+  scanSessionSchema,
+  uploadedScanSchema,
+  uploadScanInputSchema,
+  uploadScanOutputSchema,
+  type QueryUploadedScans,
+  type ScanSession,
+  type UploadedScan,
+  type UploadScanInput,
+  type UploadScanOutput,
+} from './records/scans';
+export {
+  queryScanTagsSchema,
+  scanTagNameSchema,
+  scanTagRefSchema,
+  scanTagSchema,
+  type QueryScanTags,
+  type ScanTag,
+  type ScanTagRef,
+} from './records/tags';
+export {
+  createAssessmentFormSchema,
+  scanSessionAssessmentSchema,
+  type Assessment,
+  type CreateAssessmentFormType,
+} from './records/assessments';
+export {
+  processedResultSchema,
+  resultTypeSchema,
+  type ProcessedResult,
+  type ResultType,
+} from './records/results';
+export {
+  addressSchema,
+  clinicSchema,
+  queryClinicsOptionsSchema,
+  type Address,
+  type Clinic,
+  type QueryClinicsOptions,
+} from './records/clinics';
+export {
+  activityLevelOptionsSchema,
+  activityLevelSelectOptions,
+  displayFullName,
+  firstNameSchema,
+  genderSchema,
+  heightUnitSchema,
+  humanReadableAllergies,
+  humanReadableMissingOrgans,
+  isValidSex,
+  lastNameSchema,
+  listPatientQueryResultSchema,
+  listPatientQuerySchema,
+  MAX_NAME_LENGTH,
+  middleNameSchema,
+  missingOrgansSchema,
+  patientAllergiesSchema,
+  patientRefSchema,
+  queryClinicPatientsSchema,
+  selectAllergiesOptions,
+  selectMissingOrgansOptions,
+  sexSchema,
+  userClinicPatientMappingSchema,
+  weightUnitSchema,
+  type ActivityLevelOption,
+  type Allergy,
+  type Gender,
+  type HeightUnit,
+  type ListPatientQuery,
+  type MissingOrgan,
+  type PatientRef,
+  type PersonName,
+  type QueryClinicPatients,
+  type Sex,
+  type UserClinicPatientMapping,
+  type WeightUnit,
+} from './records/patients';
+export {
+  biometricIcons,
+  biometricSchema,
+  biometricTypeSchema,
+  biometricValueSchemas,
+  humanFriendlyBiometricLabels,
+  type Biometric,
+  type BiometricDataType,
+  type BiometricValue,
+} from './records/biometrics';
+export {
+  createPatientOptionsSchema,
+  newClinicianUserSchema,
+  type CreatePatientOptions,
+  type NewClinicianUser,
+} from './records/users';
+
+export {
+  dataMatrixSchema,
+  flatMeasurementSampleSchema,
+  measurementSampleSchema,
+  measurementSettingsSchema,
+  type FlatMeasurementSample,
+  type MeasurementSample,
+  type MeasurementSettings,
+  type SerializedDataMatrix,
+} from './data_matrix/schema';
+export { DataMatrix, type DataMatrixSummaryStats } from './data_matrix/DataMatrix';
+export { FlatDataMatrix } from './data_matrix/FlatDataMatrix';
+export { UUID_Utils, uuid, type UUIDGenerator, type UUIDValidator } from './uuid';

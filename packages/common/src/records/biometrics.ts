@@ -1,0 +1,110 @@
+import { z } from 'zod';
+import { isIsoDateText } from './isoDate';
+import {
+  activityLevelOptionsSchema,
+  genderSchema,
+  heightUnitSchema,
+  missingOrgansSchema,
+  patientAllergiesSchema,
+  sexSchema,
+  weightUnitSchema,
+} from './patients';
+import { choiceSchema, requiredValue, timeSchema, uuidSchema } from './primitives';
+
+/** A body measure: positive, and finite so that it survives being written as JSON. */
+const positiveMeasure = z.number().positive().finite();
+
+export const isoDateTextSchema = z.string().refine(isIsoDateText);
+
+/** The value form of each kind of biometric, in the order the forms offer them. */
+export const biometricValueSchemas = {
+  weight: z.object({ units: weightUnitSchema, value: positiveMeasure }).strict(),
+  height: z.object({ units: heightUnitSchema, value: positiveMeasure }).strict(),
+  sex: z.object({ value: sexSchema }).strict(),
+  gender: z.object({ value: genderSchema }).strict(),
+  dob: z.object({ dob_iso_string: isoDateTextSchema }).strict(),
+  missing_organs: z.object({ missing_organs_list: missingOrgansSchema }),
+  allergies: z.object({ allergies_list: patientAllergiesSchema }),
+  activity_level: z.object({ value: activityLevelOptionsSchema }).strict(),
+  heart_rate: z.object({ bpm: z.number().nonnegative() }).strict(),
+} as const;
+
+export type BiometricDataType = keyof typeof biometricValueSchemas;
+
+export type BiometricValue<T extends BiometricDataType = BiometricDataType> = z.infer<
+  (typeof biometricValueSchemas)[T]
+>;
+
+const biometricTypeNames = Object.keys(biometricValueSchemas) as [
+  BiometricDataType,
+  ...BiometricDataType[],
+];
+
+export const biometricTypeSchema = choiceSchema(biometricTypeNames);
+
+export const humanFriendlyBiometricLabels: Record<BiometricDataType, string> = {
+  weight: 'Weight',
+  height: 'Height',
+  sex: 'Sex',
+  gender: 'Gender',
+  dob: 'Date of birth',
+  missing_organs: 'Missing Organs',
+  allergies: 'Allergies',
+  activity_level: 'Activity Level',
+  heart_rate: 'Heart Rate',
+};
+
+/** Icon-font glyph per kind; kinds without one show none. */
+export const biometricIcons: Partial<Record<BiometricDataType, string>> = {
+  weight: 'barbell',
+  dob: 'calendar',
+  activity_level: 'walk',
+  heart_rate: 'fitness',
+};
+
+export type Biometric<T extends BiometricDataType = BiometricDataType> = {
+  [K in T]: {
+    _id?: unknown;
+    patient_id: string;
+    clinic_id?: string;
+    clinician_id?: string;
+    addedAt: number;
+    measuredAt: number;
+    biometric_type: K;
+    biometric_value: BiometricValue<K>;
+  };
+}[T];
+
+const BIOMETRIC_MISMATCH_MESSAGE = 'Biometric value does not match the type';
+
+export const biometricSchema = z
+  .object({
+    _id: z.any().optional(),
+    patient_id: uuidSchema,
+    clinic_id: uuidSchema.optional(),
+    clinician_id: uuidSchema.optional(),
+    addedAt: timeSchema,
+    measuredAt: timeSchema,
+    biometric_type: biometricTypeSchema,
+    biometric_value: requiredValue(),
+  })
+  .strict()
+  .superRefine((record, ctx) => {
+    const { biometric_type: type, biometric_value: value } = record;
+    const mismatch = () =>
+      ctx.addIssue({
+        code: z.ZodIssueCode.custom,
+        message: BIOMETRIC_MISMATCH_MESSAGE,
+        path: ['biometric_value'],
+      });
+    if (typeof value !== 'object' || value === null) {
+      console.error('Biometric value is not an object', type, value);
+      mismatch();
+      return;
+    }
+    const result = biometricValueSchemas[type].safeParse(value);
+    if (!result.success) {
+      console.error('Biometric value does not match the type: ', result.error, type, value);
+      mismatch();
+    }
+  }) as unknown as z.ZodType<Biometric, z.ZodTypeDef, unknown>;

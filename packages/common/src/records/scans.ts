@@ -1,0 +1,81 @@
+import { z } from 'zod';
+import { dataMatrixSchema } from '../data_matrix/schema';
+import { paginationOptionsSchema } from './pagination';
+import { timeSchema, uuidSchema } from './primitives';
+
+export const uploadScanInputSchema = z.object({
+  data: dataMatrixSchema,
+  measurement_time: timeSchema.optional(),
+  uploaded_at: timeSchema.optional(),
+  patient_id: uuidSchema,
+  clinic_id: uuidSchema.optional(),
+  user_id: uuidSchema.optional(),
+  scan_id: uuidSchema.optional(),
+  session_id: uuidSchema.optional(),
+  legacy: z.boolean().optional(),
+});
+
+export type UploadScanInput = z.infer<typeof uploadScanInputSchema>;
+
+export const uploadedScanSchema = uploadScanInputSchema
+  .extend({
+    uploaded_at: timeSchema,
+    scan_id: uuidSchema,
+    user_id: uuidSchema,
+  })
+  .strict();
+
+export type UploadedScan = z.infer<typeof uploadedScanSchema>;
+
+export const uploadScanOutputSchema = z
+  .object({
+    scan_id: uuidSchema,
+    uploaded_at: timeSchema,
+  })
+  .strict();
+
+export type UploadScanOutput = z.infer<typeof uploadScanOutputSchema>;
+
+export const queryUploadedScansSchema = z.union([
+  z
+    .object({
+      type: z.literal('patient'),
+      patient_id: uuidSchema,
+      clinic_id: uuidSchema,
+      pagination: paginationOptionsSchema.optional(),
+    })
+    .strict(),
+  z
+    .object({
+      type: z.literal('clinic'),
+      clinic_id: uuidSchema,
+      pagination: paginationOptionsSchema.optional(),
+    })
+    .strict(),
+  z.object({ type: z.literal('exact'), scan_id: uuidSchema }).strict(),
+  z
+    .object({
+      type: z.literal('session'),
+      session_id: uuidSchema,
+      pagination: paginationOptionsSchema.optional(),
+    })
+    .strict(),
+  z
+    .object({ type: z.literal('all'), pagination: paginationOptionsSchema.optional() })
+    .strict(),
+]);
+
+export type QueryUploadedScans = z.infer<typeof queryUploadedScansSchema>;
+
+export const scanSessionSchema = z
+  .object({
+    session_id: uuidSchema,
+    created_at: timeSchema,
+    user_id: uuidSchema,
+    patient_id: uuidSchema,
+    clinic_id: uuidSchema.optional(),
+    assessment_id: uuidSchema.optional(),
+  })
+  .strict();
+
+export type ScanSession = z.infer<typeof scanSessionSchema>;
