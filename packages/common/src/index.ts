@@ -113,3 +113,47 @@ export {
 export { DataMatrix, type DataMatrixSummaryStats } from './data_matrix/DataMatrix';
 export { FlatDataMatrix } from './data_matrix/FlatDataMatrix';
 export { UUID_Utils, uuid, type UUIDGenerator, type UUIDValidator } from './uuid';
+
+export {
+  arithmeticEvaluationTreeSchema,
+  arithmeticOperatorsIconsMap,
+  dynamicZoneDefinitionSchema,
+  hardcodedZoneDefinitionSchema,
+  hardcodedZoneEquationIdSchema,
+  MAX_SAMPLES_PER_PAIR,
+  NUM_BACK_ELECTRODES,
+  NUM_FRONT_ELECTRODES,
+  zoneArithmeticOperatorBuildingBlockSchema,
+  zoneDefinitionSchema,
+  zoneEquationArithmeticBuildingBlocksTypeSchema,
+  zoneEquationArithmeticOperatorBuildingBlockTypes,
+  zoneEquationSchema,
+  zoneNameSchema,
+  zonesGroupDefinitionSchema,
+  zoneVariableSchema,
+  type ArithmeticEvaluationTree,
+  type DynamicZoneDefinition,
+  type HardcodedZoneDefinition,
+  type HardcodedZoneEquationId,
+  type IZoneEquation,
+  type IZoneVariable,
+  type ZoneArithmeticOperatorBuildingBlock,
+  type ZoneDefinition,
+  type ZoneEquationArithmeticBuildingBlockType,
+  type ZonesGroupDefinition,
+  type ZoneVariableType,
+} from './zones/schema';
+export { ZoneEquation } from './zones/ZoneEquation';
+export {
+  HardcodedZoneEquationEvaluator,
+  ZoneEquationEvaluator,
+  type IZoneEquationEvaluator,
+} from './zones/ZoneEquationEvaluator';
+export {
+  HARDCODED_ZONES_GROUPS,
+  isHardcodedZonesGroup,
+  isHardcodedZonesGroupId,
+  withHardcodedZoneEquationGroups,
+} from './zones/groups';
+export { rgb_to_hex, zonesGraphColorPalette, type RGB } from './zones/colors';
+export { Zone, type WeightedZonePair } from './zones/Zone';

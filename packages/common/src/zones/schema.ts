@@ -1,0 +1,201 @@
+import { z } from 'zod';
+import { ownershipSchema } from '../records/ownership';
+import { choiceSchema, hexColorSchema, uuidSchema } from '../records/primitives';
+
+export const NUM_FRONT_ELECTRODES = 7;
+export const NUM_BACK_ELECTRODES = 7;
+export const MAX_SAMPLES_PER_PAIR = 5;
+
+const frontIndexSchema = z.number().int().min(0).max(NUM_FRONT_ELECTRODES - 1);
+const backIndexSchema = z.number().int().min(0).max(NUM_BACK_ELECTRODES - 1);
+const sampleIndexSchema = z.number().int().min(0).max(MAX_SAMPLES_PER_PAIR - 1);
+
+export const zoneVariableSchema = z.union([
+  z
+    .object({
+      type: z.literal('pair_sample'),
+      id: uuidSchema,
+      front_index: frontIndexSchema,
+      back_index: backIndexSchema,
+      sample_index: sampleIndexSchema,
+    })
+    .strict(),
+  z
+    .object({
+      type: z.literal('pair_mean'),
+      id: uuidSchema,
+      front_index: frontIndexSchema,
+      back_index: backIndexSchema,
+    })
+    .strict(),
+  z
+    .object({ type: z.literal('front_electrodes_mean'), id: uuidSchema, front_index: frontIndexSchema })
+    .strict(),
+  z
+    .object({ type: z.literal('back_electrodes_mean'), id: uuidSchema, back_index: backIndexSchema })
+    .strict(),
+  // A saved group is JSON, where an endless number would come back as null.
+  z.object({ type: z.literal('scalar'), id: uuidSchema, value: z.number().finite() }),
+]);
+
+export type IZoneVariable = z.infer<typeof zoneVariableSchema>;
+export type ZoneVariableType = IZoneVariable['type'];
+
+export const zoneEquationArithmeticOperatorBuildingBlockTypes = ['+', '-', '*', '/'] as const;
+
+export type ZoneEquationArithmeticBuildingBlockType =
+  (typeof zoneEquationArithmeticOperatorBuildingBlockTypes)[number];
+
+export const zoneEquationArithmeticBuildingBlocksTypeSchema = choiceSchema(
+  zoneEquationArithmeticOperatorBuildingBlockTypes,
+);
+
+/** Icon-font glyph shown for each operator. */
+export const arithmeticOperatorsIconsMap: Record<ZoneEquationArithmeticBuildingBlockType, string> = {
+  '+': 'add',
+  '-': 'remove',
+  '*': 'close',
+  '/': 'cut',
+};
+
+export interface ZoneArithmeticOperatorBuildingBlock {
+  operator: ZoneEquationArithmeticBuildingBlockType;
+  id: string;
+  left: IZoneEquation;
+  right: IZoneEquation;
+}
+
+export type IZoneEquation = IZoneVariable | ZoneArithmeticOperatorBuildingBlock;
+
+export const zoneArithmeticOperatorBuildingBlockSchema: z.ZodType<ZoneArithmeticOperatorBuildingBlock> =
+  z.lazy(() =>
+    z
+      .object({
+        operator: zoneEquationArithmeticBuildingBlocksTypeSchema,
+        id: uuidSchema,
+        left: zoneEquationSchema,
+        right: zoneEquationSchema,
+      })
+      .strict(),
+  );
+
+export const zoneEquationSchema: z.ZodType<IZoneEquation> = z.lazy(() =>
+  z.union([zoneVariableSchema, zoneArithmeticOperatorBuildingBlockSchema]),
+);
+
+/** An equation with every variable replaced by its value on one scan. */
+export type ArithmeticEvaluationTree =
+  | number
+  | {
+      operator: ZoneEquationArithmeticBuildingBlockType;
+      id: string;
+      left: ArithmeticEvaluationTree;
+      right: ArithmeticEvaluationTree;
+    };
+
+export const arithmeticEvaluationTreeSchema: z.ZodType<ArithmeticEvaluationTree> = z.lazy(() =>
+  z.union([
+    z.number(),
+    z
+      .object({
+        operator: zoneEquationArithmeticBuildingBlocksTypeSchema,
+        id: uuidSchema,
+        left: arithmeticEvaluationTreeSchema,
+        right: arithmeticEvaluationTreeSchema,
+      })
+      .strict(),
+  ]),
+);
+
+export const MAX_ZONE_NAME_LENGTH = 128;
+
+export const zoneNameSchema = z
+  .string()
+  .min(1)
+  .max(MAX_ZONE_NAME_LENGTH)
+  .regex(
+    /^[A-Za-z0-9/' _-]*$/,
+    'Only alphanumeric, dashes, underscores, apostrophes, and spaces allowed in zone name',
+  );
+
+export const hardcodedZoneEquationIds = ['mean', 'std_dev'] as const;
+
+export const hardcodedZoneEquationIdSchema = choiceSchema(hardcodedZoneEquationIds);
+
+export type HardcodedZoneEquationId = (typeof hardcodedZoneEquationIds)[number];
+
+export const dynamicZoneDefinitionSchema = z
+  .object({
+    zone_name: zoneNameSchema,
+    zone_equation: zoneEquationSchema,
+    color: hexColorSchema,
+    zone_id: uuidSchema,
+    hardcoded: z
+      .boolean()
+      .refine((hardcoded) => !hardcoded)
+      .optional(),
+  })
+  .strict();
+
+export type DynamicZoneDefinition = z.infer<typeof dynamicZoneDefinitionSchema>;
+
+export const hardcodedZoneDefinitionSchema = z
+  .object({
+    zone_name: zoneNameSchema,
+    zone_equation: hardcodedZoneEquationIdSchema,
+    color: hexColorSchema,
+    zone_id: uuidSchema,
+    hardcoded: z.boolean().refine((hardcoded) => hardcoded) as unknown as z.ZodType<true, z.ZodTypeDef, boolean>,
+  })
+  .strict();
+
+export type HardcodedZoneDefinition = z.infer<typeof hardcodedZoneDefinitionSchema>;
+
+export const zoneDefinitionSchema = z.union([
+  dynamicZoneDefinitionSchema,
+  hardcodedZoneDefinitionSchema,
+]);
+
+export type ZoneDefinition = z.infer<typeof zoneDefinitionSchema>;
+
+export const zonesGroupDefinitionSchema = z
+  .object({
+    zones_group_name: zoneNameSchema,
+    zones_group_id: uuidSchema,
+    zone_definitions: z
+      .array(zoneDefinitionSchema)
+      .min(1, 'A zones group must contain at least 1 zone definition')
+      .refine(
+        (zones) => new Set(zones.map((zone) => zone.zone_id)).size === zones.length,
+        'Each zone in the zones group must have a unique UUID',
+      ),
+    ownership: ownershipSchema,
+    created_at: z
+      .number()
+      .nonnegative()
+      .refine((time) => time <= Date.now(), 'Zones group must be created in the past!'),
+    updated_at: z
+      .number()
+      .nonnegative()
+      .refine((time) => time <= Date.now(), 'Zones group must be updated in the past!'),
+    hardcoded: z.boolean().optional(),
+  })
+  .strict()
+  .superRefine((group, ctx) => {
+    if (group.updated_at < group.created_at) {
+      ctx.addIssue({
+        code: z.ZodIssueCode.custom,
+        message: "'updated_at' cannot be before 'created_at' timestamp!",
+      });
+    }
+    const hardcodedGroup = group.hardcoded === true;
+    if (group.zone_definitions.some((zone) => (zone.hardcoded === true) !== hardcodedGroup)) {
+      ctx.addIssue({
+        code: z.ZodIssueCode.custom,
+        message:
+          'Hardcoded zones groups may not contain dynamic zones & Dynamic zones groups may not contain hardcoded zones!',
+      });
+    }
+  });
+
+export type ZonesGroupDefinition = z.infer<typeof zonesGroupDefinitionSchema>;
