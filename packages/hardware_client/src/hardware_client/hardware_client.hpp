@@ -15,6 +15,7 @@
 #include "hardware_client/usb/i2c_read.hpp"
 #include "hardware_client/usb/i2c_write.hpp"
 #include "hardware_client/usb/kestrin_device.hpp"
+#include "hardware_client/usb/usb_error.hpp"
 #include "hardware_client/usb/usb_write.hpp"
 
 namespace quorvane::hardware_client {

@@ -168,7 +168,7 @@ int SimulatedKestrin::release_interface(UsbHandlePtr handle, int interface_numbe
 }
 
 bool SimulatedKestrin::unplugged() const {
-  return options_.unplug_after_exchanges && exchanges_ >= *options_.unplug_after_exchanges;
+  return options_.unplug_after_exchanges && answered_ >= *options_.unplug_after_exchanges;
 }
 
 const ExchangeFault* SimulatedKestrin::fault_for(ExchangeFault::Kind kind) const {
@@ -283,6 +283,7 @@ int SimulatedKestrin::interrupt_transfer(UsbHandlePtr, std::uint8_t endpoint, st
     }
     std::copy_n(pending_answer_->begin(), bytes, data);
     pending_answer_.reset();
+    ++answered_;
     transferred = bytes;
     return kUsbSuccess;
   }

@@ -127,6 +127,7 @@ class SimulatedKestrin final : public UsbBackend {
   Counters counters_;
   std::vector<Report> out_reports_;
   std::uint32_t exchanges_ = 0;  // OUT reports accepted so far
+  std::uint32_t answered_ = 0;   // exchanges whose answer was read
   std::optional<Report> pending_answer_;
   bool pending_short_write_fault_ = false;
   std::uint8_t electrode_byte_ = 0;
