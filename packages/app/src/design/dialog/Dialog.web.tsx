@@ -1,0 +1,48 @@
+import * as RadixDialog from '@radix-ui/react-dialog';
+import type { ReactNode } from 'react';
+import { cn } from '../../utils/cn';
+import { Button } from '../button/Button';
+
+export interface DialogProps {
+  title: string;
+  description?: unknown;
+  trigger?: ReactNode;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  content: ReactNode;
+  disabled?: boolean;
+  contentClassName?: string;
+}
+
+export function Dialog({ title, description, trigger, open, onOpenChange, content, disabled, contentClassName }: DialogProps) {
+  const hasDescription = typeof description === 'string';
+  return (
+    <RadixDialog.Root open={open} onOpenChange={onOpenChange}>
+      {trigger !== undefined && (
+        <RadixDialog.Trigger asChild disabled={disabled}>
+          {trigger}
+        </RadixDialog.Trigger>
+      )}
+      <RadixDialog.Portal>
+        <RadixDialog.Overlay data-testid="dialog-overlay" className="fixed inset-0 z-40 animate-overlayShow bg-black opacity-50" />
+        <RadixDialog.Content
+          {...(hasDescription ? {} : { 'aria-describedby': undefined })}
+          className={cn(
+            'fixed left-1/2 top-1/2 z-50 flex max-h-[85vh] w-[90vw] max-w-[450px] -translate-x-1/2 -translate-y-1/2 animate-contentShow',
+            'flex-col gap-2 overflow-y-auto rounded-[6px] bg-white p-4 focus:outline-none',
+            contentClassName,
+          )}
+        >
+          <div className="flex flex-row items-center justify-between">
+            <RadixDialog.Title className="font-bold">{title}</RadixDialog.Title>
+            <Button variant="ghost" colorScheme="primary" icon="close" aria-label="Close" onPress={() => onOpenChange(false)} />
+          </div>
+          {hasDescription && (
+            <RadixDialog.Description className="text-[#94A3B8]">{description as string}</RadixDialog.Description>
+          )}
+          {content}
+        </RadixDialog.Content>
+      </RadixDialog.Portal>
+    </RadixDialog.Root>
+  );
+}

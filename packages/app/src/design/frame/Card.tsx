@@ -1,0 +1,38 @@
+import type { ReactNode } from 'react';
+import { cn } from '../../utils/cn';
+
+export interface CardProps {
+  cardTitle?: ReactNode;
+  raisedSection?: ReactNode;
+  className?: string;
+  /** Absent: 16 px; the empty text: no padding. */
+  mainCardPaddingClassName?: string;
+  children?: ReactNode;
+}
+
+export function Card({ cardTitle, raisedSection, className, mainCardPaddingClassName, children }: CardProps) {
+  const padding = typeof mainCardPaddingClassName === 'string' ? mainCardPaddingClassName : 'p-4';
+  return (
+    <div className={cn('flex w-full flex-grow flex-col rounded-[8px] bg-white shadow-lg', className)}>
+      {cardTitle !== undefined && (
+        <div className="z-10 flex h-[40px] w-full flex-row items-center rounded-t-[8px] bg-tertiary px-4 text-white shadow-[0_2px_4px_black] sm:w-fit sm:rounded-br-[8px]">
+          {cardTitle}
+        </div>
+      )}
+      {raisedSection === undefined ? (
+        <div data-testid="card-main-pane" className={cn('flex flex-grow flex-col', padding)}>
+          {children}
+        </div>
+      ) : (
+        <div className="flex flex-grow flex-col sm:flex-row">
+          <div data-testid="card-raised-pane" className="flex flex-col bg-[#D1D5DB] shadow-[0_2px_6px_rgba(128,128,128,0.6)] sm:w-1/2">
+            {raisedSection}
+          </div>
+          <div data-testid="card-main-pane" className={cn('mt-10 flex flex-col bg-white sm:mt-0 sm:w-1/2', padding)}>
+            {children}
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

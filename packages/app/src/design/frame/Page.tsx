@@ -1,0 +1,42 @@
+import type { ReactNode } from 'react';
+import { Icon } from '../icons/Icon';
+import { Card, type CardProps } from './Card';
+import { Footer } from './Footer';
+import { Navbar, type NavbarProps } from './Navbar';
+
+export interface PageProps extends NavbarProps {
+  title?: string;
+  titleIconName?: string;
+  customCard?: (props: CardProps) => ReactNode;
+  dontPadCard?: boolean;
+  children?: ReactNode;
+}
+
+const PAGE_CARD_CLASS_NAME = 'flex flex-grow flex-col gap-4 bg-white md:gap-8';
+
+export function Page({
+  title, titleIconName, customCard, dontPadCard, backHref, forwardHref, accountHref = '/account', currentHref, children,
+}: PageProps) {
+  const cardTitle =
+    title === undefined ? undefined : (
+      <div className="flex flex-row items-center justify-center gap-4">
+        {titleIconName !== undefined && <Icon name={titleIconName} size={24} color="white" />}
+        <span className="text-[20px] text-white">{title}</span>
+      </div>
+    );
+  const cardProps: CardProps = {
+    className: PAGE_CARD_CLASS_NAME,
+    cardTitle,
+    mainCardPaddingClassName: dontPadCard ? '' : undefined,
+    children,
+  };
+  return (
+    <div className="flex min-h-screen w-full flex-col bg-background">
+      <Navbar backHref={backHref} forwardHref={forwardHref} accountHref={accountHref} currentHref={currentHref} />
+      <div id="page-content-container" className="flex w-full flex-grow flex-col items-center px-4 pb-4">
+        {typeof customCard === 'function' ? customCard(cardProps) : <Card {...cardProps} />}
+      </div>
+      <Footer />
+    </div>
+  );
+}

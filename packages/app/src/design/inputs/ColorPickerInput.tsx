@@ -1,0 +1,89 @@
+import { useImperativeHandle, useState, type Ref } from 'react';
+import { HexColorPicker } from 'react-colorful';
+import { cn } from '../../utils/cn';
+import { Dialog } from '../dialog/Dialog';
+import { toEightDigitHex, toOpaqueSixDigitHex } from './color';
+
+export interface ColorPickerInputRef {
+  value: () => string;
+  focus: () => void;
+}
+
+export interface ColorPickerInputProps {
+  id: string;
+  defaultColor?: string;
+  onSelectColor?: (hex: string) => void;
+  onBlur?: () => void;
+  disabled?: boolean;
+  hideLabel?: boolean;
+  ref?: Ref<ColorPickerInputRef>;
+}
+
+const PRESET_COLOURS = ['#f36e23', '#151e3f', '#88c7f1', '#00bf00', '#bf0000', '#eab308', '#8b5cf6', '#000000', '#ffffff'];
+
+export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disabled, hideLabel, ref }: ColorPickerInputProps) {
+  const [color, setColor] = useState(() => (defaultColor === undefined ? '#ff0000' : (toEightDigitHex(defaultColor) ?? '#ff0000')));
+  const [draft, setDraft] = useState(color);
+  const [open, setOpen] = useState(false);
+  useImperativeHandle(ref, () => ({ value: () => color, focus: () => {} }));
+
+  // The picker reports every step of a drag; only a finished choice counts.
+  const commit = (chosen: string) => {
+    const hex = toOpaqueSixDigitHex(chosen);
+    if (hex === null) return;
+    setColor(hex);
+    setDraft(hex);
+    onSelectColor?.(hex);
+  };
+  const openChange = (next: boolean) => {
+    setOpen(next);
+    if (!next) onBlur?.();
+  };
+  const swatch = (
+    <button
+      type="button"
+      id={id}
+      aria-label="Select a color"
+      disabled={disabled}
+      onClick={() => openChange(true)}
+      className={cn('h-[32px] w-[32px] rounded-full border border-black', disabled ? 'cursor-not-allowed' : 'cursor-pointer')}
+      style={{ backgroundColor: color }}
+    />
+  );
+  return (
+    <div className="flex flex-row items-center gap-4">
+      {!hideLabel && <span>Select a color</span>}
+      {swatch}
+      <Dialog
+        title="Select a color"
+        description="Choose a color using the inputs below."
+        open={open}
+        onOpenChange={openChange}
+        content={
+          <div className="flex w-full flex-col gap-2" data-testid="color-picker">
+            <div className="h-[32px] w-full rounded-[6px] border border-black" data-testid="color-preview" style={{ backgroundColor: draft }} />
+            <div
+              className="w-full [&_.react-colorful]:w-full"
+              onPointerUp={() => commit(draft)}
+              onKeyUp={() => commit(draft)}
+            >
+              <HexColorPicker color={draft.slice(0, 7)} onChange={setDraft} />
+            </div>
+            <div className="flex flex-row flex-wrap gap-2">
+              {PRESET_COLOURS.map((preset) => (
+                <button
+                  key={preset}
+                  type="button"
+                  aria-label={preset}
+                  className="h-[24px] w-[24px] cursor-pointer rounded-[4px] border border-black"
+                  style={{ backgroundColor: preset }}
+                  onClick={() => commit(preset)}
+                />
+              ))}
+            </div>
+          </div>
+        }
+      />
+    </div>
+  );
+}

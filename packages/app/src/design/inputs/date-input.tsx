@@ -1,0 +1,1 @@
+export * from './date-input.web';

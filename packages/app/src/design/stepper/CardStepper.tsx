@@ -1,0 +1,117 @@
+import { useReducer, useRef, type ComponentType, type ReactElement, type Ref } from 'react';
+import { useToast } from '../../contexts/toasts';
+import { Card } from '../frame/Card';
+import type { FormRef } from '../forms/Form';
+import { cardStepperReducer, initialCardStepperState, type StepState } from './card-stepper-reducer';
+import { Stepper, type StepDefinition } from './Stepper';
+
+export interface CardStepPanelProps<TCtx> {
+  ctx: TCtx;
+  ref?: Ref<FormRef<any>>; // eslint-disable-line @typescript-eslint/no-explicit-any
+}
+
+export interface CardStepDefinition<TCtx = unknown> extends StepDefinition {
+  activeStepPanelContent: ComponentType<CardStepPanelProps<TCtx>>;
+}
+
+export interface CardStepperProps<TCtx = unknown> {
+  cardTitle?: ReactElement;
+  steps: CardStepDefinition<TCtx>[];
+  submitButtonText?: string;
+  onSubmit: (values: StepState[]) => Promise<unknown> | unknown;
+  ctx?: TCtx;
+  debug?: boolean;
+  defaultStep?: number;
+}
+
+export function CardStepper<TCtx>({
+  cardTitle, steps, submitButtonText = 'Submit', onSubmit, ctx, debug = false, defaultStep = 0,
+}: CardStepperProps<TCtx>) {
+  const { createToast } = useToast();
+  const [state, dispatch] = useReducer(cardStepperReducer, initialCardStepperState(steps.length, defaultStep));
+  const panel = useRef<FormRef<StepState>>(null);
+  const debugToast = (message: string, variant: 'primary' | 'success' | 'failure') => {
+    if (debug) createToast({ message, variant });
+  };
+  const form = {
+    validate: (values: StepState) => {
+      if (!panel.current) throw new Error('Form ref is not set');
+      return panel.current.validate(values);
+    },
+    values: () => {
+      if (!panel.current) throw new Error('Form ref is not set');
+      return panel.current.values();
+    },
+  };
+
+  const activeStep = steps[state.activeStep];
+  if (steps.length > 0 && !activeStep) throw new Error(`Invalid active step: ${state.activeStep}`);
+
+  const canGoNext = async () => {
+    if (!panel.current) {
+      debugToast('No active panel form found', 'failure');
+      return false;
+    }
+    debugToast(`Validating step ${state.activeStep + 1} form`, 'primary');
+    let valid = false;
+    try {
+      valid = await form.validate(form.values());
+    } catch {
+      valid = false;
+    }
+    if (!valid) createToast({ message: 'Form invalid. Cannot proceed yet', variant: 'failure' });
+    return valid;
+  };
+
+  const onActiveStepChange = async (next: number, prev: number) => {
+    if (next < 0 || next >= steps.length) throw new Error(`Invalid new step: ${next}`);
+    if (prev < 0 || prev >= steps.length) throw new Error(`Invalid previous step: ${prev}`);
+    if (Math.abs(next - prev) > 1) throw new Error(`Invalid step change: ${prev} -> ${next}`);
+    if (!panel.current) {
+      dispatch({ type: 'setActiveStep', payload: next });
+      return;
+    }
+    const currentStepState = form.values();
+    if (next > prev) {
+      dispatch({ type: 'goNextStep', payload: { currentStep: prev, nextStep: next, currentStepState } });
+      debugToast(`Saved state for step ${prev + 1}`, 'success');
+    } else if (next < prev) {
+      dispatch({ type: 'goPrevStep', payload: { currentStep: prev, lastStep: next, currentStepState } });
+      debugToast(`Saved state for step ${prev + 1}`, 'success');
+    } else {
+      const values = state.stepsStates.map((saved, index) => (index === state.activeStep ? currentStepState : saved));
+      debugToast('Submitting form...', 'primary');
+      try {
+        await onSubmit(values);
+        debugToast('Form submitted successfully', 'success');
+      } catch (error) {
+        console.error('[CardStepper] Error submitting form:', error);
+        debugToast(`Error submitting form: ${String(error)}`, 'failure');
+      }
+    }
+  };
+
+  const Panel = activeStep?.activeStepPanelContent;
+  const stepsWithoutPanels: StepDefinition[] = steps.map(({ title, subTitle }) => ({ title, subTitle }));
+  return (
+    <Card
+      cardTitle={cardTitle}
+      raisedSection={
+        <div className="flex flex-col gap-2 p-4">
+          <span className="mt-10 self-center font-bold sm:mt-0 sm:self-end">
+            Step {state.activeStep + 1} of {steps.length}
+          </span>
+          <Stepper
+            steps={stepsWithoutPanels}
+            submitButtonText={submitButtonText}
+            canGoNext={canGoNext}
+            onActiveStepChange={onActiveStepChange}
+          />
+        </div>
+      }
+    >
+      {/* A fresh panel for every step: returning to a step shows its form's defaults. */}
+      {Panel && <Panel key={state.activeStep} ctx={ctx as TCtx} ref={panel} />}
+    </Card>
+  );
+}

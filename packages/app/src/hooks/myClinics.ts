@@ -1,0 +1,38 @@
+import type { Clinic } from '@quorvane/common';
+import { useTRPC, type Quorvane_tRPC_Context } from '@quorvane/trpc-client';
+import useSWR, { type SWRResponse } from 'swr';
+import { asApiClientSession, useAuth, type QuorvaneAuth } from '../features/auth';
+
+export const useMyClinicsCacheKey = 'my_clinics';
+
+/** The signed-in user's clinics, in the order the server sends them. */
+export async function getMyClinics(trpc: Quorvane_tRPC_Context, auth: QuorvaneAuth): Promise<Clinic[]> {
+  if (!auth.isAuthenticated) throw new Error('User not authenticated');
+  if (!trpc.initialized) throw new Error('tRPC not initialized');
+  trpc.setAuth(asApiClientSession(auth));
+  const client = trpc.getClient();
+
+  let uid: string;
+  try {
+    const users = await client.users.get_associated_quorvane_users.query();
+    if (users.length !== 1) throw new Error(`Expected 1 associated user, got ${users.length}`);
+    uid = users[0].uid;
+  } catch (error) {
+    console.error(error);
+    throw new Error('Failed to load your user_id from the Quorvane database');
+  }
+
+  try {
+    return await client.clinics.list.query({ type: 'by_clinic_membership', clinician_id: uid, member_only: false });
+  } catch (error) {
+    console.error(error);
+    throw new Error('Failed to load your clinics from the Quorvane database');
+  }
+}
+
+export function useMyClinics(): SWRResponse<Clinic[]> {
+  const auth = useAuth();
+  const trpc = useTRPC();
+  // While the identity session is still being restored there is nothing to ask yet.
+  return useSWR(auth.isLoading ? null : useMyClinicsCacheKey, () => getMyClinics(trpc, auth));
+}
