@@ -157,3 +157,63 @@ export {
 } from './zones/groups';
 export { rgb_to_hex, zonesGraphColorPalette, type RGB } from './zones/colors';
 export { Zone, type WeightedZonePair } from './zones/Zone';
+
+export {
+  availableMatrixColorSchemeIDs,
+  dataMatrixViewOptionsSchema,
+  getDefaultMatrixColorScheme,
+  getDefaultMatrixOrientation,
+  getDefaultMeasurementUnits,
+  getDefaultValueAcquisitionMethod,
+  matrixColorSchemeOptions,
+  matrixDisplayValueAcquisitionMethods,
+  matrixOrientationDisplayOptions,
+  measurement_units,
+  type DataMatrixViewOptions,
+  type LoadMatrixPairValuesMethodType,
+  type MatrixColorSchemeID,
+  type MatrixColorSchemeOption,
+  type MatrixOrientation,
+  type MeasurementUnit,
+} from './workspace/dataMatrixView';
+export {
+  QUORVANE_SCAN_SESSION_COMPONENT_PROPS_SCHEMAS_CATALOG,
+  QuorvaneScanSessionComponentPropsSchemasCatalog,
+  replaceViewFormSchema,
+  SCAN_SESSION_COMPONENT_IDS,
+  scanSessionGraphOptionsFormSchema,
+  SESSION_STATISTICS_KEYS,
+  sessionStatisticsOptionsSchema,
+  sessionStatisticTypeIdSchema,
+  validScanSessionComponentIdSchema,
+  zonesGroupComponentOptionsSchema,
+  type QuorvaneScanSessionComponentID,
+  type QuorvaneScanSessionComponentPropsSchemasCatalogEntry,
+  type ScanSessionComponentOptions,
+  type ScanSessionComponentPropsSchema,
+  type SessionStatisticsCatalogKey,
+} from './workspace/components';
+export {
+  createDefaultTab,
+  mosaicLayoutSchema,
+  scanSessionTabProfileDefinitionSchema,
+  scanSessionTabProfilesSchema,
+  scanSessionTabTileDefinitionSchema,
+  tabMosaicLayoutSchema,
+  uploadedScanSessionProfileSchema,
+  type MosaicLayout,
+  type ScanSessionTabProfileDefinition,
+  type ScanSessionTabTileDefinition,
+  type SessionTabProfiles,
+  type TabMosaicLayout,
+  type UploadedScanSessionProfile,
+} from './workspace/layout';
+export {
+  matrixColorSchemeLegendMap,
+  matrixColorSchemeMap,
+  rangePercentageColor,
+  type CalculateMatrixCellColorFn,
+  type CalculateMatrixCellColorFnOutput,
+  type MatrixColorSchemeLegendData,
+  type RGBColor,
+} from './workspace/matrixColorSchemes';
