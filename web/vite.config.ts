@@ -23,6 +23,8 @@ export default defineConfig(({ mode }) => ({
     emptyOutDir: true,
     sourcemap: true,
     assetsDir: 'static',
+    // The export is served from the program's own asset table, not over a network.
+    chunkSizeWarningLimit: 2048,
   },
   server: { host: '127.0.0.1' },
 }));

@@ -1,6 +1,6 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
-import { webResolveExtensions } from '../../web/resolveExtensions';
+import { webResolveExtensions } from '../../web/resolveExtensions.ts';
 
 export default defineConfig({
   root: import.meta.dirname,

@@ -1,4 +1,5 @@
-import { ToastsProvider } from '@quorvane/app';
+import { initErrorReporting, ToastsProvider } from '@quorvane/app';
+import * as Sentry from '@sentry/react';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { RouterProvider } from 'react-router';
@@ -8,9 +9,20 @@ import './styles/globals.css';
 
 startDevelopmentExtras();
 
+try {
+  initErrorReporting();
+} catch (error) {
+  // A build whose settings cannot name its reporting environment still runs; it only reports nothing.
+  console.error('Error reporting is off:', error);
+}
+
 const router = createQuorvaneRouter();
 
-createRoot(document.getElementById('root')!).render(
+createRoot(document.getElementById('root')!, {
+  onUncaughtError: Sentry.reactErrorHandler(),
+  onCaughtError: Sentry.reactErrorHandler(),
+  onRecoverableError: Sentry.reactErrorHandler(),
+}).render(
   <StrictMode>
     <ToastsProvider>
       <RouterProvider router={router} />

@@ -1,0 +1,105 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { getErrorReportingOptions, getSentryEnvironment } from './errorReporting';
+import { FILTERED, scrubDeep, scrubText } from './errorScrubbing';
+
+afterEach(() => {
+  vi.unstubAllEnvs();
+});
+
+function stub(nodeEnv: string | undefined, frontend: string | undefined, desktop?: string) {
+  vi.stubEnv('NODE_ENV', nodeEnv);
+  vi.stubEnv('NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT', frontend);
+  vi.stubEnv('NEXT_PUBLIC_QUORVANE_DESKTOP_APP_ENVIRONMENT', desktop);
+}
+
+describe('error-reporting environment', () => {
+  it.each([
+    ['production', 'native', 'windows', 'production-native-windows'],
+    ['production', 'native', 'linux', 'production-native-linux'],
+    ['development', 'native', 'macos', 'development-native-macos'],
+    ['production', 'web', undefined, 'production-web'],
+    ['test', 'web', 'linux', 'test-web'],
+  ])('%s %s %s -> %s', (nodeEnv, frontend, desktop, environment) => {
+    stub(nodeEnv, frontend, desktop);
+    expect(getSentryEnvironment()).toBe(environment);
+  });
+
+  it.each([
+    ['production', 'storybook', 'Currently only web & native environments support Sentry.js'],
+    ['staging', 'web', 'Unsupported environment to initialize Sentry.js in'],
+    [undefined, 'native', 'Unsupported environment to initialize Sentry.js in'],
+  ])('%s %s fails', (nodeEnv, frontend, message) => {
+    stub(nodeEnv, frontend, 'linux');
+    expect(() => getSentryEnvironment()).toThrow(new Error(message));
+  });
+});
+
+describe('error-reporting settings', () => {
+  it('is off without a DSN', () => {
+    stub('production', 'native', 'linux');
+    vi.stubEnv('NEXT_PUBLIC_SENTRY_DSN', '');
+    expect(getErrorReportingOptions()).toBeUndefined();
+  });
+
+  it.each([
+    ['production', 1.0, 0.1],
+    ['development', 0.0, 0.0],
+  ])('%s build samples replays at %d on error and %d per session', (nodeEnv, onError, perSession) => {
+    stub(nodeEnv, 'native', 'linux');
+    vi.stubEnv('NEXT_PUBLIC_SENTRY_DSN', 'https://0123456789abcdef0123456789abcdef@ingest.example/42');
+    vi.stubEnv('QUORVANE_WEB_BUILD_ID', 'V1StGXR8_Z5jdHi6B-myT');
+    expect(getErrorReportingOptions()).toMatchObject({
+      environment: `${nodeEnv}-native-linux`,
+      release: 'V1StGXR8_Z5jdHi6B-myT',
+      tracesSampleRate: 1,
+      debug: false,
+      replaysOnErrorSampleRate: onError,
+      replaysSessionSampleRate: perSession,
+      tracePropagationTargets: [],
+    });
+  });
+});
+
+describe('scrubbing', () => {
+  it.each([
+    [
+      'https://app.local/patient?clinic_id=c1&patient_name=Jane%20Doe&patient_sex=female',
+      `https://app.local/patient?clinic_id=c1&patient_name=${FILTERED}&patient_sex=${FILTERED}`,
+    ],
+    ['/auth/authorize.html?code=abc123&state=xyz', `/auth/authorize.html?code=${FILTERED}&state=${FILTERED}`],
+    ['#access_token=tok&id_token=tok2', `#access_token=${FILTERED}&id_token=${FILTERED}`],
+    [
+      'redirect=https%3A%2F%2Fa%2Fp%3Fpatient_name%3DJane%26clinic_id%3D1',
+      `redirect=https%3A%2F%2Fa%2Fp%3Fpatient_name%3D${FILTERED}%26clinic_id%3D1`,
+    ],
+    ['Failed: {"patient_name":"Jane Doe","age":3}', `Failed: {"patient_name":"${FILTERED}","age":3}`],
+    ['Authorization: Bearer abc.def-ghi', `Authorization: Bearer ${FILTERED}`],
+    ['token eyJhbGciOi.eyJzdWIiOi.c2lnbmF0dXJl leaked', `token ${FILTERED} leaked`],
+    // look-alikes stay
+    ['/patients?postcode=1234&clinic_id=c1', '/patients?postcode=1234&clinic_id=c1'],
+  ])('%s', (text, scrubbed) => {
+    expect(scrubText(text)).toBe(scrubbed);
+  });
+
+  it('walks events, query pairs and sensitive keys', () => {
+    const event = {
+      message: 'at /patient?patient_name=Jane',
+      request: {
+        url: 'https://x/patient?patient_name=Jane',
+        query_string: [
+          ['patient_name', 'Jane'],
+          ['clinic_id', 'c1'],
+        ],
+        headers: { Authorization: 'Bearer secret' },
+      },
+      breadcrumbs: [{ category: 'navigation', data: { from: '/', to: '/patient?patient_sex=male' } }],
+      extra: { patient_name: 'Jane', count: 2 },
+    };
+    const scrubbed = scrubDeep(event);
+    expect(JSON.stringify(scrubbed)).not.toMatch(/Jane|male|secret/);
+    expect(scrubbed.request.query_string[1]).toEqual(['clinic_id', 'c1']);
+    expect(scrubbed.extra.count).toBe(2);
+    // the original is left as it was
+    expect(event.extra.patient_name).toBe('Jane');
+  });
+});

@@ -1,0 +1,69 @@
+import * as Sentry from '@sentry/react';
+import { getDesktopAppEnvironmentType, getFrontendEnvironmentType } from './appEnv';
+import { getBuildSetting, isDevelopmentBuild } from './buildSettings';
+import { scrubDeep } from './errorScrubbing';
+
+const NODE_ENVIRONMENTS = ['development', 'production', 'test'];
+
+/** "production-web", or for the desktop build "production-native-linux" and the like. */
+export function getSentryEnvironment(): string {
+  const nodeEnv = getBuildSetting('NODE_ENV');
+  if (nodeEnv === undefined || !NODE_ENVIRONMENTS.includes(nodeEnv)) {
+    throw new Error('Unsupported environment to initialize Sentry.js in');
+  }
+  const frontend = getFrontendEnvironmentType();
+  if (frontend === 'web') return `${nodeEnv}-web`;
+  if (frontend === 'native') return `${nodeEnv}-native-${getDesktopAppEnvironmentType()}`;
+  throw new Error('Currently only web & native environments support Sentry.js');
+}
+
+function scrubEvent<T>(event: T): T {
+  return scrubDeep(event);
+}
+
+/** The SDK's settings, or undefined when the build has no DSN (reporting off). */
+export function getErrorReportingOptions(): Sentry.BrowserOptions | undefined {
+  const dsn = getBuildSetting('NEXT_PUBLIC_SENTRY_DSN');
+  if (dsn === undefined || dsn === '') return undefined;
+  const development = isDevelopmentBuild();
+  return {
+    dsn,
+    environment: getSentryEnvironment(),
+    release: getBuildSetting('QUORVANE_WEB_BUILD_ID'),
+    tracesSampleRate: 1,
+    debug: false,
+    replaysOnErrorSampleRate: development ? 0.0 : 1.0,
+    replaysSessionSampleRate: development ? 0.0 : 0.1,
+    // No user, cookie, header or body capture: reports carry no patient data or secrets.
+    dataCollection: { userInfo: false, cookies: false, httpHeaders: false, httpBodies: [] },
+    // Requests to the release server, API server and identity provider go out
+    // exactly as written: no tracing headers of the client's own.
+    tracePropagationTargets: [],
+    integrations: [
+      Sentry.browserTracingIntegration(),
+      Sentry.replayIntegration({
+        maskAllText: true,
+        blockAllMedia: true,
+        maskAllInputs: true,
+        beforeAddRecordingEvent: scrubEvent,
+      }),
+    ],
+    beforeSend: scrubEvent,
+    beforeSendSpan: scrubEvent,
+    beforeBreadcrumb: scrubEvent,
+  };
+}
+
+/**
+ * Starts error reporting once, when the client loads. Returns whether it is on.
+ * Every event kind (errors, transactions, replays) is scrubbed before sending.
+ */
+export function initErrorReporting(): boolean {
+  const options = getErrorReportingOptions();
+  if (!options) return false;
+  if (Sentry.isInitialized()) return true;
+  Sentry.init(options);
+  // Replay events and anything added later pass through here too.
+  Sentry.getGlobalScope().addEventProcessor((event) => scrubDeep(event));
+  return true;
+}

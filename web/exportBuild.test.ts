@@ -1,0 +1,57 @@
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { build } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { htmlFileForRoute } from './pageRoutes';
+import { listPageRoutes } from './pagesPlugin';
+
+const webDir = import.meta.dirname;
+
+async function buildExport(mode: 'production' | 'development') {
+  const outDir = mkdtempSync(join(tmpdir(), `quorvane-export-${mode}-`));
+  await build({
+    configFile: join(webDir, 'vite.config.ts'),
+    mode,
+    logLevel: 'silent',
+    build: { outDir, emptyOutDir: true },
+  });
+  const scripts = readdirSync(join(outDir, 'static'))
+    .filter((file) => file.endsWith('.js'))
+    .map((file) => readFileSync(join(outDir, 'static', file), 'utf8'))
+    .join('\n');
+  return { outDir, scripts };
+}
+
+describe('static export', () => {
+  let production: Awaited<ReturnType<typeof buildExport>>;
+  let development: Awaited<ReturnType<typeof buildExport>>;
+
+  beforeAll(async () => {
+    production = await buildExport('production');
+    development = await buildExport('development');
+  }, 120_000);
+
+  afterAll(() => {
+    for (const built of [production, development]) if (built) rmSync(built.outDir, { recursive: true, force: true });
+  });
+
+  it('writes one HTML file per page, each loading the client', () => {
+    for (const route of listPageRoutes(join(webDir, 'src/pages'))) {
+      const html = readFileSync(join(production.outDir, htmlFileForRoute(route)), 'utf8');
+      expect(html).toMatch(/<script type="module" crossorigin src="\/static\/index-[\w-]+\.js"><\/script>/);
+    }
+    expect(readFileSync(join(production.outDir, 'index.html'), 'utf8')).toContain('<div id="root"></div>');
+  });
+
+  it('inlines the build settings', () => {
+    // booleans, not string matchers: a failure would otherwise print the whole bundle
+    expect(/process\.env\.(NODE_ENV|NEXT_PUBLIC_\w+|QUORVANE_\w+)/.test(production.scripts)).toBe(false);
+    expect(production.scripts.includes('"native"')).toBe(true);
+  });
+
+  it('keeps development-only extras out of the production bundle', () => {
+    expect(development.scripts.includes('http://localhost:8097')).toBe(true);
+    expect(production.scripts.includes('8097')).toBe(false);
+  });
+});
