@@ -1,0 +1,5 @@
+export * from './BatchDownloader';
+export * from './BiologicalAgeInferenceClient';
+export * from './BiologicalAgeInferenceClientProvider';
+export * from './inferenceServerUrl';
+export * from './schemas';
