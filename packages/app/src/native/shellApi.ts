@@ -6,6 +6,8 @@
 /** An event the shell emits to the page, e.g. "scan_progress". */
 export interface NativeEvent<T = unknown> {
   event: string;
+  /** The shell's id of the subscription the event was delivered to. */
+  id?: number;
   payload: T;
 }
 
