@@ -1,0 +1,247 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { uploadedScanSchema, zonesGroupDefinitionSchema } from '@quorvane/common';
+import { dataMatrix, IDS, startApiServer, startTestApi, SUBJECTS, WORLD, zonesGroup, type TestApi } from '../src';
+import { ALL_SCOPES, expectOk, rawCall } from './support';
+
+const SERVER_NOW = 1_700_000_000_000;
+const NEW_SCAN = '80000000-0000-4000-8000-000000000001';
+
+describe('procedures', () => {
+  let api: TestApi;
+  let clinician: string;
+  let owner: string;
+  const call = (path: Parameters<typeof rawCall>[1], input: unknown, token = clinician) =>
+    rawCall(api.trpcUrl, path, input, token);
+
+  beforeAll(async () => {
+    api = await startTestApi({ now: () => SERVER_NOW });
+    clinician = await api.mint({ sub: SUBJECTS.clinician, scope: ALL_SCOPES });
+    owner = await api.mint({ sub: SUBJECTS.owner, scope: ALL_SCOPES });
+  });
+  afterAll(() => api.close());
+  beforeEach(async () => {
+    await api.reset();
+    await api.seed(WORLD);
+  });
+
+  describe('scans.upload', () => {
+    it('refuses a repeated scan id with a message saying it already exists', async () => {
+      const upload = { data: dataMatrix(), patient_id: IDS.patient, clinic_id: IDS.clinic, session_id: IDS.session, scan_id: NEW_SCAN };
+      expect(await call('scans.upload', upload)).toEqual({ ok: true, data: { scan_id: NEW_SCAN, uploaded_at: SERVER_NOW } });
+      const again = await call('scans.upload', upload);
+      expect(again).toMatchObject({ ok: false, code: 'CONFLICT' });
+      expect(again.ok || again.message.toLowerCase()).toContain('already exists');
+    });
+
+    it('stamps the upload with its own clock and stores exactly the uploaded-scan fields', async () => {
+      const clientAhead = SERVER_NOW + 3_600_000;
+      const answer = expectOk(
+        await call('scans.upload', {
+          data: dataMatrix(),
+          patient_id: IDS.patient,
+          clinic_id: IDS.clinic,
+          uploaded_at: clientAhead,
+          scan_id: NEW_SCAN,
+          device_serial: 'K-42',
+        }),
+      );
+      expect(answer).toEqual({ scan_id: NEW_SCAN, uploaded_at: SERVER_NOW });
+      const [stored] = expectOk(await call('scans.query', { type: 'exact', scan_id: NEW_SCAN })) as unknown[];
+      expect(uploadedScanSchema.parse(stored)).toEqual(stored);
+      expect(stored).toMatchObject({ uploaded_at: SERVER_NOW, measurement_time: SERVER_NOW, user_id: IDS.clinician });
+      expect(stored).not.toHaveProperty('device_serial');
+    });
+
+    it('gives a new scan an id when none is sent', async () => {
+      const answer = expectOk(await call('scans.upload', { data: dataMatrix(), patient_id: IDS.patient, clinic_id: IDS.clinic })) as {
+        scan_id: string;
+      };
+      expect(answer.scan_id).toMatch(/^[0-9a-f-]{36}$/);
+    });
+
+    it('refuses a scan whose matrix does not match its settings, with the shared message', async () => {
+      const data = dataMatrix();
+      data.matrix.pop();
+      const outcome = await call('scans.upload', { data, patient_id: IDS.patient, clinic_id: IDS.clinic });
+      expect(outcome).toMatchObject({ ok: false, code: 'BAD_REQUEST' });
+      expect(outcome.ok || outcome.message).toContain('Data matrix dimensions do not match measurement settings');
+    });
+
+    it('refuses a session of another patient', async () => {
+      await api.seed({ patients: [{ user_id: IDS.outsider, clinic_id: IDS.clinic, addedAt: 1 }] });
+      const outcome = await call('scans.upload', {
+        data: dataMatrix(),
+        patient_id: IDS.outsider,
+        clinic_id: IDS.clinic,
+        session_id: IDS.session,
+      });
+      expect(outcome).toMatchObject({ ok: false, code: 'BAD_REQUEST', message: `Scan session ${IDS.session} belongs to another patient or clinic` });
+    });
+  });
+
+  it.each([
+    ['scan_sessions.get_scan_session', { session_id: IDS.unknown }, `Scan session ${IDS.unknown} not found`],
+    ['assessments.get', { assessment_id: IDS.unknown }, `Assessment ${IDS.unknown} not found`],
+    ['scans.query', { type: 'exact', scan_id: IDS.unknown }, `Scan ${IDS.unknown} not found`],
+    ['zones.get', IDS.unknown, `Zones group ${IDS.unknown} not found`],
+    ['clinics.list', { type: 'exact', clinic_id: IDS.unknown }, `Clinic ${IDS.unknown} not found`],
+    ['inference.bioelectricAge', { scan_id: IDS.unknown }, `Scan ${IDS.unknown} not found`],
+    ['clinics.add_clinician', { clinic_id: IDS.clinic, clinician_id: IDS.unknown }, `User ${IDS.unknown} not found`],
+  ] as const)('%s names the unknown id', async (path, input, message) => {
+    expect(await call(path, input, owner)).toMatchObject({ ok: false, code: 'NOT_FOUND', message });
+  });
+
+  it('validates inputs with the shared schemas and reports every issue', async () => {
+    const outcome = await call('scan_tags.tag_scan', {
+      scan_id: 'not-a-uuid',
+      session_id: IDS.session,
+      assessment_id: IDS.assessment,
+      tag_name: 'a/b',
+      scan_tag_ref_id: IDS.unknown,
+      tag_time: 1,
+    });
+    expect(outcome).toMatchObject({ ok: false, code: 'BAD_REQUEST' });
+    const issues = JSON.parse(outcome.ok ? '[]' : outcome.message) as { message: string; path: string[] }[];
+    expect(issues.map((issue) => [issue.path.join('.'), issue.message])).toEqual([
+      ['scan_id', 'Invalid uuid'],
+      ['tag_name', 'Tag name must only contain alphanumeric characters, spaces, underscores, and hyphens'],
+    ]);
+  });
+
+  describe('zones.save', () => {
+    it('accepts times from a client clock that runs ahead, and stamps the update itself', async () => {
+      const ahead = SERVER_NOW + 60_000;
+      const group = { ...zonesGroup({ clinic_id: IDS.clinic }, IDS.unknown), created_at: ahead, updated_at: ahead };
+      expectOk(await call('zones.save', group));
+      const stored = expectOk(await call('zones.get', IDS.unknown)) as { created_at: number; updated_at: number };
+      expect(stored).toMatchObject({ created_at: SERVER_NOW, updated_at: SERVER_NOW });
+      expect(zonesGroupDefinitionSchema.safeParse(stored).success).toBe(true);
+    });
+
+    it('keeps the first creation time when a group is saved again', async () => {
+      expectOk(await call('zones.save', zonesGroup({ clinic_id: IDS.clinic })));
+      expect(expectOk(await call('zones.get', IDS.zonesGroup))).toMatchObject({ created_at: 1_000, updated_at: SERVER_NOW });
+    });
+  });
+
+  describe('clinics', () => {
+    it('registers a patient with the caller as the adding clinician and the registration facts as biometrics', async () => {
+      const patient = expectOk(
+        await call('clinics.add_patient', {
+          firstName: 'Ann',
+          middleName: 'Marie',
+          lastName: 'Lee',
+          email: 'ann@quorvane.test',
+          dob: '1980-01-02',
+          has_electrical_implants: false,
+          has_allergies: ['pollen'],
+          weight: '72.5kg',
+          weight_units: 'kg',
+          height: '170',
+          height_units: 'cm',
+          activity_level: 'very-active',
+          sex: 'female',
+          gender: 'female',
+          clinic_id: IDS.clinic,
+          clinician_id: IDS.owner,
+        }),
+      ) as { user_id: string };
+      expect(patient).toEqual({ user_id: patient.user_id, clinic_id: IDS.clinic, addedAt: SERVER_NOW, fullName: 'Ann M. Lee', sex: 'female' });
+      const admin = await api.mint({ sub: SUBJECTS.administrator, roles: 'Quorvane Admin', scope: ALL_SCOPES });
+      const biometrics = expectOk(await call('biometrics.get', { query_type: 'all' }, admin)) as {
+        patient_id: string;
+        clinician_id: string;
+        biometric_type: string;
+        biometric_value: unknown;
+      }[];
+      const own = biometrics.filter((record) => record.patient_id === patient.user_id);
+      expect(own.map((record) => record.biometric_type)).toEqual(['weight', 'height', 'sex', 'gender', 'dob', 'activity_level', 'allergies']);
+      expect(own.every((record) => record.clinician_id === IDS.clinician)).toBe(true);
+      expect(own[0].biometric_value).toEqual({ units: 'kg', value: 72.5 });
+    });
+
+    it('moves ownership to a clinician, who leaves the clinician list, and the old owner leaves the clinic', async () => {
+      expectOk(await call('admin.clinics.transfer_clinic_ownership', { clinic_id: IDS.clinic, clinician_id: IDS.clinician }, owner));
+      const [clinic] = expectOk(await call('clinics.list', { type: 'exact', clinic_id: IDS.clinic })) as { owner_id: string; clinicians: string[] }[];
+      expect(clinic).toMatchObject({ owner_id: IDS.clinician, clinicians: [], updatedAt: SERVER_NOW });
+      expect(await call('clinics.list', { type: 'exact', clinic_id: IDS.clinic }, owner)).toMatchObject({ code: 'FORBIDDEN' });
+    });
+
+    it('refuses to make someone outside the clinic its owner', async () => {
+      const outcome = await call('admin.clinics.transfer_clinic_ownership', { clinic_id: IDS.clinic, clinician_id: IDS.outsider }, owner);
+      expect(outcome).toMatchObject({ ok: false, code: 'BAD_REQUEST', message: `User ${IDS.outsider} is not a clinician of clinic ${IDS.clinic}` });
+    });
+
+    it('answers an existing clinic id with success false and the code already_exists', async () => {
+      const admin = await api.mint({ sub: SUBJECTS.administrator, roles: 'Quorvane Admin', scope: ALL_SCOPES });
+      const answer = await call('clinics.create', { name: 'Again', owner_id: IDS.owner, clinic_id: IDS.clinic, legacy: true }, admin);
+      expect(answer).toEqual({ ok: true, data: { success: false, code: 'already_exists', clinic_id: IDS.clinic } });
+    });
+
+    it('lists the clinics a user owns or works in', async () => {
+      const mine = expectOk(
+        await call('clinics.list', { type: 'by_clinic_membership', clinician_id: IDS.owner, member_only: false }, owner),
+      ) as { clinic_id: string }[];
+      expect(mine.map((clinic) => clinic.clinic_id)).toEqual([IDS.clinic]);
+      const asMember = await call('clinics.list', { type: 'by_clinic_membership', clinician_id: IDS.owner, member_only: true }, owner);
+      expect(asMember).toEqual({ ok: true, data: [] });
+    });
+  });
+
+  describe('scan tags', () => {
+    const tag = {
+      scan_id: IDS.scan,
+      session_id: IDS.session,
+      assessment_id: IDS.assessment,
+      tag_name: 'Resting',
+      scan_tag_ref_id: IDS.unknown,
+      tag_time: 123,
+    };
+
+    it('stores a tag with the caller, the clinic and its own upload time, and takes the same tag twice', async () => {
+      const first = expectOk(await call('scan_tags.tag_scan', tag));
+      expect(first).toEqual({ ...tag, user_id: IDS.clinician, clinic_id: IDS.clinic, uploaded_at: SERVER_NOW });
+      expect(await call('scan_tags.tag_scan', tag)).toEqual({ ok: true, data: first });
+      expect(await call('scan_tags.tag_scan', { ...tag, tag_time: 124 })).toMatchObject({ ok: false, code: 'CONFLICT' });
+      expect(expectOk(await call('scan_tags.list_tags', { session_id: IDS.session }))).toEqual([first]);
+    });
+
+    it('refuses a tag its assessment does not offer', async () => {
+      expect(await call('scan_tags.tag_scan', { ...tag, tag_name: 'Running' })).toMatchObject({
+        ok: false,
+        code: 'BAD_REQUEST',
+        message: `Assessment ${IDS.assessment} has no tag named "Running"`,
+      });
+    });
+  });
+
+  it('keeps notes and the session profile per session and owner', async () => {
+    expect(await call('scan_sessions.read_notes', { session_id: IDS.session })).toEqual({ ok: true, data: null });
+    expectOk(await call('scan_sessions.set_notes', { session_id: IDS.session, notes: 'Patient calm' }));
+    expect(await call('scan_sessions.read_notes', { session_id: IDS.session })).toEqual({ ok: true, data: 'Patient calm' });
+
+    const profile = expectOk(await call('scan_sessions.load_session_profile', { method: { global: true } }));
+    expect(profile).toMatchObject({ profile_name: 'Default Profile', ownership: { global: true } });
+  });
+});
+
+describe('control surface', () => {
+  it('does not exist outside test mode', async () => {
+    const server = await startApiServer({
+      host: '127.0.0.1',
+      port: 0,
+      databasePath: ':memory:',
+      auth: { jwksUrl: 'http://127.0.0.1:9/keys', issuer: 'http://localhost:9/', audience: 'https://localhost' },
+      testMode: false,
+      allowedOrigins: [],
+      seedDevelopmentFixtures: false,
+    });
+    try {
+      const response = await fetch(`${server.url}/__test/reset`, { method: 'POST' });
+      expect(response.status).toBe(404);
+      expect(server.controls).toBeNull();
+    } finally {
+      await server.close();
+    }
+  });
+});
