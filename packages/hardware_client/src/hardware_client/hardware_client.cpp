@@ -1,6 +1,9 @@
 #include "hardware_client/hardware_client.hpp"
 
+#include <charconv>
 #include <chrono>
+#include <exception>
+#include <string>
 #include <iostream>
 #include <thread>
 #include <utility>
@@ -10,6 +13,13 @@ namespace quorvane::hardware_client {
 namespace {
 
 constexpr const char* kPrefix = "[@quorvane/hardware-client] ";
+
+// Shortest text that reads back as the same value, "5" rather than "5.0".
+std::string plain_decimal(double value) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : std::to_string(value);
+}
 
 void sleep_ms(std::uint64_t ms) {
   if (ms > 0) {
@@ -139,7 +149,7 @@ Result<DataMatrix, ScanError> run_scan(HardwareClient& client, MeasurementSettin
   }
   settings.input_bus_voltage = volts.value();
   if (v) {
-    std::cout << kPrefix << "ADC Bus Voltage (Vinput): " << volts.value() << "\n"
+    std::cout << kPrefix << "ADC Bus Voltage (Vinput): " << plain_decimal(volts.value()) << "\n"
               << kPrefix << "Beginning scan...\n";
   }
 
@@ -180,10 +190,14 @@ Result<DataMatrix, ScanError> run_scan(HardwareClient& client, MeasurementSettin
           if (v) {
             std::cout << kPrefix << "Reporting progress to observer thread...\n";
           }
-          // Indexes above 7 never get here: the switch refuses them.
-          observer(MeasurementProgressReport{static_cast<std::uint8_t>(f),
-                                             static_cast<std::uint8_t>(b),
-                                             static_cast<std::uint8_t>(k), value, t});
+          // Indexes above 7 never get here: the switch refuses them. A report
+          // that cannot be delivered is dropped; the scan goes on.
+          try {
+            observer(MeasurementProgressReport{static_cast<std::uint8_t>(f),
+                                               static_cast<std::uint8_t>(b),
+                                               static_cast<std::uint8_t>(k), value, t});
+          } catch (const std::exception&) {
+          }
         }
         pair.samples.push_back(MeasurementSample{t, value});
         if (v) {
