@@ -11,6 +11,9 @@ interface StandInModule {
 const standIns: Array<{ name: string; load: () => Promise<StandInModule> }> = [
   { name: 'release', load: () => import('./release/src/index.ts') },
   { name: 'error-reporting', load: () => import('./error-reporting/src/index.ts') },
+  { name: 'identity', load: () => import('./identity/src/index.ts') },
+  { name: 'inference', load: () => import('./inference/src/index.ts') },
+  { name: 'api', load: () => import('./api/src/index.ts') },
 ];
 
 async function main(): Promise<void> {
