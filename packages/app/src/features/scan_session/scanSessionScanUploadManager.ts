@@ -1,0 +1,42 @@
+import { scanSessionActions } from './scanSessionManagerSlice';
+import { failureMessage, reportError } from './reportError';
+import type { ScanUploadLoopInput } from './loopTypes';
+
+/**
+ * One tick of the scan upload loop: sends the oldest queued scan. The scan id
+ * was made by the client when the scan completed and goes with every attempt,
+ * so the server recognises a repeat and answers that it "already exists".
+ */
+export async function scanSessionScanUploadManager<Auth>(input: ScanUploadLoopInput<Auth>): Promise<void> {
+  const position = input.unuploaded_scan_refs.findIndex((ref) => ref.uploaded !== true);
+  if (position < 0) return;
+  const ref = input.unuploaded_scan_refs[position];
+  const matrix = input.unuploaded_scan_matrices[position];
+  if (!ref || !matrix) throw new Error('Scan reference or matrix missing');
+
+  // A scan is filed under the ids it was taken for, never under a session
+  // that was opened while it ran or waited.
+  const patient_id = ref.taken_for?.patient_id ?? input.patient_id;
+  const session_id = ref.taken_for?.session_id ?? input.session_id;
+  const clinic_id = ref.taken_for?.clinic_id ?? input.clinic_id;
+  if (!patient_id) throw new Error("Patient ID not set; can't upload scan");
+  if (!session_id) throw new Error("Session ID not set; can't upload scan");
+  if (!clinic_id) throw new Error("Clinic ID not set; can't upload scan");
+
+  const { trpc } = input;
+  if (!trpc.initialized) throw new Error("tRPC not initialized; can't upload scan");
+  trpc.setAuth(input.auth);
+
+  try {
+    await trpc.getClient().scans.upload.mutate({ data: matrix, patient_id, scan_id: ref.scan_id, session_id, clinic_id });
+    input.dispatch(scanSessionActions.setScanUploaded(ref.scan_id));
+  } catch (failure) {
+    reportError(failure);
+    console.error(`Failed to upload scan ${ref.scan_id}`, failure);
+    if (failureMessage(failure)?.toLowerCase().includes('already exists')) {
+      input.dispatch(scanSessionActions.setScanUploaded(ref.scan_id));
+      return;
+    }
+    throw new Error(`Failed to upload scan with id ${ref.scan_id}`);
+  }
+}

@@ -1,0 +1,48 @@
+import { useEffect } from 'react';
+import { listenNative, type Unlisten } from '../../native';
+import { useAppDispatch } from '../../store/hooks';
+import { isNativeAppEnv } from '../../utils/appEnv';
+import { measurementProgressReportSchema } from './measurementProgressReportSchema';
+import { scanSessionActions } from './scanSessionManagerSlice';
+
+export const SCAN_PROGRESS_EVENT = 'scan_progress';
+
+/** Keeps one subscription to the shell's "scan_progress" events while the calling component exists. */
+export function useScanProgressEventListener(): void {
+  const dispatch = useAppDispatch();
+
+  useEffect(() => {
+    if (!isNativeAppEnv()) {
+      console.warn('useScanProgress: Not implemented for web environment');
+      return;
+    }
+    let stopped = false;
+    let unlisten: Unlisten | undefined;
+    const subscription = listenNative<unknown>(SCAN_PROGRESS_EVENT, ({ payload }) => {
+      const result = measurementProgressReportSchema.safeParse(payload);
+      if (!result.success) {
+        console.error('Failed to parse scan progress event:', result.error.issues);
+        return;
+      }
+      dispatch(scanSessionActions.reportScanProgress(result.data));
+    });
+    subscription.then(
+      (stop) => {
+        // Giving up waits for the subscription to exist, so none outlives its component.
+        if (stopped) stop();
+        else unlisten = stop;
+      },
+      (failure: unknown) => console.error('Failed to listen for scan progress events', failure),
+    );
+    return () => {
+      stopped = true;
+      unlisten?.();
+    };
+  }, [dispatch]);
+}
+
+/** Keeps the progress subscription of the workspace; shows nothing. */
+export function ProgressEventWatcher(): null {
+  useScanProgressEventListener();
+  return null;
+}

@@ -1,0 +1,4 @@
+export { makeStore } from './makeStore';
+export type { AppDispatch, QuorvaneAppReduxStore, RootState } from './makeStore';
+export { useAppDispatch, useAppSelector, useAppStore } from './hooks';
+export { QuorvaneReduxStoreProvider } from './QuorvaneReduxStoreProvider';
