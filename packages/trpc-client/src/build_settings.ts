@@ -1,45 +1,30 @@
 /**
- * Build-time settings are inlined by the bundler, which only replaces literal
- * member accesses; each setting is therefore read by name, through both of the
- * forms a build may use, and a form the build did not provide reads as absent.
+ * Build-time settings. The web build replaces each literal `process.env.NAME`
+ * with the value it was compiled with; under Vitest the reads see the process
+ * environment. A build without a value leaves no `process` behind, which reads
+ * as absent.
  */
-type Reader = () => string | undefined;
-
-type ImportMetaWithEnv = ImportMeta & { env?: Record<string, string | boolean | undefined> };
-
-function firstDefined(...readers: Reader[]): string | undefined {
-  for (const read of readers) {
-    try {
-      const value = read();
-      if (value !== undefined && value !== '') return value;
-    } catch {
-      // `process` does not exist in the web view unless the build replaced the access.
-    }
+function read(reader: () => string | undefined): string | undefined {
+  try {
+    const value = reader();
+    return value === '' ? undefined : value;
+  } catch {
+    return undefined;
   }
-  return undefined;
 }
 
 export function readServerHostname(): string | undefined {
-  return firstDefined(
-    () => (import.meta as ImportMetaWithEnv).env?.NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME as string | undefined,
-    () => process.env.NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME,
-  );
+  return read(() => process.env.NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME);
 }
 
 export function readServerPort(): string | undefined {
-  return firstDefined(
-    () => (import.meta as ImportMetaWithEnv).env?.NEXT_PUBLIC_QUORVANE_SERVER_PORT as string | undefined,
-    () => process.env.NEXT_PUBLIC_QUORVANE_SERVER_PORT,
-  );
+  return read(() => process.env.NEXT_PUBLIC_QUORVANE_SERVER_PORT);
 }
 
+/** "development" and "test" builds talk plain HTTP to the local API server. */
 export function isDevelopmentBuild(): boolean {
-  return (
-    firstDefined(
-      () => process.env.NODE_ENV,
-      () => (import.meta as ImportMetaWithEnv).env?.MODE as string | undefined,
-    ) === 'development'
-  );
+  const nodeEnv = read(() => process.env.NODE_ENV);
+  return nodeEnv === 'development' || nodeEnv === 'test';
 }
 
 /**
