@@ -18,70 +18,72 @@ namespace {
 constexpr double kMandatedWaitMs = 25578.0;
 
 struct ScanTiming {
-  double milliseconds = 0.0;
-  std::uint32_t exchanges = 0;
+    double milliseconds = 0.0;
+    std::uint32_t exchanges = 0;
 };
 
 // Discovery and set-up are outside the timing: the figure is the scan itself.
 ScanTiming timed_scan(hc::MeasurementSettings settings) {
-  hc::simulated::SimulatedKestrin sim;
-  auto device = hc::open_device(sim, false);
-  if (!device) {
-    std::fprintf(stderr, "discovery failed\n");
-    std::exit(1);
-  }
-  auto client = hc::init_hardware_client(device.value());
-  if (!client) {
-    std::fprintf(stderr, "set-up failed\n");
-    std::exit(1);
-  }
-  std::size_t reports = 0;
-  const auto start = std::chrono::steady_clock::now();
-  const auto result = hc::run_scan(client.value(), settings,
-                                   [&reports](const hc::MeasurementProgressReport&) { ++reports; });
-  const auto end = std::chrono::steady_clock::now();
-  if (!result || reports != 245) {
-    std::fprintf(stderr, "scan failed\n");
-    std::exit(1);
-  }
-  return {std::chrono::duration<double, std::milli>(end - start).count(), sim.exchanges()};
+    hc::simulated::SimulatedKestrin sim;
+    auto device = hc::open_device(sim, false);
+    if (!device) {
+        std::fprintf(stderr, "discovery failed\n");
+        std::exit(1);
+    }
+    auto client = hc::init_hardware_client(device.value());
+    if (!client) {
+        std::fprintf(stderr, "set-up failed\n");
+        std::exit(1);
+    }
+    std::size_t reports = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = hc::run_scan(
+        client.value(), settings, [&reports](const hc::MeasurementProgressReport&) { ++reports; });
+    const auto end = std::chrono::steady_clock::now();
+    if (!result || reports != 245) {
+        std::fprintf(stderr, "scan failed\n");
+        std::exit(1);
+    }
+    return {std::chrono::duration<double, std::milli>(end - start).count(), sim.exchanges()};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool with_waits = true;
-  int repeat = 200;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--no-waits-only") {
-      with_waits = false;
-    } else if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::atoi(argv[++i]);
+    bool with_waits = true;
+    int repeat = 200;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--no-waits-only") {
+            with_waits = false;
+        } else if (arg == "--repeat" && i + 1 < argc) {
+            repeat = std::atoi(argv[++i]);
+        }
     }
-  }
 
-  if (with_waits) {
-    const ScanTiming full = timed_scan(hc::scan_command_settings());
-    std::printf("scan with waits: %.1f ms for %u exchanges; ratio to %.0f ms of waits: %.4f "
-                "(goal <= 1.005)\n",
-                full.milliseconds, full.exchanges, kMandatedWaitMs,
-                full.milliseconds / kMandatedWaitMs);
-  }
+    if (with_waits) {
+        const ScanTiming full = timed_scan(hc::scan_command_settings());
+        std::printf(
+            "scan with waits: %.1f ms for %u exchanges; ratio to %.0f ms of waits: %.4f "
+            "(goal <= 1.005)\n",
+            full.milliseconds, full.exchanges, kMandatedWaitMs,
+            full.milliseconds / kMandatedWaitMs);
+    }
 
-  auto no_waits = hc::scan_command_settings();
-  no_waits.commutation_delay_ms = 0;
-  no_waits.inter_sample_delay_ms = 0;
-  double total_ms = 0.0;
-  std::uint64_t exchanges = 0;
-  for (int i = 0; i < repeat; ++i) {
-    const ScanTiming t = timed_scan(no_waits);
-    total_ms += t.milliseconds;
-    exchanges += t.exchanges;
-  }
-  std::printf("scan without waits: %d scans, %llu exchanges, mean %.2f us per exchange, "
-              "%.2f ms per scan\n",
-              repeat, static_cast<unsigned long long>(exchanges),
-              total_ms * 1000.0 / static_cast<double>(exchanges), total_ms / repeat);
-  return 0;
+    auto no_waits = hc::scan_command_settings();
+    no_waits.commutation_delay_ms = 0;
+    no_waits.inter_sample_delay_ms = 0;
+    double total_ms = 0.0;
+    std::uint64_t exchanges = 0;
+    for (int i = 0; i < repeat; ++i) {
+        const ScanTiming t = timed_scan(no_waits);
+        total_ms += t.milliseconds;
+        exchanges += t.exchanges;
+    }
+    std::printf(
+        "scan without waits: %d scans, %llu exchanges, mean %.2f us per exchange, "
+        "%.2f ms per scan\n",
+        repeat, static_cast<unsigned long long>(exchanges),
+        total_ms * 1000.0 / static_cast<double>(exchanges), total_ms / repeat);
+    return 0;
 }

@@ -22,8 +22,8 @@ namespace quorvane::hardware_client {
 
 // A client that can scan (it has a driver) or cannot (it has none).
 struct HardwareClient {
-  std::optional<QuorvaneKestrinDriverUSB> driver;
-  bool verbose = false;
+    std::optional<QuorvaneKestrinDriverUSB> driver;
+    bool verbose = false;
 };
 
 // Sets up the driver on the opened device, which must outlive the client.

@@ -11,8 +11,8 @@ namespace quorvane::hardware_client {
 // against its rules). It ends the scan thread, never the process: the thread's
 // boundary catches it, releases the device and answers "Scan thread failed!".
 class ScanThreadFailure : public std::runtime_error {
- public:
-  explicit ScanThreadFailure(const std::string& message) : std::runtime_error(message) {}
+  public:
+    explicit ScanThreadFailure(const std::string& message) : std::runtime_error(message) {}
 };
 
 }  // namespace quorvane::hardware_client

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "hardware_client/measurements/pair_measurement.hpp"
 
@@ -12,22 +11,22 @@ namespace quorvane::hardware_client {
 
 // The eight settings a scan runs with, in their declared order.
 struct MeasurementSettings {
-  std::uint64_t num_front_leads = 0;
-  std::uint64_t num_back_leads = 0;
-  std::uint64_t num_samples_per_pair = 0;
-  std::uint64_t commutation_delay_ms = 0;
-  std::uint64_t inter_sample_delay_ms = 0;
-  // Placeholder on the way in; the scan overwrites it with the measured value.
-  double input_bus_voltage = 0.0;
-  // Carried with the scan for the web client; never applied natively.
-  double voltage_measurement_scale_factor = 0.0;
-  double shunt_resistor = 0.0;
+    std::uint64_t num_front_leads = 0;
+    std::uint64_t num_back_leads = 0;
+    std::uint64_t num_samples_per_pair = 0;
+    std::uint64_t commutation_delay_ms = 0;
+    std::uint64_t inter_sample_delay_ms = 0;
+    // Placeholder on the way in; the scan overwrites it with the measured value.
+    double input_bus_voltage = 0.0;
+    // Carried with the scan for the web client; never applied natively.
+    double voltage_measurement_scale_factor = 0.0;
+    double shunt_resistor = 0.0;
 };
 
 // A finished scan: matrix[front][back] holds the pair with those indexes.
 struct DataMatrix {
-  std::vector<std::vector<PairMeasurement>> matrix;
-  MeasurementSettings measurement_settings;
+    std::vector<std::vector<PairMeasurement>> matrix;
+    MeasurementSettings measurement_settings;
 };
 
 // Placeholders for every pair of the grid: num_samples_per_pair samples of

@@ -11,11 +11,11 @@ namespace quorvane::hardware_client {
 // Sent once per sample while a scan runs; a plain value, copied to whoever
 // listens.
 struct MeasurementProgressReport {
-  std::uint8_t front_electrode_index = 0;
-  std::uint8_t back_electrode_index = 0;
-  std::uint8_t sample_index = 0;
-  double measurement_value = 0.0;
-  TimestampMs timestamp_ms = 0;
+    std::uint8_t front_electrode_index = 0;
+    std::uint8_t back_electrode_index = 0;
+    std::uint8_t sample_index = 0;
+    double measurement_value = 0.0;
+    TimestampMs timestamp_ms = 0;
 };
 
 // Compact JSON text with the keys in declared order (not sorted) and the

@@ -26,14 +26,14 @@ using ClockSource = std::chrono::system_clock::time_point (*)();
 // Replaces the clock that now_ms reads for as long as it lives, so a test can
 // put the clock before the epoch in the middle of a scan.
 class ScopedClock {
- public:
-  explicit ScopedClock(ClockSource source);
-  ~ScopedClock();
-  ScopedClock(const ScopedClock&) = delete;
-  ScopedClock& operator=(const ScopedClock&) = delete;
+  public:
+    explicit ScopedClock(ClockSource source);
+    ~ScopedClock();
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
 
- private:
-  ClockSource previous_;
+  private:
+    ClockSource previous_;
 };
 }  // namespace testing
 

@@ -12,15 +12,15 @@ namespace quorvane::hardware_client {
 // What the scan needs to drive the bridge: the opened device (not owned) and
 // the I2C addresses and registers of the electrode switch and the converter.
 struct QuorvaneKestrinDriverUSB {
-  QuorvaneKestrinDevice* usb_device = nullptr;
-  std::uint16_t adc_configuration = 0x006F;
-  std::uint8_t switch_address = 0x20;
-  std::uint8_t adc_address = 0x40;
-  std::uint8_t adc_configuration_register = 0x00;
-  std::uint8_t adc_shunt_register = 0x03;
-  std::uint8_t adc_bus_register = 0x04;
-  I2cBusSpeed bus_speed = I2cBusSpeed::Speed100KHz;
-  bool switch_flag = false;
+    QuorvaneKestrinDevice* usb_device = nullptr;
+    std::uint16_t adc_configuration = 0x006F;
+    std::uint8_t switch_address = 0x20;
+    std::uint8_t adc_address = 0x40;
+    std::uint8_t adc_configuration_register = 0x00;
+    std::uint8_t adc_shunt_register = 0x03;
+    std::uint8_t adc_bus_register = 0x04;
+    I2cBusSpeed bus_speed = I2cBusSpeed::Speed100KHz;
+    bool switch_flag = false;
 };
 
 // Selects the configuration, detaches a kernel driver, claims the interface

@@ -25,39 +25,39 @@ std::string_view to_name(DeviceError error) noexcept;
 // the reference, so a scan that ends in any way leaves the device free for
 // the next one. Move-only: it travels from discovery to the scan thread.
 class QuorvaneKestrinDevice {
- public:
-  QuorvaneKestrinDevice(UsbBackend& backend, UsbDevicePtr device, UsbHandlePtr handle,
-                        UsbConfigDescriptor config_descriptor, KestrinEndpoints endpoints,
-                        bool verbose_flag) noexcept;
-  ~QuorvaneKestrinDevice();
-  QuorvaneKestrinDevice(QuorvaneKestrinDevice&& other) noexcept;
-  QuorvaneKestrinDevice& operator=(QuorvaneKestrinDevice&& other) noexcept;
-  QuorvaneKestrinDevice(const QuorvaneKestrinDevice&) = delete;
-  QuorvaneKestrinDevice& operator=(const QuorvaneKestrinDevice&) = delete;
+  public:
+    QuorvaneKestrinDevice(UsbBackend& backend, UsbDevicePtr device, UsbHandlePtr handle,
+                          UsbConfigDescriptor config_descriptor, KestrinEndpoints endpoints,
+                          bool verbose_flag) noexcept;
+    ~QuorvaneKestrinDevice();
+    QuorvaneKestrinDevice(QuorvaneKestrinDevice&& other) noexcept;
+    QuorvaneKestrinDevice& operator=(QuorvaneKestrinDevice&& other) noexcept;
+    QuorvaneKestrinDevice(const QuorvaneKestrinDevice&) = delete;
+    QuorvaneKestrinDevice& operator=(const QuorvaneKestrinDevice&) = delete;
 
-  [[nodiscard]] UsbBackend& backend() const noexcept { return *backend_; }
-  [[nodiscard]] UsbHandlePtr handle() const noexcept { return handle_; }
-  [[nodiscard]] const UsbConfigDescriptor& config_descriptor() const noexcept { return config_; }
-  [[nodiscard]] const std::set<int>& claimed_interfaces() const noexcept { return claimed_; }
+    [[nodiscard]] UsbBackend& backend() const noexcept { return *backend_; }
+    [[nodiscard]] UsbHandlePtr handle() const noexcept { return handle_; }
+    [[nodiscard]] const UsbConfigDescriptor& config_descriptor() const noexcept { return config_; }
+    [[nodiscard]] const std::set<int>& claimed_interfaces() const noexcept { return claimed_; }
 
-  // libusb codes; the handle remembers what is claimed so it can be given back.
-  int claim_interface(int interface_number);
-  int release_interface(int interface_number);
+    // libusb codes; the handle remembers what is claimed so it can be given back.
+    int claim_interface(int interface_number);
+    int release_interface(int interface_number);
 
-  UsbEndpoint read_endpoint;
-  UsbEndpoint write_endpoint;
-  // Diagnostic lines on standard output (and a few on standard error) are
-  // written only when set; the scan command clears it.
-  bool verbose = false;
+    UsbEndpoint read_endpoint;
+    UsbEndpoint write_endpoint;
+    // Diagnostic lines on standard output (and a few on standard error) are
+    // written only when set; the scan command clears it.
+    bool verbose = false;
 
- private:
-  void release() noexcept;
+  private:
+    void release() noexcept;
 
-  UsbBackend* backend_;
-  UsbDevicePtr device_;
-  UsbHandlePtr handle_;
-  UsbConfigDescriptor config_;
-  std::set<int> claimed_;
+    UsbBackend* backend_;
+    UsbDevicePtr device_;
+    UsbHandlePtr handle_;
+    UsbConfigDescriptor config_;
+    std::set<int> claimed_;
 };
 
 // Finds the one attached Kestrin device, opens it and checks its descriptors.

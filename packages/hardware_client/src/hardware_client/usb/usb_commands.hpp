@@ -12,15 +12,15 @@ struct QuorvaneKestrinDriverUSB;
 
 // The bridge's response codes (request code with bit 7 set), named for logs.
 enum class ResponseType : std::uint8_t {
-  VersionResponse = 0x80,
-  I2cWriteResponse = 0x94,
-  I2cReadResponse = 0x95,
-  EepromBlockWriteResponse = 0x98,
-  EepromBlockReadResponse = 0x99,
-  SetPullUpsResponse = 0x9A,
-  SetBusSpeedResponse = 0x9B,
-  // Its code is none of the others; it is never expected.
-  RunTestProgramResponse = 0xFF,
+    VersionResponse = 0x80,
+    I2cWriteResponse = 0x94,
+    I2cReadResponse = 0x95,
+    EepromBlockWriteResponse = 0x98,
+    EepromBlockReadResponse = 0x99,
+    SetPullUpsResponse = 0x9A,
+    SetBusSpeedResponse = 0x9B,
+    // Its code is none of the others; it is never expected.
+    RunTestProgramResponse = 0xFF,
 };
 std::string_view to_name(ResponseType type) noexcept;
 
@@ -36,9 +36,9 @@ inline constexpr std::uint8_t kI2cReadRequest = 0x15;
 
 // One request/response exchange, made afresh each time.
 struct UsbCommand {
-  std::uint8_t request = 0;
-  std::uint8_t expected_response = 0;
-  Report packet{};
+    std::uint8_t request = 0;
+    std::uint8_t expected_response = 0;
+    Report packet{};
 };
 
 // A failed exchange; the reason has already been written, so it carries none

@@ -14,14 +14,14 @@ enum class UsbDirection : std::uint8_t { In = 0, Out = 1 };
 enum class UsbTransferType : std::uint8_t { Control = 0, Isochronous = 1, Bulk = 2, Interrupt = 3 };
 
 struct UsbEndpoint {
-  UsbDirection direction = UsbDirection::In;
-  UsbTransferType transfer_type = UsbTransferType::Interrupt;
-  std::uint8_t address = 0;  // bit 7 set for an IN endpoint
+    UsbDirection direction = UsbDirection::In;
+    UsbTransferType transfer_type = UsbTransferType::Interrupt;
+    std::uint8_t address = 0;  // bit 7 set for an IN endpoint
 };
 
 struct KestrinEndpoints {
-  UsbEndpoint read_endpoint;
-  UsbEndpoint write_endpoint;
+    UsbEndpoint read_endpoint;
+    UsbEndpoint write_endpoint;
 };
 
 // Checks the descriptor's shape (one interface, one alternate setting, two

@@ -19,30 +19,30 @@ inline constexpr unsigned int kTransferTimeoutMs = 20;
 // Failures of a write, in code order (0 to 10). The EEPROM kinds and
 // ByteLengthMismatch are produced by no operation of this system.
 enum class UsbWriteError {
-  WrongEndpointDirection,
-  UnknownWriteError,
-  WriteEndpointNotFound,
-  BadEEPROMWriteAddress,
-  BadEEPROMWriteLength,
-  BadEEPROMWriteOverflow,
-  EEPROMWriteError,
-  ByteLengthMismatch,
-  BadI2CWriteAddress,
-  BadI2CWriteLength,
-  I2CWriteError,
+    WrongEndpointDirection,
+    UnknownWriteError,
+    WriteEndpointNotFound,
+    BadEEPROMWriteAddress,
+    BadEEPROMWriteLength,
+    BadEEPROMWriteOverflow,
+    EEPROMWriteError,
+    ByteLengthMismatch,
+    BadI2CWriteAddress,
+    BadI2CWriteLength,
+    I2CWriteError,
 };
 
 // Failures of a read, in code order (0 to 8).
 enum class UsbReadError {
-  BadAddressStart,
-  BadNumBytes,
-  AddressPlusBytesEqualsOverflow,
-  UnexpectedInterruptResponseByte,
-  InterruptReadError,
-  WrongEndpointDirection,
-  EepromReadError,
-  I2CReadError,
-  ADCReadError,
+    BadAddressStart,
+    BadNumBytes,
+    AddressPlusBytesEqualsOverflow,
+    UnexpectedInterruptResponseByte,
+    InterruptReadError,
+    WrongEndpointDirection,
+    EepromReadError,
+    I2CReadError,
+    ADCReadError,
 };
 
 std::string_view to_name(UsbWriteError error) noexcept;
@@ -51,17 +51,17 @@ std::string_view to_name(UsbReadError error) noexcept;
 // "[1, 2, 3]": how reports and data are written in log lines.
 template <class Bytes>
 std::string byte_list(const Bytes& bytes) {
-  std::string out = "[";
-  bool first = true;
-  for (const auto byte : bytes) {
-    if (!first) {
-      out += ", ";
+    std::string out = "[";
+    bool first = true;
+    for (const auto byte : bytes) {
+        if (!first) {
+            out += ", ";
+        }
+        first = false;
+        out += std::to_string(static_cast<unsigned>(byte));
     }
-    first = false;
-    out += std::to_string(static_cast<unsigned>(byte));
-  }
-  out += ']';
-  return out;
+    out += ']';
+    return out;
 }
 
 // Sends one whole report to the OUT endpoint. A write that moves fewer than
