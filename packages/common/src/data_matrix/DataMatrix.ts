@@ -22,6 +22,14 @@ export interface DataMatrixSummaryStats {
  */
 const checkedScans = new WeakSet<object>();
 
+/**
+ * The sample values of each checked scan, packed in front, back, sample order.
+ * The whole-scan statistics run for every zone of every scan; reading a packed
+ * array instead of 245 scattered sample objects is what keeps a session of a
+ * thousand scans quick. `setSampleValue` drops the entry it makes stale.
+ */
+const packedValues = new WeakMap<object, Float64Array>();
+
 function issueMessages(error: ZodError): string {
   return error.issues.map((issue) => issue.message).join('\n');
 }
@@ -87,53 +95,68 @@ export class DataMatrix {
     return pair;
   }
 
-  /** Calls `visit` with every sample value, walking the settings' counts. */
-  private forEachValue(visit: (value: number) => void): number {
+  /** The sample values in front, back, sample order, read through the settings' counts. */
+  private values(): Float64Array {
+    const cached = packedValues.get(this.dataMatrix);
+    if (cached) return cached;
     const { num_front_leads, num_back_leads, num_samples_per_pair } =
       this.dataMatrix.measurement_settings;
     const matrix = this.dataMatrix.matrix;
+    const values = new Float64Array(num_front_leads * num_back_leads * num_samples_per_pair);
+    let n = 0;
     for (let f = 0; f < num_front_leads; f++) {
       const row = matrix[f];
       for (let b = 0; b < num_back_leads; b++) {
         const pair = row[b];
-        for (let s = 0; s < num_samples_per_pair; s++) visit(pair[s].sample_value);
+        for (let s = 0; s < num_samples_per_pair; s++) values[n++] = pair[s].sample_value;
       }
     }
-    return num_front_leads * num_back_leads * num_samples_per_pair;
+    packedValues.set(this.dataMatrix, values);
+    return values;
+  }
+
+  /**
+   * The mean of one pair's samples, with `getPair`'s index checks; reads the
+   * packed values, as zone equations ask for pair means on every scan.
+   */
+  pairMean(frontLeadIndex: number, backLeadIndex: number): number {
+    const pair = this.getPair(frontLeadIndex, backLeadIndex);
+    const { num_back_leads, num_samples_per_pair } = this.dataMatrix.measurement_settings;
+    const values = this.values();
+    const start = (frontLeadIndex * num_back_leads + backLeadIndex) * num_samples_per_pair;
+    let sum = 0;
+    for (let i = start; i < start + pair.length; i++) sum += values[i];
+    return sum / pair.length;
   }
 
   mean(): number {
+    const values = this.values();
     let sum = 0;
-    const count = this.forEachValue((value) => {
-      sum += value;
-    });
-    return sum / count;
+    for (let i = 0; i < values.length; i++) sum += values[i];
+    return sum / values.length;
   }
 
   min(): number {
+    const values = this.values();
     let min = Infinity;
-    this.forEachValue((value) => {
-      if (value < min) min = value;
-    });
+    for (let i = 0; i < values.length; i++) if (values[i] < min) min = values[i];
     return min;
   }
 
   max(): number {
+    const values = this.values();
     let max = -Infinity;
-    this.forEachValue((value) => {
-      if (value > max) max = value;
-    });
+    for (let i = 0; i < values.length; i++) if (values[i] > max) max = values[i];
     return max;
   }
 
   /** Population variance: every sample is measured, none is a draw from a larger set. */
   variance(mean?: number): number {
     const m = typeof mean === 'number' ? mean : this.mean();
+    const values = this.values();
     let squares = 0;
-    const count = this.forEachValue((value) => {
-      squares += (value - m) * (value - m);
-    });
-    return squares / count;
+    for (let i = 0; i < values.length; i++) squares += (values[i] - m) * (values[i] - m);
+    return squares / values.length;
   }
 
   std_dev(variance?: number): number {
@@ -179,6 +202,7 @@ export class DataMatrix {
       throw new Error(`Invalid sample value: ${String(new_value)}`);
     }
     this.getPair(front_index, back_index)[sample_index].sample_value = new_value;
+    packedValues.delete(this.dataMatrix);
   }
 }
 

@@ -165,9 +165,13 @@ describe('DataMatrix', () => {
   it('setSampleValue edits in place and refuses what would break the scan', () => {
     const scan = makeScan();
     const dataMatrix = new DataMatrix(scan);
+    expect(dataMatrix.max()).toBe(244);
+    expect(dataMatrix.pairMean(6, 6)).toBe(242);
     dataMatrix.setSampleValue(6, 6, 4, 1000);
     expect(scan.matrix[6][6][4].sample_value).toBe(1000);
+    // Statistics and pair means see the edit, also through another wrapper of the same scan.
     expect(dataMatrix.max()).toBe(1000);
+    expect(new DataMatrix(scan).pairMean(6, 6)).toBe((240 + 241 + 242 + 243 + 1000) / 5);
     expect(() => dataMatrix.setSampleValue(7, 0, 0, 1)).toThrow('Invalid front lead index: 7');
     expect(() => dataMatrix.setSampleValue(0, 7, 0, 1)).toThrow('Invalid back lead index: 7');
     expect(() => dataMatrix.setSampleValue(0, 0, 5, 1)).toThrow('Invalid sample index: 5');

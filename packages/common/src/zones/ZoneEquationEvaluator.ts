@@ -27,10 +27,7 @@ function toDataMatrix(dataMatrix: DataMatrix | SerializedDataMatrix): DataMatrix
 }
 
 function pairMean(matrix: DataMatrix, front: number, back: number): number {
-  const pair = matrix.getPair(front, back);
-  let sum = 0;
-  for (const sample of pair) sum += sample.sample_value;
-  return sum / pair.length;
+  return matrix.pairMean(front, back);
 }
 
 function applyOperator(
@@ -68,28 +65,37 @@ function applyBlock(
 
 /**
  * The equation laid out for repeated evaluation: its variables in tree order
- * and its blocks in post-order, each step naming a variable's index or a block.
+ * and its blocks in post-order, each step naming a variable's index or a block,
+ * with scratch space for the values so that an evaluation allocates nothing.
  */
 interface PreparedEquation {
   variables: IZoneVariable[];
   steps: (number | ZoneArithmeticOperatorBuildingBlock)[];
+  values: Float64Array;
+  stack: Float64Array;
 }
 
 function prepare(tree: IZoneEquation): PreparedEquation {
-  const prepared: PreparedEquation = { variables: [], steps: [] };
+  const variables: IZoneVariable[] = [];
+  const steps: PreparedEquation['steps'] = [];
   const walk = (node: IZoneEquation): void => {
     // Only variables carry a type; blocks are strict records without one.
     if ('type' in node) {
-      prepared.steps.push(prepared.variables.length);
-      prepared.variables.push(node);
+      steps.push(variables.length);
+      variables.push(node);
     } else {
       walk(node.left);
       walk(node.right);
-      prepared.steps.push(node);
+      steps.push(node);
     }
   };
   walk(tree);
-  return prepared;
+  return {
+    variables,
+    steps,
+    values: new Float64Array(variables.length),
+    stack: new Float64Array(variables.length),
+  };
 }
 
 export class ZoneEquationEvaluator implements IZoneEquationEvaluator {
@@ -208,26 +214,26 @@ export class ZoneEquationEvaluator implements IZoneEquationEvaluator {
 
   /** Same results and failures as the plain walk, without re-checking the tree per scan. */
   private evaluatePrepared(matrix: DataMatrix): number {
-    let values: number[];
     let prepared: PreparedEquation;
     try {
       prepared = this.preparedEquation();
-      values = prepared.variables.map((variable) =>
-        ZoneEquationEvaluator.substituteVariable(variable, matrix),
-      );
+      const { variables, values } = prepared;
+      for (let i = 0; i < variables.length; i++) {
+        values[i] = ZoneEquationEvaluator.substituteVariable(variables[i], matrix);
+      }
     } catch (error) {
       console.error(error);
       throw new Error(GENERATE_FAILURE);
     }
     try {
-      const stack: number[] = [];
-      for (const step of prepared.steps) {
+      const { steps, values, stack } = prepared;
+      let depth = 0;
+      for (const step of steps) {
         if (typeof step === 'number') {
-          stack.push(values[step]);
+          stack[depth++] = values[step];
         } else {
-          const right = stack.pop()!;
-          const left = stack.pop()!;
-          stack.push(applyBlock(step.operator, step.id, left, right));
+          depth--;
+          stack[depth - 1] = applyBlock(step.operator, step.id, stack[depth - 1], stack[depth]);
         }
       }
       return stack[0];
