@@ -11,3 +11,5 @@ export * from './utils/externalLinks';
 export * from './utils/nativeAppVersion';
 export * from './utils/errorReporting';
 export * from './utils/errorScrubbing';
+export * from './features/auth';
+export * from './features/inference';
