@@ -1,0 +1,85 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import type { ColumnDef } from '@tanstack/react-table';
+import { describe, expect, it, vi } from 'vitest';
+import { DataTable } from './DataTable';
+
+interface Item {
+  name: string;
+  price: number | string;
+  note?: unknown;
+}
+
+const columns: ColumnDef<Item>[] = [
+  { id: 'name', header: 'Name', accessorKey: 'name' },
+  { id: 'price', header: 'Price', accessorKey: 'price' },
+  { id: 'note', header: 'Note', accessorKey: 'note', cell: ({ getValue }) => JSON.stringify(getValue() ?? null) },
+];
+
+const bodyRows = () => screen.getAllByRole('row').slice(1) as HTMLTableRowElement[];
+const search = async (text: string) => {
+  await act(async () => {
+    fireEvent.change(screen.getByPlaceholderText(/^Search /), { target: { value: text } });
+  });
+};
+
+describe('DataTable search', () => {
+  it.each([
+    ['ab', 'ABC'],
+    ['2.5', 'Widget'],
+  ])('"%s" finds the %s row', async (needle, name) => {
+    render(<DataTable columns={columns} data={[{ name: 'ABC', price: 1 }, { name: 'Widget', price: 12.5 }, { name: 'Other', price: 7 }]} />);
+    await search(needle);
+    expect(bodyRows().map((row) => row.cells[0].textContent)).toEqual([name]);
+  });
+
+  it('searches only columns whose first-row value is a text or a number', async () => {
+    const data = [
+      { name: 'first', price: 1, note: { kind: 'object' } },
+      { name: 'second', price: 2, note: 'hidden word' },
+    ];
+    render(<DataTable columns={columns} data={data} />);
+    await search('hidden');
+    expect(screen.getByText('No results.')).toBeTruthy();
+    expect(screen.getByTestId('table-page-indicator').textContent).toBe('No rows to display');
+  });
+
+  it('names its search field after the data type', () => {
+    render(<DataTable columns={columns} data={[]} dataTypeName="Clinics" />);
+    const field = screen.getByPlaceholderText('Search Clinics');
+    expect(field.id).toBe('data-table-search-Clinics');
+  });
+
+  it('fails for a column without an id', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(() => render(<DataTable columns={[{ header: 'X', accessorKey: 'name' } as ColumnDef<Item>]} data={[]} />)).toThrow(
+      'Column does not have an ID!',
+    );
+  });
+});
+
+describe('DataTable pages', () => {
+  const items = (count: number, prefix = 'row') => Array.from({ length: count }, (_, i) => ({ name: `${prefix} ${i + 1}`, price: i }));
+
+  it('pages through 25 rows and returns to the first page on a search', async () => {
+    render(<DataTable columns={columns} data={items(25)} />);
+    const indicator = screen.getByTestId('table-page-indicator');
+    expect(indicator.textContent).toBe('Page 1 of 3');
+    expect((screen.getByRole('button', { name: 'Previous page' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Next page' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Next page' }));
+    expect(indicator.textContent).toBe('Page 3 of 3');
+    expect(bodyRows()).toHaveLength(5);
+    expect((screen.getByRole('button', { name: 'Next page' }) as HTMLButtonElement).disabled).toBe(true);
+    await search('row');
+    expect(indicator.textContent).toBe('Page 1 of 3');
+  });
+
+  it('keeps its page when equal data arrives again, and goes back when the data change', async () => {
+    const { rerender } = render(<DataTable columns={columns} data={items(25)} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Next page' }));
+    await act(async () => rerender(<DataTable columns={columns} data={items(25)} />));
+    expect(screen.getByTestId('table-page-indicator').textContent).toBe('Page 2 of 3');
+    await act(async () => rerender(<DataTable columns={columns} data={items(25, 'new')} />));
+    expect(screen.getByTestId('table-page-indicator').textContent).toBe('Page 1 of 3');
+  });
+});
