@@ -26,7 +26,8 @@ struct HardwareClient {
     bool verbose = false;
 };
 
-// Sets up the driver on the opened device, which must outlive the client.
+// Sets up the driver on the opened device. The client works on the device by
+// reference: the device must outlive the client and stay where it is.
 // Fails with USBDriverInitError (0), DeviceNotFound (5) or AccessDenied (11).
 Result<HardwareClient, ScanError> init_hardware_client(QuorvaneKestrinDevice& device);
 
