@@ -5,8 +5,9 @@ import {
 } from '../features/scan_session/scanSessionManagerSlice';
 import { isProductionBuild } from '../utils/buildSettings';
 
-// Scan matrices are large plain JSON; walking them on every action (progress
-// reports arrive 245 times a scan) would only slow the development checks.
+// Scan matrices are large plain JSON. The development checks must not walk
+// them on every action (progress reports arrive 245 times a scan): the state
+// holds only what the reducers stored, and the action check skips the matrix.
 const MATRIX_PATHS = [
   `${SCAN_SESSION_MANAGER_SLICE_NAME}.uploaded_scan_matrices`,
   `${SCAN_SESSION_MANAGER_SLICE_NAME}.unuploaded_scan_matrices`,
@@ -20,7 +21,7 @@ export function makeStore() {
     middleware: (getDefaultMiddleware) =>
       getDefaultMiddleware({
         immutableCheck: { ignoredPaths: MATRIX_PATHS },
-        serializableCheck: { ignoredPaths: MATRIX_PATHS, ignoredActionPaths: ['payload.matrix', 'payload.scan_matrices'] },
+        serializableCheck: { ignoreState: true, ignoredActionPaths: ['payload.matrix', 'payload.scan_matrices'] },
       }),
     devTools: !isProductionBuild(),
   });
