@@ -18,6 +18,8 @@ import { TestControls, type RequestLogEntry } from './test_controls';
 import type { ApiContext } from './trpc';
 
 const TRPC_PREFIX = '/trpc/';
+/** A batch of scans is a few hundred kilobytes; anything far larger is refused unread. */
+const MAX_BODY_BYTES = 8 * 1024 * 1024;
 
 export interface RunningApiServer {
   url: string;
@@ -162,6 +164,7 @@ export async function startApiServer(options: ApiServerOptions): Promise<Running
       path: url.pathname.slice(TRPC_PREFIX.length),
       router: appRouter,
       batching: { enabled: true },
+      maxBodySize: MAX_BODY_BYTES,
       createContext: ({ req: request }) => createContext(request),
       onError: ({ error, path }) => {
         if (error.code === 'INTERNAL_SERVER_ERROR') console.error(`[api] ${path ?? '?'} failed:`, error);
