@@ -106,5 +106,7 @@ export function identitySettingsFromEnv(): IdentitySettings {
 export function identityEndpointsFromEnv(): { issuer: string; jwksUri: string; audience: string } {
   const settings = identitySettingsFromEnv();
   const issuer = identityIssuer(settings.port);
-  return { issuer, jwksUri: new URL(JWKS_PATH, issuer).href, audience: settings.audience };
+  // Fetched by services, not browsers: the address it listens on, whatever "localhost" resolves to.
+  const jwksUri = `http://${IDENTITY_LISTEN_ADDRESS}:${settings.port}${JWKS_PATH}`;
+  return { issuer, jwksUri, audience: settings.audience };
 }
