@@ -218,6 +218,12 @@ TEST(Scan, DeviceFailuresGiveTheirCodesAndKeepWhatWasReported) {
         auto k = open_simulated(c.options);
         CapturedOutput output;
         const ScanRun run = scan(*k);
+        // The device record is released as it goes out of scope, failure or not.
+        auto sim = std::move(k->device_model);
+        k.reset();
+        const auto counters = sim->counters();
+        EXPECT_EQ(counters.open_handles + counters.claimed_interfaces + counters.references, 0)
+            << c.name;
         ASSERT_FALSE(run.result) << c.name;
         EXPECT_EQ(run.result.error(), c.error) << c.name;
         EXPECT_EQ(run.reports.size(), c.reports) << c.name;
