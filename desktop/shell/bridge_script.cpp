@@ -1,0 +1,87 @@
+#include "builder.hpp"
+
+namespace quorvane::shell {
+
+namespace {
+// Answers come back as JSON text {"ok", "value" | "error"}; a failure rejects
+// the promise with the message as a plain string. Events arrive through
+// __QUORVANE_DELIVER__ with their payload as JSON text, in emission order.
+constexpr const char* kBridge = R"js((() => {
+  if (window.__QUORVANE__) return;
+  const key = "@KEY@";
+  const channel = window.webkit.messageHandlers.quorvane;
+  const listeners = new Map();
+  let nextListenerId = 1;
+
+  function invoke(command, args) {
+    return channel
+      .postMessage({ key, command: String(command), args: args === undefined ? {} : args })
+      .then((text) => {
+        const answer = JSON.parse(text);
+        if (answer.ok) return answer.value;
+        throw answer.error;
+      }, () => {
+        throw "invocation refused";
+      });
+  }
+
+  function unlisten(event, id) {
+    const handlers = listeners.get(event);
+    if (handlers) {
+      handlers.delete(id);
+      if (handlers.size === 0) listeners.delete(event);
+    }
+    return invoke("plugin:event|unlisten", { event, id });
+  }
+
+  async function listen(event, handler) {
+    const id = nextListenerId++;
+    if (!listeners.has(event)) listeners.set(event, new Map());
+    listeners.get(event).set(id, handler);
+    try {
+      await invoke("plugin:event|listen", { event, id });
+    } catch (error) {
+      listeners.get(event)?.delete(id);
+      throw error;
+    }
+    return () => unlisten(event, id);
+  }
+
+  function deliver(event, payloadText) {
+    const handlers = listeners.get(event);
+    if (!handlers) return;
+    const payload = JSON.parse(payloadText);
+    for (const [id, handler] of [...handlers]) {
+      try {
+        handler({ event, id, payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  Object.defineProperty(window, "__QUORVANE__", {
+    value: Object.freeze({ invoke, listen, unlisten, emit: (event, payload) => invoke("plugin:event|emit", { event, payload }) }),
+  });
+  Object.defineProperty(window, "__QUORVANE_DELIVER__", { value: deliver });
+})();
+)js";
+}  // namespace
+
+std::string bridge_script(const std::string& key) {
+  std::string script = kBridge;
+  script.replace(script.find("@KEY@"), 5, key);
+  return script;
+}
+
+std::string window_start_url(const AppConfig& config, const WindowConfig& window) {
+  if (config.use_dev_url) return config.dev_url;
+  if (window.url.find("://") != std::string::npos) return window.url;
+  // The landing page is the origin's root, so the web client starts on "/".
+  if (window.url.empty() || window.url == "index.html" || window.url == "/index.html") {
+    return std::string(kLocalOrigin) + "/";
+  }
+  return std::string(kLocalOrigin) + (window.url.front() == '/' ? "" : "/") + window.url;
+}
+
+}  // namespace quorvane::shell

@@ -1,0 +1,3 @@
+#include "start_application.hpp"
+
+int main() { quorvane::start_application(); }

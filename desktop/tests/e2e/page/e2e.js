@@ -1,0 +1,62 @@
+// Runs a set of invocations through the real bridge and writes what it saw
+// into Downloads/e2e-results.json for the test to check.
+(async () => {
+  const q = window.__QUORVANE__;
+  const results = { bridge: typeof q };
+  const attempt = async (name, run) => {
+    try {
+      results[name] = { ok: true, value: await run() };
+    } catch (error) {
+      results[name] = { ok: false, error, type: typeof error };
+    }
+  };
+  const write = (name, text) => {
+    const bytes = new TextEncoder().encode(text);
+    let binary = "";
+    for (const b of bytes) binary += String.fromCharCode(b);
+    return q.invoke("plugin:fs|write_file", { path: name, base_dir: "download", data: btoa(binary) });
+  };
+
+  results.secure_context = window.isSecureContext && !!(window.crypto && window.crypto.subtle);
+  results.origin = window.location.origin;
+  await attempt("title", () => q.invoke("plugin:window|title"));
+  await attempt("version", () => q.invoke("plugin:app|version"));
+  await attempt("name", () => q.invoke("plugin:app|name"));
+  await attempt("scan", () => q.invoke("run_kestrin_usb_test"));
+  await attempt("scan_trailing_blank", () => q.invoke("run_kestrin_usb_test "));
+  await attempt("scan_case", () => q.invoke("Run_kestrin_usb_test"));
+  await attempt("not_allowed", () => q.invoke("plugin:fs|remove", { path: "x" }));
+  await attempt("http", () => q.invoke("plugin:http|fetch", {}));
+  await attempt("tray", () => q.invoke("plugin:tray|new", {}));
+  await attempt("updater_install", () => q.invoke("plugin:updater|install"));
+  await attempt("open_ftp", () => q.invoke("plugin:shell|open", { url: "ftp://files.example.com/x" }));
+  const home = await q.invoke("plugin:path|resolve_directory", { directory: "Home" });
+  await attempt("write_outside", () =>
+    q.invoke("plugin:fs|write_file", { path: home + "/outside.txt", data: btoa("escaped") }));
+  await attempt("write_escape", () => write("../escape.txt", "escaped"));
+  await attempt("no_key", () => window.webkit.messageHandlers.quorvane.postMessage({ command: "plugin:app|version", args: {} }));
+
+  await attempt("listen_scan_progress", async () => {
+    const unlisten = await q.listen("scan_progress", () => {});
+    return typeof unlisten;
+  });
+
+  // Events come back in emission order, and a payload made to look like
+  // script stays data.
+  const received = [];
+  await q.listen("e2e-order", (event) => received.push(event.payload));
+  const hostile = ["\"); window.pwned = true; (\"", "</script><script>window.pwned = true</script>", "${window.pwned = true}"];
+  for (let i = 0; i < 20; ++i) await q.emit("e2e-order", i);
+  for (const text of hostile) await q.emit("e2e-order", text);
+  const deadline = Date.now() + 5000;
+  while (received.length < 20 + hostile.length && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  results.events = received;
+  results.pwned = window.pwned === true;
+
+  await write("e2e-results.json", JSON.stringify(results));
+  document.getElementById("status").textContent = "done";
+})().catch((error) => {
+  document.getElementById("status").textContent = "failed: " + error;
+});
