@@ -170,6 +170,9 @@ export class ZoneEquationEvaluator implements IZoneEquationEvaluator {
   }
 
   createArithmeticEvaluationTree(matrix: DataMatrix): ArithmeticEvaluationTree {
+    if (this.debug) {
+      console.log('[ZoneEquationEvaluator] equation tree', JSON.stringify(this.equation.serialized));
+    }
     const tree = ZoneEquationEvaluator.substituteVariables(this.equation.serialized, matrix, this.debug);
     if (this.debug) console.log('[ZoneEquationEvaluator] evaluation tree', JSON.stringify(tree));
     return tree;

@@ -315,6 +315,9 @@ describe('zones groups', () => {
     const groups = withHardcodedZoneEquationGroups([]);
     expect(groups.map((g) => g.zones_group_name)).toEqual(['Mean', 'Standard Deviation']);
     expect(groups.every(isHardcodedZonesGroup)).toBe(true);
+    // Their zones carry the flag and the groups do not, which the mixing check refuses.
+    vi.setSystemTime(groups[0].created_at);
+    expect(issuesOf(zonesGroupDefinitionSchema, groups[0])).toEqual([MIXING]);
     expect(groups.every((g) => isHardcodedZonesGroupId(g.zones_group_id))).toBe(true);
     expect(isHardcodedZonesGroup(group)).toBe(false);
     expect(isHardcodedZonesGroupId(ID_A)).toBe(false);
