@@ -235,6 +235,27 @@ describe('failures', () => {
     ).rejects.toThrow(message);
   });
 
+  it('applies a single envelope answering a batch to every call of it', async () => {
+    await api.setFaults({ 'scan_sessions.read_notes': { raw_body: '{"result":{"data":"shared"}}' } });
+    const c = client.client;
+    const answers = await Promise.all([
+      c.scan_sessions.read_notes.query({ session_id: IDS.session }),
+      c.scan_sessions.read_notes.query({ session_id: IDS.session }),
+    ]);
+    expect(answers).toEqual(['shared', 'shared']);
+  });
+
+  it('lets a delayed procedure answer after a later call that is not delayed', async () => {
+    await api.setFaults({ 'scan_sessions.read_notes': { delay_ms: 300 } });
+    const order: string[] = [];
+    const c = client.client;
+    await Promise.all([
+      c.scan_sessions.read_notes.query({ session_id: IDS.session }, { context: { noBatch: true } }).then(() => order.push('notes')),
+      c.zones.get.query(IDS.zonesGroup, { context: { noBatch: true } }).then(() => order.push('zones')),
+    ]);
+    expect(order).toEqual(['zones', 'notes']);
+  });
+
   it("rejects with the server's error message", async () => {
     await expect(client.client.scan_sessions.get_scan_session.query(
       { session_id: IDS.unknown },
