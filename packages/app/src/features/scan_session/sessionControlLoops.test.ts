@@ -219,6 +219,20 @@ describe('scan upload loop', () => {
     expect(h.toasts).toEqual([]);
   });
 
+  it('waits for an upload that an earlier set of timers started when the workspace is redrawn', async () => {
+    h = createLoopHarness();
+    queue(h, 1);
+    h.upload.mockImplementationOnce(() => new Promise((resolve) => setTimeout(() => resolve({}), 3 * UPLOAD)));
+    h.start();
+    await vi.advanceTimersByTimeAsync(UPLOAD);
+    h.start(); // redrawn: all three timers restart
+    await vi.advanceTimersByTimeAsync(2 * UPLOAD);
+    expect(h.upload).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(UPLOAD);
+    expect(h.slice().uploaded_scan_refs).toHaveLength(1);
+    expect(h.toasts).toEqual([]);
+  });
+
   it('does not upload while the workspace lacks one of its ids, and tells nobody', async () => {
     h = createLoopHarness({ session_id: SESSION_A.session_id, patient_id: SESSION_A.patient_id });
     queue(h, 1);
