@@ -215,6 +215,30 @@ describe('procedures', () => {
     });
   });
 
+  it('imports legacy practitioners, their clinics and patients once each', async () => {
+    const admin = await api.mint({ sub: SUBJECTS.administrator, roles: 'Quorvane Admin', scope: ALL_SCOPES });
+    const practitioner = 'a0000000-0000-4000-8000-000000000001';
+    const patient = 'a0000000-0000-4000-8000-000000000002';
+    const legacyUser = (uid: string, firstName: string) => ({ uid, firstName, lastName: 'Old', createdAt: 1, updatedAt: 2, legacy: true });
+    const imports = (input: unknown) => call('admin.users.legacy_user_import', input, admin);
+
+    expect(await imports({ legacy_user: legacyUser(practitioner, 'Pria') })).toEqual({ ok: true, data: { status: 'success' } });
+    expect(expectOk(await call('clinics.create', { name: 'Old Practice', owner_id: practitioner, clinic_id: practitioner, legacy: true }, admin)))
+      .toEqual({ success: true, code: 'created', clinic_id: practitioner });
+    const sexBiometric = { patient_id: patient, addedAt: 1, measuredAt: 1, biometric_type: 'sex', biometric_value: { value: 'male' } };
+    const patientImport = { legacy_user: legacyUser(patient, 'Paul'), biometrics: [sexBiometric], clinic_id: practitioner };
+    expect(await imports({ ...patientImport, clinic_id: IDS.unknown })).toEqual({
+      ok: true,
+      data: { status: 'error', message: `Clinic ${IDS.unknown} not found` },
+    });
+    expect(await imports(patientImport)).toEqual({ ok: true, data: { status: 'success' } });
+    expect(await imports(patientImport)).toEqual({ ok: true, data: { status: 'already_exists' } });
+
+    expect(expectOk(await call('clinics.list_patients', { type: 'clinicPatients', clinic_id: practitioner }, admin))).toEqual([
+      { user_id: patient, clinic_id: practitioner, addedAt: SERVER_NOW, fullName: 'Paul Old', legacy: true, sex: 'male' },
+    ]);
+  });
+
   it('keeps notes and the session profile per session and owner', async () => {
     expect(await call('scan_sessions.read_notes', { session_id: IDS.session })).toEqual({ ok: true, data: null });
     expectOk(await call('scan_sessions.set_notes', { session_id: IDS.session, notes: 'Patient calm' }));

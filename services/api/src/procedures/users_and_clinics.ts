@@ -237,6 +237,11 @@ export const usersAndClinicsHandlers: ProcedureHandlers<
     const sex = biometrics.find((biometric) => biometric.biometric_type === 'sex')?.biometric_value as
       | { value?: PatientRef['sex'] }
       | undefined;
+    const { firstName, middleName, lastName } = legacyUser;
+    const fullName =
+      firstName !== undefined && lastName !== undefined
+        ? displayFullName({ firstName, middleName, lastName })
+        : undefined;
     ctx.store.transaction(() => {
       ctx.store.insertUser({ ...legacyUser });
       if (clinicId !== undefined) {
@@ -244,8 +249,7 @@ export const usersAndClinicsHandlers: ProcedureHandlers<
           user_id: legacyUser.uid,
           clinic_id: clinicId,
           addedAt: ctx.now(),
-          ...(legacyUser.firstName !== undefined &&
-            legacyUser.lastName !== undefined && { fullName: displayFullName({ ...legacyUser, firstName: legacyUser.firstName, lastName: legacyUser.lastName }) }),
+          ...(fullName !== undefined && { fullName }),
           legacy: true,
           ...(sex?.value !== undefined && { sex: sex.value }),
         });
