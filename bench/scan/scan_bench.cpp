@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
             "(goal <= 1.005)\n",
             full.milliseconds, full.exchanges, kMandatedWaitMs,
             full.milliseconds / kMandatedWaitMs);
+        // 49 commutation waits and 245 sample waits: what lies beyond them is
+        // mostly the operating system waking the thread late, not the exchanges.
+        std::printf("beyond the waits: %.1f ms in all, %.0f us per wait\n",
+                    full.milliseconds - kMandatedWaitMs,
+                    (full.milliseconds - kMandatedWaitMs) * 1000.0 / 294.0);
     }
 
     auto no_waits = hc::scan_command_settings();
