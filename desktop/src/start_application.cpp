@@ -47,11 +47,11 @@ void* run_context_thread(void* data) {
 
 shell::Context context_thread_body() { return generated_context(); }
 
-shell::Context build_context_on_thread(const std::function<shell::Context()>& body) {
+shell::Context build_context_on_thread(const std::function<shell::Context()>& body, std::size_t stack_size) {
   ContextThread state{&body, std::nullopt};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextThreadStackSize);
+  pthread_attr_setstacksize(&attributes, stack_size);
   pthread_t thread;
   const int error = pthread_create(&thread, &attributes, run_context_thread, &state);
   pthread_attr_destroy(&attributes);

@@ -22,7 +22,8 @@ shell::Context context_thread_body();
 
 // Runs `body` on a thread with an 8 MiB stack and waits for it. Ends the
 // process with status 101 when the thread cannot be created or `body` fails.
-shell::Context build_context_on_thread(const std::function<shell::Context()>& body);
+shell::Context build_context_on_thread(const std::function<shell::Context()>& body,
+                                       std::size_t stack_size = kContextThreadStackSize);
 
 shell::Status setup_hook(shell::App& app);
 

@@ -39,6 +39,12 @@ TEST(ContextThreadDeathTest, FailedConfigurationEndsWithOneLineAndStatus101) {
               "^quorvane: the generated context failed during its creation\n$");
 }
 
+TEST(ContextThreadDeathTest, ThreadThatCannotBeCreatedEndsWithTheSystemError) {
+  // A stack no system can map stands in for a refused thread.
+  EXPECT_EXIT(quorvane::build_context_on_thread(quorvane::context_thread_body, std::size_t{1} << 60),
+              ::testing::ExitedWithCode(kFatalExitStatus), "^unable to create thread with 8MiB stack: .+\n$");
+}
+
 TEST(SetupHook, AddsTheSelfUpdatePlugin) {
   quorvane::testing::QueueMainThread main_thread;
   quorvane::shell::App app(quorvane::generated_context(), main_thread);
