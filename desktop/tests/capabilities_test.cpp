@@ -2,6 +2,7 @@
 // configuration itself.
 #include <gtest/gtest.h>
 
+#include "builder.hpp"
 #include "capabilities.hpp"
 #include "generated_context.hpp"
 #include "test_support.hpp"
@@ -38,6 +39,16 @@ TEST(PackagedConfiguration, CarriesWindowVersionAndUpdaterSettings) {
   EXPECT_EQ(c.default_window_icon.rgba.size(), 4096u);
   EXPECT_EQ(c.installer_kind, "NSS");
   EXPECT_EQ(c.capabilities.grant_count(), 108u);
+}
+
+TEST(PackagedConfiguration, WindowOpensTheOriginRootOrTheDevelopmentServer) {
+  auto config = context().config;
+  EXPECT_EQ(quorvane::shell::window_start_url(config, config.windows[0]), "quorvane://localhost/");
+  auto other = config.windows[0];
+  other.url = "patients.html";
+  EXPECT_EQ(quorvane::shell::window_start_url(config, other), "quorvane://localhost/patients.html");
+  config.use_dev_url = true;
+  EXPECT_EQ(quorvane::shell::window_start_url(config, config.windows[0]), "http://localhost:3000/");
 }
 
 TEST(SemanticVersion, ParsesAndRefuses) {
