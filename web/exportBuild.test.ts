@@ -10,12 +10,17 @@ const webDir = import.meta.dirname;
 
 async function buildExport(mode: 'production' | 'development') {
   const outDir = mkdtempSync(join(tmpdir(), `quorvane-export-${mode}-`));
-  await build({
-    configFile: join(webDir, 'vite.config.ts'),
-    mode,
-    logLevel: 'silent',
-    build: { outDir, emptyOutDir: true },
-  });
+  const nodeEnv = process.env.NODE_ENV;
+  try {
+    await build({
+      configFile: join(webDir, 'vite.config.ts'),
+      mode,
+      logLevel: 'silent',
+      build: { outDir, emptyOutDir: true },
+    });
+  } finally {
+    process.env.NODE_ENV = nodeEnv;
+  }
   const scripts = readdirSync(join(outDir, 'static'))
     .filter((file) => file.endsWith('.js'))
     .map((file) => readFileSync(join(outDir, 'static', file), 'utf8'))

@@ -1,6 +1,6 @@
 import react from '@vitejs/plugin-react';
-import { join } from 'node:path';
 import autoprefixer from 'autoprefixer';
+import { join } from 'node:path';
 import tailwindcss from 'tailwindcss';
 import { defineConfig } from 'vite';
 import { buildSettingsDefine } from './buildSettings.ts';
@@ -10,21 +10,28 @@ import tailwindConfig from './tailwind.config.ts';
 
 const webDir = import.meta.dirname;
 
-export default defineConfig(({ mode }) => ({
-  root: webDir,
-  // Absolute asset addresses: pages under "/auth/" and "/admin/" load the same bundle.
-  base: '/',
-  plugins: [react(), staticPagesPlugin(join(webDir, 'src/pages'))],
-  resolve: { extensions: webResolveExtensions },
-  define: buildSettingsDefine(mode, webDir),
-  css: { postcss: { plugins: [tailwindcss(tailwindConfig), autoprefixer()] } },
-  build: {
-    outDir: 'dist',
-    emptyOutDir: true,
-    sourcemap: true,
-    assetsDir: 'static',
-    // The export is served from the program's own asset table, not over a network.
-    chunkSizeWarningLimit: 2048,
-  },
-  server: { host: '127.0.0.1' },
-}));
+export default defineConfig(({ mode, command }) => {
+  if (command === 'build') {
+    // The JSX transform and React's own build follow NODE_ENV; make them follow
+    // the mode even when the calling process has its own (Vitest sets "test").
+    process.env.NODE_ENV = mode === 'production' ? 'production' : 'development';
+  }
+  return {
+    root: webDir,
+    // Absolute asset addresses: pages under "/auth/" and "/admin/" load the same bundle.
+    base: '/',
+    plugins: [react(), staticPagesPlugin(join(webDir, 'src/pages'))],
+    resolve: { extensions: webResolveExtensions },
+    define: buildSettingsDefine(mode, webDir),
+    css: { postcss: { plugins: [tailwindcss(tailwindConfig), autoprefixer()] } },
+    build: {
+      outDir: 'dist',
+      emptyOutDir: true,
+      sourcemap: true,
+      assetsDir: 'static',
+      // The export is served from the program's own asset table, not over a network.
+      chunkSizeWarningLimit: 2048,
+    },
+    server: { host: '127.0.0.1' },
+  };
+});

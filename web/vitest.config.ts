@@ -1,6 +1,6 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
-import { webResolveExtensions } from './resolveExtensions';
+import { webResolveExtensions } from './resolveExtensions.ts';
 
 export default defineConfig({
   root: import.meta.dirname,
@@ -9,6 +9,7 @@ export default defineConfig({
   test: {
     name: 'web',
     environment: 'node',
-    include: ['src/**/*.test.{ts,tsx}', '*.test.ts'],
+    include: ['src/**/*.test.{ts,tsx}', '*.test.ts', 'browser/**/*.test.ts'],
+    testTimeout: 30_000,
   },
 });

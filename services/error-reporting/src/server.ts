@@ -14,7 +14,7 @@ export interface ErrorReportingOptions extends StandInOptions {
 
 export interface ReceivedEnvelope extends Envelope {
   projectId: string;
-  /** The whole request body as text, for checks that nothing leaked anywhere in it. */
+  /** The whole request body as text, replay recordings expanded, for checks that nothing leaked anywhere in it. */
   text: string;
 }
 
@@ -34,6 +34,25 @@ function decodeBody(body: Buffer, encoding: string | undefined): Buffer {
   if (encoding === 'gzip') return gunzipSync(body);
   if (encoding === 'deflate') return inflateSync(body);
   return body;
+}
+
+// Replay recordings are a JSON header line and then the recording, which the
+// SDK compresses when it can; expand it so checks see what was recorded.
+function recordingText(raw: Buffer): string {
+  const newline = raw.indexOf(0x0a);
+  const body = newline === -1 ? raw : raw.subarray(newline + 1);
+  try {
+    return inflateSync(body).toString('utf8');
+  } catch {
+    return body.toString('utf8');
+  }
+}
+
+function readableText(envelope: Envelope, body: Buffer): string {
+  const recordings = envelope.items
+    .filter((item) => item.header.type === 'replay_recording')
+    .map((item) => recordingText(item.raw));
+  return [body.toString('utf8'), ...recordings].join('\n');
 }
 
 function summary(envelope: ReceivedEnvelope) {
@@ -67,7 +86,7 @@ export async function startErrorReportingIngest(options: ErrorReportingOptions =
         const dsn = typeof envelope.header.dsn === 'string' ? envelope.header.dsn : undefined;
         const key = url.searchParams.get('sentry_key') ?? (dsn ? new URL(dsn).username : undefined);
         if (key !== publicKey) return sendJson(response, 401, { detail: 'unknown public key' });
-        envelopes.push({ ...envelope, projectId, text: body.toString('utf8') });
+        envelopes.push({ ...envelope, projectId, text: readableText(envelope, body) });
         for (const wake of waiters) wake();
         return sendJson(response, 200, { id: envelope.header.event_id ?? null });
       }

@@ -16,8 +16,11 @@ const eventEnvelope = (message: string) =>
     JSON.stringify({ message, level: 'error' }),
   ].join('\n');
 
-function post(body: string, query = `?sentry_key=${new URL(ingest.dsn).username}&sentry_version=7`) {
-  return fetch(`${ingest.url}/api/1/envelope/${query}`, { method: 'POST', body });
+function post(body: string | Buffer, query = `?sentry_key=${new URL(ingest.dsn).username}&sentry_version=7`) {
+  return fetch(`${ingest.url}/api/1/envelope/${query}`, {
+    method: 'POST',
+    body: typeof body === 'string' ? body : new Blob([new Uint8Array(body)]),
+  });
 }
 
 describe('envelope parsing', () => {
@@ -82,4 +85,16 @@ describe('error-reporting ingest', () => {
     await expect(waiting).resolves.toMatchObject({ projectId: '1' });
     await expect(ingest.waitForEnvelope(() => false, 50)).rejects.toThrow('no matching envelope within 50 ms');
   });
+});
+
+it('expands compressed replay recordings for leak checks', async () => {
+  const { deflateSync } = await import('node:zlib');
+  const recording = Buffer.concat([Buffer.from('{"segment_id":0}\n'), deflateSync('[{"type":4,"data":{"href":"/patient"}}]')]);
+  const body = Buffer.concat([
+    Buffer.from(`${JSON.stringify({ event_id: 'r', dsn: ingest.dsn })}\n`),
+    Buffer.from(`${JSON.stringify({ type: 'replay_recording', length: recording.length })}\n`),
+    recording,
+  ]);
+  expect((await post(body)).status).toBe(200);
+  expect(ingest.envelopes[0]!.text).toContain('"href":"/patient"');
 });

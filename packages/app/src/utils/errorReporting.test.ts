@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getErrorReportingOptions, getSentryEnvironment } from './errorReporting';
-import { FILTERED, scrubDeep, scrubText } from './errorScrubbing';
+import { FILTERED, scrubDeep, scrubEnvelope, scrubText } from './errorScrubbing';
 
 afterEach(() => {
   vi.unstubAllEnvs();
@@ -101,5 +101,26 @@ describe('scrubbing', () => {
     expect(scrubbed.extra.count).toBe(2);
     // the original is left as it was
     expect(event.extra.patient_name).toBe('Jane');
+  });
+});
+
+describe('envelope scrubbing', () => {
+  it('scrubs every item, fixes text lengths and drops unreadable bytes', () => {
+    const recording = '{"segment_id":0}\n[{"type":4,"data":{"href":"https://x/patient?patient_name=Zelda"}}]';
+    const envelope = [
+      { event_id: '1', trace: { transaction: '/patient?patient_sex=female' } },
+      [
+        [{ type: 'replay_event' }, { urls: ['https://x/patient?patient_name=Zelda'] }],
+        [{ type: 'replay_recording', length: recording.length }, recording],
+        [{ type: 'attachment', length: 2 }, new Uint8Array([0xff, 0xfe])],
+        [{ type: 'attachment', length: 5 }, new TextEncoder().encode('state')],
+      ],
+    ];
+    const [headers, items] = scrubEnvelope(envelope) as unknown as [unknown, Array<[Record<string, unknown>, unknown]>];
+    expect(JSON.stringify([headers, items])).not.toMatch(/Zelda|female/);
+    expect(items.map(([header]) => header.type)).toEqual(['replay_event', 'replay_recording', 'attachment']);
+    const [recordingHeader, scrubbedRecording] = items[1]!;
+    expect(recordingHeader.length).toBe(new TextEncoder().encode(scrubbedRecording as string).length);
+    expect(items[2]).toEqual([{ type: 'attachment', length: 5 }, 'state']);
   });
 });

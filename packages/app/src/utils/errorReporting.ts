@@ -1,7 +1,7 @@
 import * as Sentry from '@sentry/react';
 import { getDesktopAppEnvironmentType, getFrontendEnvironmentType } from './appEnv';
 import { getBuildSetting, isDevelopmentBuild } from './buildSettings';
-import { scrubDeep } from './errorScrubbing';
+import { scrubDeep, scrubEnvelope } from './errorScrubbing';
 
 const NODE_ENVIRONMENTS = ['development', 'production', 'test'];
 
@@ -19,6 +19,12 @@ export function getSentryEnvironment(): string {
 
 function scrubEvent<T>(event: T): T {
   return scrubDeep(event);
+}
+
+/** The SDK's own transport, with every envelope scrubbed on its way out. */
+function scrubbingTransport(options: Parameters<typeof Sentry.makeFetchTransport>[0]) {
+  const transport = Sentry.makeFetchTransport(options);
+  return { ...transport, send: (envelope: Parameters<typeof transport.send>[0]) => transport.send(scrubEnvelope(envelope)) };
 }
 
 /** The SDK's settings, or undefined when the build has no DSN (reporting off). */
@@ -39,12 +45,16 @@ export function getErrorReportingOptions(): Sentry.BrowserOptions | undefined {
     // Requests to the release server, API server and identity provider go out
     // exactly as written: no tracing headers of the client's own.
     tracePropagationTargets: [],
+    transport: scrubbingTransport,
     integrations: [
       Sentry.browserTracingIntegration(),
       Sentry.replayIntegration({
         maskAllText: true,
         blockAllMedia: true,
         maskAllInputs: true,
+        // Recordings stay readable text so the transport can scrub the page
+        // addresses they carry before sending.
+        useCompression: false,
         beforeAddRecordingEvent: scrubEvent,
       }),
     ],

@@ -73,3 +73,37 @@ export function scrubDeep<T>(value: T, seen = new WeakMap<object, unknown>()): T
   }
   return copy as T;
 }
+
+type EnvelopeItem = [Record<string, unknown>, unknown];
+
+const utf8 = new TextEncoder();
+
+function scrubItem([header, payload]: EnvelopeItem): EnvelopeItem | undefined {
+  let text: string | undefined;
+  if (typeof payload === 'string') {
+    text = payload;
+  } else if (ArrayBuffer.isView(payload)) {
+    try {
+      text = new TextDecoder('utf-8', { fatal: true }).decode(payload);
+    } catch {
+      // Bytes we cannot read could carry anything; they are not sent.
+      return undefined;
+    }
+  } else {
+    return [scrubDeep(header), scrubDeep(payload)];
+  }
+  const scrubbed = scrubText(text);
+  const length = typeof header.length === 'number' ? { length: utf8.encode(scrubbed).length } : {};
+  return [{ ...scrubDeep(header), ...length }, scrubbed];
+}
+
+/**
+ * The last check before anything leaves the page: every envelope item, replay
+ * recordings included (whose page addresses no SDK hook reaches), is scrubbed;
+ * a text item whose size changed gets its new length.
+ */
+export function scrubEnvelope<E>(envelope: E): E {
+  const [headers, items] = envelope as unknown as [Record<string, unknown>, EnvelopeItem[]];
+  const kept = items.map(scrubItem).filter((item): item is EnvelopeItem => item !== undefined);
+  return [scrubDeep(headers), kept] as unknown as E;
+}
