@@ -152,6 +152,7 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
   EXPECT_FALSE(fs::exists(shell.home() / "escape.txt"));
   EXPECT_EQ(r["no_key"]["ok"], false);
 
+  EXPECT_EQ(r["hostile_answer"], json({{"ok", true}, {"value", "/x/\"); window.pwned = true; (\"</script>"}}));
   EXPECT_EQ(r["listen_scan_progress"], json({{"ok", true}, {"value", "function"}}));
   json expected_events = json::array();
   for (int i = 0; i < 20; ++i) expected_events.push_back(i);

@@ -36,6 +36,9 @@
   await attempt("write_escape", () => write("../escape.txt", "escaped"));
   await attempt("no_key", () => window.webkit.messageHandlers.quorvane.postMessage({ command: "plugin:app|version", args: {} }));
 
+  await attempt("hostile_answer", () =>
+    q.invoke("plugin:path|normalize", { path: "/x/\"); window.pwned = true; (\"</script>" }));
+
   await attempt("listen_scan_progress", async () => {
     const unlisten = await q.listen("scan_progress", () => {});
     return typeof unlisten;
