@@ -59,10 +59,10 @@ export function getBuildSetting(name: BuildSettingName): string | undefined {
 
 /** "development" and "test" builds switch on development behaviour. */
 export function isDevelopmentBuild(): boolean {
-  const nodeEnv = process.env.NODE_ENV;
+  const nodeEnv = getBuildSetting('NODE_ENV');
   return nodeEnv === 'development' || nodeEnv === 'test';
 }
 
 export function isProductionBuild(): boolean {
-  return process.env.NODE_ENV === 'production';
+  return getBuildSetting('NODE_ENV') === 'production';
 }
