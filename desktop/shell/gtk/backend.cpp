@@ -373,6 +373,9 @@ Status create_window(Backend& backend, const WindowConfig& config) {
   const bool devtools_default = true;
 #endif
   webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(devtools_default));
+  // Page console on standard output, for diagnosing the web client in the shell.
+  const char* console = std::getenv("QUORVANE_SHELL_CONSOLE");
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, console != nullptr && *console == '1');
   g_signal_connect(backend.view, "load-changed", G_CALLBACK(on_load_changed), &backend);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(backend.view));
 
