@@ -1,0 +1,50 @@
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+
+const servicesDir = join(import.meta.dirname, '../..');
+const tsx = join(servicesDir, '../node_modules/.bin/tsx');
+
+function startServices(args: string[]) {
+  const child = spawn(tsx, [join(servicesDir, 'start.ts'), ...args], {
+    env: { ...process.env, QUORVANE_RELEASE_PORT: '0', QUORVANE_ERROR_REPORTING_PORT: '0' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stdout.on('data', (chunk: Buffer) => (output += chunk.toString()));
+  child.stderr.on('data', (chunk: Buffer) => (output += chunk.toString()));
+  const exited = new Promise<number | null>((resolve) => child.on('exit', (code) => resolve(code)));
+  const listening = async (count: number) => {
+    const deadline = Date.now() + 20_000;
+    while ((output.match(/listening on/g) ?? []).length < count) {
+      if (Date.now() > deadline || child.exitCode !== null) throw new Error(`stand-ins did not start:\n${output}`);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return [...output.matchAll(/\[services\] ([\w-]+) listening on (http:\/\/127\.0\.0\.1:\d+)/g)].map((m) => [m[1], m[2]]);
+  };
+  return { child, exited, listening, output: () => output };
+}
+
+describe('npm run services', () => {
+  it('starts every stand-in on loopback and closes them on SIGTERM', async () => {
+    const run = startServices([]);
+    const started = Object.fromEntries(await run.listening(2));
+    expect(Object.keys(started).sort()).toEqual(expect.arrayContaining(['error-reporting', 'release']));
+    const answer = await fetch(`${started.release}/api/is_latest_version/0.30.0`);
+    expect(await answer.json()).toEqual({ is_latest_version: true });
+    run.child.kill('SIGTERM');
+    await run.exited;
+    await expect(fetch(`${started.release}/api/is_latest_version/0.30.0`)).rejects.toThrow();
+  }, 30_000);
+
+  it('starts only the stand-ins named, and refuses unknown names', async () => {
+    const one = startServices(['release']);
+    expect((await one.listening(1)).map(([name]) => name)).toEqual(['release']);
+    one.child.kill('SIGTERM');
+    await one.exited;
+
+    const unknown = startServices(['nonsense']);
+    expect(await unknown.exited).toBe(1);
+    expect(unknown.output()).toContain('unknown stand-in(s): nonsense');
+  }, 30_000);
+});
