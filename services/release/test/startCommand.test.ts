@@ -26,10 +26,11 @@ function startServices(args: string[]) {
 }
 
 describe('npm run services', () => {
-  it('starts every stand-in on loopback and closes them on SIGTERM', async () => {
-    const run = startServices([]);
+  // Named, so the test does not take the other stand-ins' fixed ports.
+  it('starts the stand-ins on loopback and closes them on SIGTERM', async () => {
+    const run = startServices(['release', 'error-reporting']);
     const started = Object.fromEntries(await run.listening(2));
-    expect(Object.keys(started).sort()).toEqual(expect.arrayContaining(['error-reporting', 'release']));
+    expect(Object.keys(started).sort()).toEqual(['error-reporting', 'release']);
     const answer = await fetch(`${started.release}/api/is_latest_version/0.30.0`);
     expect(await answer.json()).toEqual({ is_latest_version: true });
     run.child.kill('SIGTERM');
