@@ -84,4 +84,10 @@ std::string window_start_url(const AppConfig& config, const WindowConfig& window
   return std::string(kLocalOrigin) + (window.url.front() == '/' ? "" : "/") + window.url;
 }
 
+std::string origin_of(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, url.find_first_of("/?#", scheme_end + 3)));
+}
+
 }  // namespace quorvane::shell

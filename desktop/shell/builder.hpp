@@ -35,4 +35,7 @@ std::string bridge_script(const std::string& key);
 // The address the window opens for a configured page name.
 std::string window_start_url(const AppConfig& config, const WindowConfig& window);
 
+// "scheme://host[:port]" of an absolute address.
+std::string origin_of(std::string_view url);
+
 }  // namespace quorvane::shell

@@ -49,6 +49,9 @@ TEST(PackagedConfiguration, WindowOpensTheOriginRootOrTheDevelopmentServer) {
   EXPECT_EQ(quorvane::shell::window_start_url(config, other), "quorvane://localhost/patients.html");
   config.use_dev_url = true;
   EXPECT_EQ(quorvane::shell::window_start_url(config, config.windows[0]), "http://localhost:3000/");
+  EXPECT_EQ(quorvane::shell::origin_of("http://localhost:3000/"), "http://localhost:3000");
+  EXPECT_EQ(quorvane::shell::origin_of("quorvane://localhost/auth/authorize.html?x=1"), "quorvane://localhost");
+  EXPECT_EQ(quorvane::shell::origin_of("quorvane://localhost"), "quorvane://localhost");
 }
 
 TEST(SemanticVersion, ParsesAndRefuses) {

@@ -68,6 +68,8 @@ struct Backend {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::string key;
+  // The pages' own origin: the local origin, or the development server's.
+  std::string origin;
   bool maximized = false;
   bool minimized = false;
   bool fullscreen = false;
@@ -93,10 +95,9 @@ std::string random_key() {
   return key;
 }
 
-bool on_local_origin(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  const std::string prefix = std::string(kLocalOrigin) + "/";
-  return uri != nullptr && std::string_view(uri).starts_with(prefix);
+bool on_own_origin(const Backend& backend) {
+  const char* uri = webkit_web_view_get_uri(backend.view);
+  return uri != nullptr && std::string_view(uri).starts_with(backend.origin + "/");
 }
 
 // --- the local origin ---------------------------------------------------------
@@ -140,7 +141,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   g_free(text);
   // Pages of other origins (the identity provider's, frames inside ours) never
   // see the key; without it nothing is dispatched.
-  if (!request.is_object() || request.value("key", json()) != backend->key || !on_local_origin(backend->view) ||
+  if (!request.is_object() || request.value("key", json()) != backend->key || !on_own_origin(*backend) ||
       !request.value("command", json()).is_string()) {
     webkit_script_message_reply_return_error_message(reply, "invocation refused");
     return TRUE;
@@ -339,7 +340,12 @@ Status create_window(Backend& backend, const WindowConfig& config) {
     return Error{"failed to register the page bridge"};
   }
   const std::string script = bridge_script(backend.key) + backend.app->page_scripts();
-  const std::string origin_pattern = std::string(kLocalOrigin) + "/*";
+  backend.origin = origin_of(window_start_url(context.config, config));
+  // Match patterns name no port; the bridge checks the full origin itself.
+  std::string origin_pattern = backend.origin;
+  const auto port = origin_pattern.find(':', origin_pattern.find("://") + 3);
+  if (port != std::string::npos) origin_pattern.resize(port);
+  origin_pattern += "/*";
   const char* allow[] = {origin_pattern.c_str(), nullptr};
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
