@@ -11,6 +11,8 @@ const webDir = import.meta.dirname;
 async function buildExport(mode: 'production' | 'development') {
   const outDir = mkdtempSync(join(tmpdir(), `quorvane-export-${mode}-`));
   const nodeEnv = process.env.NODE_ENV;
+  // Asked for in both builds; only the development build may honour it.
+  process.env.NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS = 'true';
   try {
     await build({
       configFile: join(webDir, 'vite.config.ts'),
@@ -20,12 +22,14 @@ async function buildExport(mode: 'production' | 'development') {
     });
   } finally {
     process.env.NODE_ENV = nodeEnv;
+    delete process.env.NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS;
   }
   const scripts = readdirSync(join(outDir, 'static'))
     .filter((file) => file.endsWith('.js'))
     .map((file) => readFileSync(join(outDir, 'static', file), 'utf8'))
     .join('\n');
-  return { outDir, scripts };
+  const landingPage = readFileSync(join(outDir, 'index.html'), 'utf8');
+  return { outDir, scripts, landingPage };
 }
 
 describe('static export', () => {
@@ -56,7 +60,8 @@ describe('static export', () => {
   });
 
   it('keeps development-only extras out of the production bundle', () => {
-    expect(development.scripts.includes('http://localhost:8097')).toBe(true);
+    expect(development.landingPage).toMatch(/<head>\s*<script src="http:\/\/localhost:8097"><\/script>/);
+    expect(production.landingPage.includes('8097')).toBe(false);
     expect(production.scripts.includes('8097')).toBe(false);
   });
 });

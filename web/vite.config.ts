@@ -2,8 +2,9 @@ import react from '@vitejs/plugin-react';
 import autoprefixer from 'autoprefixer';
 import { join } from 'node:path';
 import tailwindcss from 'tailwindcss';
-import { defineConfig } from 'vite';
+import { defineConfig, loadEnv } from 'vite';
 import { buildSettingsDefine } from './buildSettings.ts';
+import { developmentInspectorPlugin } from './developmentInspector.ts';
 import { staticPagesPlugin } from './pagesPlugin.ts';
 import { webResolveExtensions } from './resolveExtensions.ts';
 import tailwindConfig from './tailwind.config.ts';
@@ -20,7 +21,14 @@ export default defineConfig(({ mode, command }) => {
     root: webDir,
     // Absolute asset addresses: pages under "/auth/" and "/admin/" load the same bundle.
     base: '/',
-    plugins: [react(), staticPagesPlugin(join(webDir, 'src/pages'))],
+    plugins: [
+      react(),
+      staticPagesPlugin(join(webDir, 'src/pages')),
+      developmentInspectorPlugin(
+        mode,
+        process.env.NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS ?? loadEnv(mode, webDir, '').NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS,
+      ),
+    ],
     resolve: { extensions: webResolveExtensions },
     define: buildSettingsDefine(mode, webDir),
     css: { postcss: { plugins: [tailwindcss(tailwindConfig), autoprefixer()] } },

@@ -53,11 +53,12 @@ it('reports an uncaught error of the page with no patient or sign-in data from i
     if (message.type() === 'error') pageErrors.push(message.text());
   });
   await page.goto(`${site.url}/index.html?clinic_id=c1&patient_name=Zelda%20Quist&patient_sex=female&code=s3cr3tc0de&state=st4te`);
+  // Whatever the page shows (a build without sign-in settings shows the error
+  // page), error reporting starts when the client loads.
   await page
-    .getByRole('heading', { name: 'Quorvane' })
-    .waitFor({ timeout: 10_000 })
+    .waitForFunction(() => '__SENTRY__' in window, undefined, { timeout: 10_000 })
     .catch((error: unknown) => {
-      throw new Error(`the landing page did not render: ${pageErrors.join('; ') || String(error)}`);
+      throw new Error(`error reporting did not start: ${pageErrors.join('; ') || String(error)}`);
     });
 
   await page.evaluate(() => {
@@ -66,7 +67,7 @@ it('reports an uncaught error of the page with no patient or sign-in data from i
     });
   });
 
-  const withError = await ingest.waitForEnvelope((e) => e.items.some((item) => item.header.type === 'event'), 15_000);
+  const withError = await ingest.waitForEnvelope((e) => e.text.includes('Unhandled failure on'), 15_000);
   const event = withError.items.find((item) => item.header.type === 'event')!.payload as {
     environment: string;
     exception: { values: Array<{ value: string }> };

@@ -3,11 +3,8 @@ import * as Sentry from '@sentry/react';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { RouterProvider } from 'react-router';
-import { startDevelopmentExtras } from './developmentExtras';
 import { createQuorvaneRouter } from './router';
 import './styles/globals.css';
-
-startDevelopmentExtras();
 
 try {
   initErrorReporting();
