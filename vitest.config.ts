@@ -8,6 +8,7 @@ export default defineConfig({
       'packages/*/vitest.config.ts',
       'web/vitest.config.ts',
       'web/e2e/vitest.config.ts',
+      'web/e2e/app/vitest.config.ts',
       'services/*/vitest.config.ts',
       'bench/vitest.config.ts',
     ],

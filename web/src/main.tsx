@@ -1,4 +1,4 @@
-import { initErrorReporting, ToastsProvider } from '@quorvane/app';
+import { initErrorReporting } from '@quorvane/app';
 import * as Sentry from '@sentry/react';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -21,8 +21,6 @@ createRoot(document.getElementById('root')!, {
   onRecoverableError: Sentry.reactErrorHandler(),
 }).render(
   <StrictMode>
-    <ToastsProvider>
-      <RouterProvider router={router} />
-    </ToastsProvider>
+    <RouterProvider router={router} />
   </StrictMode>,
 );

@@ -1,5 +1,6 @@
 import type { ComponentType } from 'react';
-import { createBrowserRouter, Navigate, type RouteObject } from 'react-router';
+import { Custom404ErrorComponent, CustomErrorComponent, QuorvaneNextApp } from '@quorvane/app';
+import { createBrowserRouter, Outlet, type RouteObject } from 'react-router';
 import { isPageFile, routeFromLocationPath, routeFromPageFile } from '../pageRoutes';
 
 type PageModule = { default: ComponentType };
@@ -29,5 +30,18 @@ export function normaliseLocation(): void {
 
 export function createQuorvaneRouter() {
   normaliseLocation();
-  return createBrowserRouter([...pageRoutes, { path: '*', element: <Navigate to="/" replace /> }]);
+  // Every page is drawn inside the application root; a page that fails, or
+  // the root itself (a missing build setting), gives way to the error page,
+  // and an address no page serves shows the not-found page.
+  return createBrowserRouter([
+    {
+      element: (
+        <QuorvaneNextApp>
+          <Outlet />
+        </QuorvaneNextApp>
+      ),
+      errorElement: <CustomErrorComponent />,
+      children: [...pageRoutes, { path: '*', element: <Custom404ErrorComponent /> }],
+    },
+  ]);
 }

@@ -1,0 +1,3 @@
+export { AdminDashboardLink } from './AdminDashboardLink';
+export { DashboardScreen } from './DashboardScreen';
+export { MyClinicsTable, checkedClinicId, toMyClinicsTableRow, type MyClinicsTableRow } from './MyClinicsTable';

@@ -1,0 +1,3 @@
+export { AuthorizeScreen } from './AuthorizeScreen';
+export { LoginPage } from './LoginPage';
+export { OnLoginSuccessScreen } from './OnLoginSuccessScreen';

@@ -1,0 +1,88 @@
+import { startApiServer } from '@quorvane/api-service';
+import { DEFAULT_CLIENT_ID, startIdentityServer } from '@quorvane/identity-service';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { build } from 'vite';
+import type { TestProject } from 'vitest/node';
+import { serveExport } from '../../browser/serveExport.ts';
+import { API_AUDIENCE, PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
+
+declare module 'vitest' {
+  export interface ProvidedContext {
+    exportUrl: string;
+    identityUrl: string;
+    apiUrl: string;
+  }
+}
+
+const webDir = join(import.meta.dirname, '../..');
+
+/** The production export, built with the production host names the browser tests map to the stand-ins. */
+async function buildProductionExport(outDir: string): Promise<void> {
+  const settings: Record<string, string> = {
+    NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT: 'web',
+    NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME: new URL(PRODUCTION_HOSTS.api).hostname,
+    NEXT_PUBLIC_QUORVANE_SERVER_PORT: '443',
+    NEXT_PUBLIC_AUTH0_AUTH_DOMAIN: new URL(PRODUCTION_HOSTS.identity).hostname,
+    NEXT_PUBLIC_AUTH0_CLIENT_ID: DEFAULT_CLIENT_ID,
+    NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER: 'https://releases.quorvane.com',
+    NEXT_PUBLIC_SENTRY_DSN: '',
+  };
+  const saved = { ...process.env };
+  Object.assign(process.env, settings);
+  try {
+    await build({ configFile: join(webDir, 'vite.config.ts'), mode: 'production', logLevel: 'warn', build: { outDir, emptyOutDir: true } });
+  } finally {
+    for (const name of Object.keys(settings)) {
+      if (saved[name] === undefined) delete process.env[name];
+      else process.env[name] = saved[name];
+    }
+    process.env.NODE_ENV = saved.NODE_ENV;
+  }
+}
+
+/**
+ * Starts the identity provider and the API server on loopback (the API in
+ * test mode, for its request log), seeds the clinics, builds the production
+ * export and serves it.
+ */
+export default async function setup(project: TestProject) {
+  const identity = await startIdentityServer({
+    port: 0,
+    issuer: `${PRODUCTION_HOSTS.identity}/`,
+    audience: API_AUDIENCE,
+    redirectUris: [`${PRODUCTION_HOSTS.app}/auth/authorize`],
+    logoutUrls: [PRODUCTION_HOSTS.app],
+  });
+  const identityUrl = `http://127.0.0.1:${identity.port}`;
+  const api = await startApiServer({
+    host: '127.0.0.1',
+    port: 0,
+    databasePath: ':memory:',
+    auth: { jwksUrl: `${identityUrl}/.well-known/jwks.json`, issuer: `${PRODUCTION_HOSTS.identity}/`, audience: API_AUDIENCE },
+    testMode: true,
+    allowedOrigins: [PRODUCTION_HOSTS.app],
+    seedDevelopmentFixtures: false,
+  });
+  const seeded = await fetch(`${api.url}/__test/seed`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(seedFixtures(Date.now())),
+  });
+  if (!seeded.ok) throw new Error(`seeding the API server failed: ${await seeded.text()}`);
+
+  const outDir = mkdtempSync(join(tmpdir(), 'quorvane-app-export-'));
+  await buildProductionExport(outDir);
+  const exported = await serveExport(outDir);
+
+  project.provide('exportUrl', exported.url);
+  project.provide('identityUrl', identityUrl);
+  project.provide('apiUrl', api.url);
+  return async () => {
+    await exported.close();
+    await api.close();
+    await identity.close();
+    rmSync(outDir, { recursive: true, force: true });
+  };
+}

@@ -1,0 +1,95 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium, type BrowserContext, type Page, type Route } from 'playwright-core';
+import { inject } from 'vitest';
+import { PRODUCTION_HOSTS } from './fixtures.ts';
+
+export const APP = PRODUCTION_HOSTS.app;
+
+/**
+ * The browser only ever sees the production host names; each is answered by
+ * the loopback server standing in for it. The identity provider's cookies live
+ * in the context's own jar, which the forwarded requests share.
+ */
+function loopbackFor(origin: string): string | undefined {
+  if (origin === PRODUCTION_HOSTS.app) return inject('exportUrl');
+  if (origin === PRODUCTION_HOSTS.identity) return inject('identityUrl');
+  if (origin === PRODUCTION_HOSTS.api) return inject('apiUrl');
+  return undefined;
+}
+
+async function forward(route: Route): Promise<void> {
+  const url = new URL(route.request().url());
+  const target = loopbackFor(url.origin);
+  if (target === undefined) {
+    await route.abort('addressunreachable');
+    return;
+  }
+  const response = await route.fetch({ url: `${target}${url.pathname}${url.search}`, maxRedirects: 0 });
+  const headers = response.headers();
+  if (url.origin === PRODUCTION_HOSTS.api) headers['access-control-allow-origin'] = APP;
+  await route.fulfill({ response, headers });
+}
+
+export interface AppBrowser {
+  context: BrowserContext;
+  close(): Promise<void>;
+}
+
+/** Debian's Chromium, headless, with a fresh profile of its own. */
+export async function launchAppBrowser(): Promise<AppBrowser> {
+  const profile = mkdtempSync(join(tmpdir(), 'quorvane-app-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync',
+    ],
+    viewport: { width: 1200, height: 900 },
+  });
+  await context.route(() => true, forward);
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function openPage(context: BrowserContext, path = '/'): Promise<Page> {
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.error('[page error]', error.message));
+  await page.goto(`${APP}${path}`);
+  return page;
+}
+
+/** The landing page's "Log in", then the fixture user's button on the identity provider's page. */
+export async function signInFromLanding(page: Page, userName: string): Promise<void> {
+  await page.goto(`${APP}/`);
+  await page.getByRole('button', { name: 'Log in' }).click();
+  await page.waitForURL(`${PRODUCTION_HOSTS.identity}/**`);
+  await page.getByRole('button', { name: new RegExp(userName) }).click();
+}
+
+export function toast(page: Page, text: string | RegExp) {
+  return page.getByRole('status').filter({ hasText: text });
+}
+
+export interface LoggedRequest {
+  method: string;
+  paths: string[];
+  url: string;
+  tokenScopes: string[] | null;
+}
+
+export async function apiRequests(): Promise<LoggedRequest[]> {
+  const response = await fetch(`${inject('apiUrl')}/__test/requests`);
+  return (await response.json()) as LoggedRequest[];
+}
+
+export async function clearApiRequests(): Promise<void> {
+  await fetch(`${inject('apiUrl')}/__test/requests`, { method: 'DELETE' });
+}

@@ -1,0 +1,1 @@
+export { Custom404ErrorComponent as default } from '@quorvane/app';

@@ -1,0 +1,1 @@
+export { OnLoginSuccessScreen as default } from '@quorvane/app';

@@ -1,0 +1,1 @@
+export { PatientsBrowserScreen as default } from '@quorvane/app';
