@@ -51,6 +51,15 @@ export const scanSessionAssessmentSchema = z
 
 export type Assessment = z.infer<typeof scanSessionAssessmentSchema>;
 
-export const createAssessmentFormSchema = z.object(assessmentFields).strict();
+// The form's own field order, which is the order its failures are listed in.
+export const createAssessmentFormSchema = z
+  .object({
+    title: assessmentFields.title,
+    objective: assessmentFields.objective,
+    description: assessmentFields.description,
+    ownership: assessmentFields.ownership,
+    tags: assessmentFields.tags,
+  })
+  .strict();
 
 export type CreateAssessmentFormType = z.infer<typeof createAssessmentFormSchema>;
