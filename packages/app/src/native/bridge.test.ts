@@ -26,6 +26,12 @@ describe('shell bridge', () => {
     expect((failure as Error).message).toBe('Command run_kestrin_usb_test  not found');
   });
 
+  it('passes any other rejection on unchanged', async () => {
+    const reason = { code: 7 };
+    injectShell({ invoke: () => Promise.reject(reason) });
+    await expect(invokeNative('run_kestrin_usb_test')).rejects.toBe(reason);
+  });
+
   it('fails plainly outside the desktop shell', async () => {
     await expect(invokeNative('plugin:app|version')).rejects.toThrow('The desktop shell bridge is not available in this page');
   });

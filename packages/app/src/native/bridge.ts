@@ -25,10 +25,11 @@ function injectedShellApi(): QuorvaneShellApi {
 }
 
 // The shell rejects with a plain string ("Command x not found"); make it an Error
-// so callers can rely on `message` and error reporting gets a stack.
-function asError(command: string, reason: unknown): Error {
-  if (reason instanceof Error) return reason;
-  return new NativeCommandError(command, typeof reason === 'string' ? reason : JSON.stringify(reason));
+// so callers can rely on `message` and error reporting gets a stack. Anything
+// else is passed on as it came: callers tell an unforeseen failure from the
+// shell's own message (the scan reports it as an unknown error).
+function asError(command: string, reason: unknown): unknown {
+  return typeof reason === 'string' ? new NativeCommandError(command, reason) : reason;
 }
 
 const shellBridge: NativeBridge = {

@@ -14,6 +14,16 @@ let releases: RunningReleaseServer;
 let shell: FakeNativeBridge;
 let restoreBridge: () => void;
 
+// Builds other than development reach the release server over HTTPS only; the
+// address the client is built with is routed to the loopback stand-in here.
+const RELEASES_ORIGIN = 'https://releases.quorvane.test';
+let releasesTarget: string;
+const realFetch = globalThis.fetch;
+function fetchThroughStandIn(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
+  const url = input instanceof Request ? input.url : String(input);
+  return realFetch(url.startsWith(RELEASES_ORIGIN) ? releasesTarget + url.slice(RELEASES_ORIGIN.length) : input, init);
+}
+
 beforeAll(async () => {
   releases = await startReleaseServer({ port: 0, latestVersion: '0.30.0' });
 });
@@ -23,7 +33,9 @@ beforeEach(() => {
   vi.stubEnv('NODE_ENV', 'test');
   vi.stubEnv('NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT', 'native');
   vi.stubEnv('NEXT_PUBLIC_QUORVANE_DESKTOP_APP_ENVIRONMENT', 'linux');
-  vi.stubEnv('NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER', releases.url);
+  vi.stubEnv('NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER', RELEASES_ORIGIN);
+  releasesTarget = releases.url;
+  vi.stubGlobal('fetch', vi.fn(fetchThroughStandIn));
   shell = new FakeNativeBridge().handle(NativeCommand.appVersion, () => '0.30.0');
   restoreBridge = shell.install();
   releases.setAnswer('compare');
@@ -32,9 +44,10 @@ beforeEach(() => {
 afterEach(() => {
   restoreBridge();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
-const endpoint = () => `${releases.url}/api/is_latest_version/0.30.0`;
+const endpoint = () => `${RELEASES_ORIGIN}/api/is_latest_version/0.30.0`;
 const networkFailure = () => `Failed to check for update. Code: [NetworkRequestFailed] Details: Failed to send request to endpoint: "${endpoint()}"`;
 
 async function gate() {
@@ -86,12 +99,12 @@ describe('version gate against the release server', () => {
   it('stops when the release server is unreachable', async () => {
     const closed = await startReleaseServer({ port: 0 });
     await closed.close();
-    vi.stubEnv('NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER', closed.url);
+    releasesTarget = closed.url;
     const result = await isLatestNativeAppVersion();
     expect(result).toEqual({
       success: false,
       error_variant: Variant.NetworkRequestFailed,
-      details: `Failed to send request to endpoint: "${closed.url}/api/is_latest_version/0.30.0"`,
+      details: `Failed to send request to endpoint: "${endpoint()}"`,
     });
   });
 
@@ -149,6 +162,8 @@ describe('getReleasesServerURL', () => {
     ['production', undefined, 'NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER not set'],
     ['production', '', 'NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER not set'],
     ['production', 'http://releases.example', 'Releases server URL must be HTTPS in production'],
+    ['test', 'http://127.0.0.1:4310', 'Releases server URL must be HTTPS in production'],
+    [undefined, 'http://127.0.0.1:4310', 'Releases server URL must be HTTPS in production'],
     ['production', 'https://releases.example/', 'Releases server URL must not end with a slash'],
     ['development', 'http://127.0.0.1:4310/', 'Releases server URL must not end with a slash'],
   ])('%s build with %j fails', (nodeEnv, url, message) => {

@@ -37,8 +37,8 @@ export function getReleasesServerURL(): string {
   if (url === undefined || url === '') {
     throw new Error('NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER not set');
   }
-  // Development and test builds talk to the local release stand-in over plain HTTP.
-  if (getBuildSetting('NODE_ENV') === 'production' && !url.startsWith('https://')) {
+  // Only a development build may talk to a local release server over plain HTTP.
+  if (getBuildSetting('NODE_ENV') !== 'development' && !url.startsWith('https://')) {
     throw new Error('Releases server URL must be HTTPS in production');
   }
   if (url.endsWith('/')) {
