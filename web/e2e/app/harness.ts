@@ -19,16 +19,35 @@ function loopbackFor(origin: string): string | undefined {
   return undefined;
 }
 
+const MAX_HOPS = 10;
+
+/**
+ * Redirects within one stand-in are followed here; the browser is handed the
+ * final page, or a redirect that leaves for another host (the identity
+ * provider's answer to the application). Chromium does not always send a
+ * redirect it was handed back through the interception.
+ */
 async function forward(route: Route): Promise<void> {
-  const url = new URL(route.request().url());
-  const target = loopbackFor(url.origin);
+  const request = route.request();
+  let url = new URL(request.url());
+  const origin = url.origin;
+  const target = loopbackFor(origin);
   if (target === undefined) {
     await route.abort('addressunreachable');
     return;
   }
-  const response = await route.fetch({ url: `${target}${url.pathname}${url.search}`, maxRedirects: 0 });
+  let response = await route.fetch({ url: `${target}${url.pathname}${url.search}`, maxRedirects: 0 });
+  for (let hop = 0; hop < MAX_HOPS && response.status() >= 300 && response.status() < 400; hop++) {
+    const location = response.headers()['location'];
+    if (location === undefined) break;
+    const next = new URL(location, url);
+    const nextTarget = next.origin === origin || next.origin === target ? target : undefined;
+    if (nextTarget === undefined) break;
+    url = new URL(`${origin}${next.pathname}${next.search}`);
+    response = await route.fetch({ url: `${nextTarget}${next.pathname}${next.search}`, method: 'GET', postData: undefined, maxRedirects: 0 });
+  }
   const headers = response.headers();
-  if (url.origin === PRODUCTION_HOSTS.api) headers['access-control-allow-origin'] = APP;
+  if (origin === PRODUCTION_HOSTS.api) headers['access-control-allow-origin'] = APP;
   await route.fulfill({ response, headers });
 }
 

@@ -1,18 +1,22 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { APP, launchAppBrowser, openPage, signInFromLanding, toast, type AppBrowser } from './harness.ts';
+import { afterEach, describe, expect, it } from 'vitest';
 import { CLINICS } from './fixtures.ts';
+import { APP, launchAppBrowser, openPage, signInFromLanding, toast, type AppBrowser } from './harness.ts';
 
-let browser: AppBrowser;
-beforeAll(async () => {
+// Each test signs in afresh: a browser of its own holds no identity session.
+let browser: AppBrowser | undefined;
+async function freshBrowser(): Promise<AppBrowser> {
   browser = await launchAppBrowser();
-});
-afterAll(async () => {
+  return browser;
+}
+afterEach(async () => {
   await browser?.close();
+  browser = undefined;
 });
 
-describe('sign-in', () => {
+describe('sign-in and sign-out', () => {
   it('signs a user of one clinic in to its patients, then out to the landing page', async () => {
-    const page = await openPage(browser.context);
+    const { context } = await freshBrowser();
+    const page = await openPage(context);
     await expect.poll(() => page.title()).toBe('Quorvane Web');
     await signInFromLanding(page, 'Colin Clinician');
     await page.waitForURL(`${APP}/patients?clinic_id=${CLINICS.riverside}`);
@@ -24,6 +28,51 @@ describe('sign-in', () => {
     await page.getByRole('button', { name: 'Sign Out' }).click();
     await page.waitForURL(`${APP}/`);
     await page.getByRole('button', { name: 'Log in' }).waitFor();
-    await page.close();
+  });
+
+  it('shows the identity provider\'s error from the callback address and returns to the landing page', async () => {
+    const { context } = await freshBrowser();
+    const page = await openPage(context, '/auth/authorize?error=access_denied&error_description=User%20cancelled&state=s1');
+    await expect.poll(() => toast(page, 'Error: access_denied - User cancelled').count()).toBe(1);
+    await page.waitForURL(`${APP}/`);
+  });
+
+  it('sends a signed-out visitor of a clinic\'s patients to the hosted sign-in', async () => {
+    const { context } = await freshBrowser();
+    const page = await context.newPage();
+    await page.goto(`${APP}/patients?clinic_id=${CLINICS.riverside}`);
+    await page.waitForURL(/^https:\/\/auth\.quorvane\.com\//);
+    await page.getByRole('button', { name: /Colin Clinician/ }).waitFor();
+  });
+});
+
+describe('after sign-in', () => {
+  it.each([
+    { user: 'Olive Owner', clinics: 'two clinics', admin: false },
+    { user: 'Otto Outsider', clinics: 'no clinic', admin: false },
+    { user: 'Ada Administrator', clinics: 'no clinic', admin: true },
+  ])('a user with $clinics lands on the dashboard ($user)', async ({ user, admin }) => {
+    const { context } = await freshBrowser();
+    const page = await openPage(context);
+    await signInFromLanding(page, user);
+    await page.waitForURL(`${APP}/dashboard`);
+    await page.getByRole('link', { name: /Account/ }).first().waitFor();
+    await page.getByRole('link', { name: /Download Desktop App/ }).waitFor();
+    if (admin) {
+      await page.getByRole('link', { name: /Admin Dashboard/ }).waitFor();
+    } else {
+      // The roles are read from the ID token at once; give them a moment anyway.
+      await page.waitForTimeout(500);
+      expect(await page.getByRole('link', { name: /Admin Dashboard/ }).count()).toBe(0);
+    }
+  });
+});
+
+describe('not-found page', () => {
+  it('shows the not-found display with its title', async () => {
+    const { context } = await freshBrowser();
+    const page = await openPage(context, '/404');
+    await page.getByText('This page could not be found.').waitFor();
+    await expect.poll(() => page.title()).toBe('404: This page could not be found');
   });
 });

@@ -32,7 +32,7 @@ export function buildCreatePatientOptions(
   const [personal, health, account] = stepValues as Record<string, unknown>[];
   const dob = parseDateOfBirth(personal.dob);
   if (clinician_id === undefined || clinician_id === '') throw new Error('Failed to load your user ID!');
-  return createPatientOptionsSchema.parse({
+  const options = {
     firstName: personal.firstName,
     lastName: personal.lastName,
     sex: personal.sex,
@@ -49,7 +49,11 @@ export function buildCreatePatientOptions(
     email: account.email,
     clinic_id,
     clinician_id,
-  });
+  };
+  // Checked against the shared schema, but sent as built: the schema's
+  // answer would reorder the fields.
+  createPatientOptionsSchema.parse(options);
+  return options as CreatePatientOptions;
 }
 
 /**
