@@ -54,10 +54,16 @@ describe('sign-in redirect and sign-out return addresses', () => {
       'http://localhost:3000',
     ],
     [
+      'desktop test build on Windows',
+      { NODE_ENV: 'test', frontend: 'native', desktop: 'windows' },
+      'http://localhost:3000/auth/authorize',
+      'https://quorvane.localhost/index.html',
+    ],
+    [
       'web test build',
       { NODE_ENV: 'test', frontend: 'web' },
       'http://localhost:3000/auth/authorize',
-      'http://localhost:3000',
+      'throws Unhandled app environment',
     ],
     [
       'web production',

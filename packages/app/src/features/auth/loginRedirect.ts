@@ -50,7 +50,9 @@ export function get_login_redirect_uri(): string {
 /** Where the identity provider returns the web view after sign-out. */
 export function getLogoutRedirectUri(): string {
   const environment = getFrontendEnvironmentType();
-  if (isDevelopmentBuild() && (environment === 'native' || environment === 'web')) {
+  // Only a development build returns to the development server; a test build
+  // signs out as the build it stands for.
+  if (getBuildSetting('NODE_ENV') === 'development' && (environment === 'native' || environment === 'web')) {
     return DEVELOPMENT_SERVER_ORIGIN;
   }
   if (environment === 'native') {
