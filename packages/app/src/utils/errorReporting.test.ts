@@ -43,6 +43,7 @@ describe('error-reporting settings', () => {
 
   it.each([
     ['production', 1.0, 0.1],
+    ['test', 1.0, 0.1],
     ['development', 0.0, 0.0],
   ])('%s build samples replays at %d on error and %d per session', (nodeEnv, onError, perSession) => {
     stub(nodeEnv, 'native', 'linux');

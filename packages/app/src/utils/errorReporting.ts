@@ -1,6 +1,6 @@
 import * as Sentry from '@sentry/react';
 import { getDesktopAppEnvironmentType, getFrontendEnvironmentType } from './appEnv';
-import { getBuildSetting, isDevelopmentBuild } from './buildSettings';
+import { getBuildSetting } from './buildSettings';
 import { scrubDeep, scrubEnvelope } from './errorScrubbing';
 
 const NODE_ENVIRONMENTS = ['development', 'production', 'test'];
@@ -31,7 +31,8 @@ function scrubbingTransport(options: Parameters<typeof Sentry.makeFetchTransport
 export function getErrorReportingOptions(): Sentry.BrowserOptions | undefined {
   const dsn = getBuildSetting('NEXT_PUBLIC_SENTRY_DSN');
   if (dsn === undefined || dsn === '') return undefined;
-  const development = isDevelopmentBuild();
+  // Replays are off in development builds only; test builds sample as released ones do.
+  const development = getBuildSetting('NODE_ENV') === 'development';
   return {
     dsn,
     environment: getSentryEnvironment(),

@@ -1,5 +1,5 @@
 import type { PaginationOptions } from '@quorvane/common';
-import { isDevelopmentBuild } from '../../utils/buildSettings';
+import { getBuildSetting } from '../../utils/buildSettings';
 
 export const DEFAULT_BATCH_SIZE = 256;
 
@@ -27,7 +27,7 @@ export class BatchDownloader<IdProperty extends string, Item extends { [K in IdP
     this.batchSize = typeof options.batch_size === 'number' ? options.batch_size : DEFAULT_BATCH_SIZE;
     this.idProperty = options.item_unique_id_property;
     this.transform = options.transform;
-    if (isDevelopmentBuild()) console.log('Initialized batch downloader!');
+    if (getBuildSetting('NODE_ENV') === 'development') console.log('Initialized batch downloader!');
   }
 
   async loadAll(): Promise<Map<string, Partial<Item>>> {
