@@ -1,0 +1,41 @@
+// Gives the local API server something to show when the application is run on
+// this machine: the identity provider's fixture users linked to app users (the
+// server's own development fixtures), a second clinic for the clinic owner and
+// a few patients. Runs before the stand-ins start; adds only what is missing.
+import { seedStore } from '../services/api/src/control_surface.ts';
+import { apiSettingsFromEnv } from '../services/api/src/config.ts';
+import { seedDevelopmentFixtures } from '../services/api/src/dev_fixtures.ts';
+import { ApiStore } from '../services/api/src/store/api_store.ts';
+import { openDatabase } from '../services/api/src/store/database.ts';
+
+const HILLSIDE_CLINIC_ID = '5a3e9b1c-2f44-4e7e-8c1d-3b6a7f0d9e11';
+const PATIENTS = [
+  { user_id: '3f1b2c4d-0000-4000-8000-000000000001', fullName: 'Mara Quinn', sex: 'female' },
+  { user_id: '3f1b2c4d-0000-4000-8000-000000000002', fullName: 'Theo Brandt', sex: 'male' },
+  { user_id: '3f1b2c4d-0000-4000-8000-000000000003', fullName: 'Ines Okafor', sex: 'female' },
+] as const;
+
+function userOf(store: ApiStore, subject: string): string {
+  const [user] = store.usersBySubject(subject);
+  if (!user) throw new Error(`no app user is linked to ${subject}`);
+  return user.uid;
+}
+
+const settings = apiSettingsFromEnv();
+const store = new ApiStore(openDatabase(settings.databasePath));
+seedDevelopmentFixtures(store);
+
+const owner = userOf(store, 'auth0|fixture-clinic-owner');
+const clinician = userOf(store, 'auth0|fixture-clinician');
+const riverside = store.clinicsWithClinician(clinician)[0];
+const now = Date.now();
+seedStore(store, {
+  clinics: store.clinic(HILLSIDE_CLINIC_ID)
+    ? []
+    : [{ clinic_id: HILLSIDE_CLINIC_ID, name: 'Hillside Clinic', owner_id: owner, clinicians: [], createdAt: now, updatedAt: now }],
+  patients:
+    riverside && store.patientsOfClinic(riverside.clinic_id).length === 0
+      ? PATIENTS.map((patient, index) => ({ ...patient, clinic_id: riverside.clinic_id, addedAt: now - index * 86_400_000 }))
+      : [],
+});
+console.log(`[seed] development records ready in ${settings.databasePath}`);
