@@ -63,9 +63,11 @@ export class FlatDataMatrix {
         earliest = entry.timestamp_ms;
       }
     }
-    return this.flattened.map((entry) => {
-      const { timestamp_ms, ...rest } = entry;
-      return timestamp_ms === undefined ? rest : { ...rest, timestamp_ms: timestamp_ms - earliest };
-    });
+    // Copies with the stamp replaced in place, so an entry keeps its shape and key order.
+    return this.flattened.map((entry) =>
+      entry.timestamp_ms === undefined
+        ? { ...entry }
+        : { ...entry, timestamp_ms: entry.timestamp_ms - earliest },
+    );
   }
 }
