@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <string>
 
 #include "capture.hpp"
@@ -18,9 +17,6 @@ using hc::PairMeasurement;
 
 namespace {
 
-std::chrono::system_clock::time_point fixed_clock() {
-    return std::chrono::system_clock::time_point(std::chrono::milliseconds(5000));
-}
 std::chrono::system_clock::time_point clock_before_epoch() {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(-1500));
 }
@@ -89,18 +85,21 @@ TEST(MeasurementJson, RealsUseShortestFormWithFraction) {
 }
 
 TEST(DataMatrix, LaterDuplicatePairWinsAndUnnamedPositionKeepsPlaceholders) {
-    hc::testing::ScopedClock clock(fixed_clock);
     const MeasurementSettings settings{2, 2, 1, 0, 1, 5.0, 0.001, 140.0};
     std::vector<PairMeasurement> pairs{pair(0, 0, 1.0, 10), pair(0, 1, 2.0, 20),
                                        pair(1, 0, 3.0, 30), pair(0, 0, 4.0, 40)};
+    const hc::TimestampMs before = hc::now_ms();
     const hc::DataMatrix m = hc::build_data_matrix(settings, std::move(pairs));
+    const hc::TimestampMs after = hc::now_ms();
 
     EXPECT_EQ(m.matrix[0][0].samples[0].sample_value, 4.0);
     EXPECT_EQ(m.matrix[0][1].samples[0].sample_value, 2.0);
     EXPECT_EQ(m.matrix[1][0].samples[0].sample_value, 3.0);
     ASSERT_EQ(m.matrix[1][1].samples.size(), 1U);
     EXPECT_EQ(m.matrix[1][1].samples[0].sample_value, 0.0);
-    EXPECT_TRUE(m.matrix[1][1].samples[0].timestamp_ms == 5000U);
+    // The placeholder is stamped by the clock while the matrix is built.
+    EXPECT_TRUE(m.matrix[1][1].samples[0].timestamp_ms >= before);
+    EXPECT_TRUE(m.matrix[1][1].samples[0].timestamp_ms <= after);
     EXPECT_EQ(m.matrix[1][1].front_index, 1U);
     EXPECT_EQ(m.matrix[1][1].back_index, 1U);
 }
@@ -156,10 +155,16 @@ TEST(DataMatrix, ScanSizedMatrixHasShapeAndSortedKeys) {
     EXPECT_EQ(matrix[3][5][0]["sample_value"].get<double>(), 1235.0);
 
     const std::string text = hc::data_matrix_json_text(*json);
-    const std::regex sample(R"(\{"sample_value":\d+\.0,"timestamp_ms":\d+\})");
-    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), sample),
-                            std::sregex_iterator()),
-              245);
+    // Every sample object lists its keys sorted and keeps the ".0" of a whole value.
+    const auto count = [&text](const std::string& needle) {
+        std::size_t n = 0;
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count(R"({"sample_value":)"), 245U);
+    EXPECT_EQ(count(R"(.0,"timestamp_ms":)"), 245U);
     EXPECT_EQ(text.rfind("{\"matrix\":[[[", 0), 0U);
     EXPECT_NE(
         text.find(
@@ -179,9 +184,8 @@ TEST(Clock, WholeMillisecondsSinceEpochAndFailureBeforeIt) {
                     seconds(1) + nanoseconds(999'999'999)))) == 1999U);
 
     hc::test::CapturedOutput output;
-    hc::testing::ScopedClock clock(clock_before_epoch);
     try {
-        (void)hc::now_ms();
+        (void)hc::timestamp_of(clock_before_epoch());
         ADD_FAILURE() << "a clock before the epoch must fail";
     } catch (const hc::ScanThreadFailure& failure) {
         EXPECT_STREQ(failure.what(), "Error calculating timestamp for measurement sample");

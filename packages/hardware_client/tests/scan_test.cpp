@@ -320,3 +320,28 @@ TEST(Scan, VerboseScanNarratesItsSteps) {
         EXPECT_NE(out.find(line), std::string::npos) << line;
     }
 }
+
+TEST(Scan, VerboseBusVoltageIsPlainDecimal) {
+    const struct {
+        std::uint16_t raw;
+        const char* line;
+    } cases[] = {
+        {9975, "[@quorvane/hardware-client] ADC Bus Voltage (Vinput): 4.9875\n"},
+        {10000, "[@quorvane/hardware-client] ADC Bus Voltage (Vinput): 5\n"},
+        {1, "[@quorvane/hardware-client] ADC Bus Voltage (Vinput): 0.0005\n"},
+        {65535, "[@quorvane/hardware-client] ADC Bus Voltage (Vinput): 32.7675\n"},
+    };
+    for (const auto& c : cases) {
+        hc::simulated::SimulatedKestrinOptions options;
+        options.bus_raw = c.raw;
+        auto k = open_simulated(options, true);
+        auto settings = fast_settings();
+        settings.num_front_leads = 1;
+        settings.num_back_leads = 1;
+        settings.num_samples_per_pair = 1;
+        CapturedOutput output;
+        const ScanRun run = scan(*k, settings);
+        ASSERT_TRUE(run.result) << c.raw;
+        EXPECT_NE(output.out().find(c.line), std::string::npos) << output.out();
+    }
+}

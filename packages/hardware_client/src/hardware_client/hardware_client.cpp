@@ -14,10 +14,12 @@ namespace {
 
 constexpr const char* kPrefix = "[@quorvane/hardware-client] ";
 
-// Shortest text that reads back as the same value, "5" rather than "5.0".
+// Shortest text that reads back as the same value, never with an exponent:
+// "5" rather than "5.0", "0.0005" rather than "5e-04".
 std::string plain_decimal(double value) {
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    char buffer[400];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return ec == std::errc() ? std::string(buffer, end) : std::to_string(value);
 }
 
@@ -182,14 +184,14 @@ Result<DataMatrix, ScanError> run_scan(HardwareClient& client, MeasurementSettin
                 const TimestampMs t = now_ms();
                 const auto value = static_cast<double>(raw.value());
                 if (observer) {
+                    if (v) {
+                        std::cout << kPrefix << "Reporting progress to observer thread...\n";
+                    }
                     if (k > 0xFFU) {
                         const std::string message = "Sample index " + std::to_string(k) +
                                                     " does not fit in a progress report";
                         std::cerr << kPrefix << message << "\n";
                         throw ScanThreadFailure(message);
-                    }
-                    if (v) {
-                        std::cout << kPrefix << "Reporting progress to observer thread...\n";
                     }
                     // Indexes above 7 never get here: the switch refuses them. A report
                     // that cannot be delivered is dropped; the scan goes on.

@@ -10,12 +10,18 @@
 namespace quorvane::hardware_client {
 namespace {
 
+#if defined(QUORVANE_SIMULATED_DEVICE)
 std::atomic<testing::ClockSource> clock_source{nullptr};
 
 std::chrono::system_clock::time_point read_clock() {
     const testing::ClockSource source = clock_source.load();
     return source != nullptr ? source() : std::chrono::system_clock::now();
 }
+#else
+std::chrono::system_clock::time_point read_clock() {
+    return std::chrono::system_clock::now();
+}
+#endif
 
 }  // namespace
 
@@ -50,11 +56,13 @@ TimestampMs now_ms() {
     return timestamp_of(read_clock());
 }
 
+#if defined(QUORVANE_SIMULATED_DEVICE)
 namespace testing {
 ScopedClock::ScopedClock(ClockSource source) : previous_(clock_source.exchange(source)) {}
 ScopedClock::~ScopedClock() {
     clock_source.store(previous_);
 }
 }  // namespace testing
+#endif
 
 }  // namespace quorvane::hardware_client

@@ -20,6 +20,8 @@ TimestampMs now_ms();
 // Same arithmetic for a given clock reading.
 TimestampMs timestamp_of(std::chrono::system_clock::time_point reading);
 
+#if defined(QUORVANE_SIMULATED_DEVICE)
+// Test builds only: a release build reads the system clock and nothing else.
 namespace testing {
 using ClockSource = std::chrono::system_clock::time_point (*)();
 
@@ -36,5 +38,6 @@ class ScopedClock {
     ClockSource previous_;
 };
 }  // namespace testing
+#endif
 
 }  // namespace quorvane::hardware_client

@@ -162,7 +162,6 @@ Result<QuorvaneKestrinDevice, DeviceError> find_device(UsbBackend& backend, bool
     }
 
     std::size_t candidate_index = devices.size();
-    UsbDeviceDescriptor candidate_descriptor;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         UsbDeviceDescriptor d;
         if (backend.get_device_descriptor(devices[i], d) != kUsbSuccess || !is_quorvane_device(d)) {
@@ -170,7 +169,6 @@ Result<QuorvaneKestrinDevice, DeviceError> find_device(UsbBackend& backend, bool
         }
         if (candidate_index == devices.size()) {
             candidate_index = i;
-            candidate_descriptor = d;
             if (verbose) {
                 std::cout << "Found Quorvane device after `is_quorvane_device` filter!\n";
             }
@@ -211,8 +209,12 @@ Result<QuorvaneKestrinDevice, DeviceError> find_device(UsbBackend& backend, bool
         return DeviceError::DeviceNotFound;
     };
 
+    UsbDeviceDescriptor opened_descriptor;
+    if (backend.get_device_descriptor(candidate, opened_descriptor) != kUsbSuccess) {
+        return reject("Failed to read USB device descriptor");
+    }
     UsbConfigDescriptor config;
-    if (candidate_descriptor.num_configurations != 1 ||
+    if (opened_descriptor.num_configurations != 1 ||
         backend.get_config_descriptor(candidate, 0, config) != kUsbSuccess) {
         return reject("Expected Kestrin USB device to only have 1 configuration available");
     }
