@@ -3,8 +3,10 @@ import { useState, type Ref } from 'react';
 import { useLocation } from 'react-router';
 import { z } from 'zod';
 import {
-  Button, CardStepper, ColorPickerInput, DataTable, DateInput, Dialog, Form, FormControl, Icon, Navbar, P, Select,
-  SessionStatistic, TextInput, type CardStepDefinition, type FormRef,
+  Alert, alert_variants, Button, buttonColorSchemes, Card, CardStepper, ColorPickerInput, DataTable, DateInput, Dialog,
+  Footer, Form, FormControl, H1, HugeStyledLink, Icon, ICON_GLYPH_NAMES, LoadingPage, Navbar, NumberInput, P,
+  QuorvaneLogo, Select, SessionStatistic, Skeleton, Spinner, Switch, TextInput, type ButtonVariant,
+  type CardStepDefinition, type FormRef,
 } from '../../packages/app/src/design';
 
 // Test-only page: one section per interactive part of the UI kit, each with a
@@ -149,6 +151,74 @@ function StepperDemo() {
   );
 }
 
+const buttonVariants: ButtonVariant[] = ['solid', 'outline', 'ghost'];
+
+// Every look of the kit side by side, for a person checking colours, spacing
+// and glyphs at a glance; the browser tests do not press anything here.
+function AppearanceDemo() {
+  const [on, setOn] = useState(true);
+  return (
+    <section data-testid="appearance" className="flex flex-col gap-4 p-4">
+      <H1>Appearance</H1>
+      <div className="grid grid-cols-2 gap-2">
+        {alert_variants.map((variant) => (
+          <Alert key={variant} variant={variant} title={`The ${variant} alert`} message="A message in 14 px text." />
+        ))}
+        <Alert variant="info" message="An alert without a title." />
+      </div>
+      {buttonVariants.map((variant) => (
+        <div key={variant} className="flex flex-row flex-wrap items-center gap-2">
+          {buttonColorSchemes.map((scheme) => (
+            <Button key={scheme} variant={variant} colorScheme={scheme} icon="add" label={`${variant} ${scheme}`} onPress={() => {}} />
+          ))}
+          <Button variant={variant} label={`${variant} disabled`} disabled onPress={() => {}} />
+          <Button variant={variant} label={`${variant} loading`} loading onPress={() => {}} />
+        </div>
+      ))}
+      <div className="flex flex-row items-center gap-4">
+        <Spinner />
+        <Spinner size={48} color="tertiary" duration={2000} />
+        <Switch id="demo-switch" value={on} onChange={setOn} />
+        <Switch id="demo-switch-disabled" value={false} onChange={() => {}} disabled />
+        <Skeleton width={120} height={24} />
+        <Skeleton width={120} height={24} colorMode="dark" />
+        <div className="flex h-[60px] w-[120px] flex-col">
+          <Skeleton grow />
+        </div>
+        <div className="flex h-[60px] w-[80px] flex-col">
+          <LoadingPage />
+        </div>
+      </div>
+      <div className="flex flex-row flex-wrap items-center gap-4">
+        <TextInput id="demo-text" placeholder="A placeholder" iconLeft="search" />
+        <TextInput id="demo-text-disabled" placeholder="Disabled" disabled defaultValue="Not editable" />
+        <NumberInput id="demo-number" inputMode="decimal" placeholder="Weight (kg)" />
+        <Select id="demo-select-disabled" options={[]} disabled placeholder="A disabled choice" />
+        <SessionStatistic title="Average" content="1.25 mV" />
+      </div>
+      <div className="flex flex-row flex-wrap gap-4">
+        <HugeStyledLink label="An in-app tile" href="/account" imageHref={logoForTiles} actualImageWidth={1901} actualImageHeight={425} />
+        <QuorvaneLogo />
+      </div>
+      <div className="flex flex-row flex-wrap gap-2">
+        {ICON_GLYPH_NAMES.map((name) => (
+          <span key={name} title={name} className="flex flex-col items-center">
+            <Icon name={name} size={32} color="tertiary" />
+          </span>
+        ))}
+      </div>
+      <Card cardTitle={<span>A card with a raised section</span>} raisedSection={<P className="p-4">The raised pane</P>}>
+        <P>The main pane</P>
+      </Card>
+      <Footer />
+    </section>
+  );
+}
+
+const logoForTiles = 'data:image/svg+xml,' + encodeURIComponent(
+  '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1901 425"><rect width="1901" height="425" fill="#88C7F1"/></svg>',
+);
+
 export function Gallery() {
   return (
     <main className="flex flex-col gap-8">
@@ -161,6 +231,7 @@ export function Gallery() {
       <InputsDemo />
       <TableDemo />
       <StepperDemo />
+      <AppearanceDemo />
     </main>
   );
 }

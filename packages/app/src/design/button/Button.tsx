@@ -1,5 +1,5 @@
 import { captureException } from '@sentry/react';
-import { useEffect, useRef, useState, type ComponentProps, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ComponentProps, type MouseEvent, type ReactNode, type RefObject } from 'react';
 import { getFrontendEnvironmentType } from '../../utils/appEnv';
 import { cn } from '../../utils/cn';
 import { Spinner } from '../feedback/Spinner';
@@ -45,18 +45,43 @@ function isLinkEnvironment(): boolean {
 }
 
 /** Grows its content in when it replaces other content, but not on the first drawing. */
-function GrowIn({ animate, children }: { animate: boolean; children: ReactNode }) {
-  const box = useRef<HTMLSpanElement>(null);
+function GrowIn({ animate, box, children }: { animate: boolean; box: RefObject<HTMLSpanElement | null>; children: ReactNode }) {
   useEffect(() => {
     if (animate && typeof box.current?.animate === 'function') {
       box.current.animate([{ transform: 'scale(0)', opacity: 0 }, { transform: 'scale(1)', opacity: 1 }], { duration: 150 });
     }
-  }, [animate]);
+  }, [animate, box]);
   return (
     <span ref={box} className="flex flex-row items-center justify-center gap-1">
       {children}
     </span>
   );
+}
+
+/**
+ * Which of the two contents (busy or idle) is drawn: on a change, the content
+ * on screen first shrinks and fades to nothing, and only then is replaced.
+ */
+function useShownBusy(busy: boolean, box: RefObject<HTMLSpanElement | null>): boolean {
+  const [shown, setShown] = useState(busy);
+  useEffect(() => {
+    if (shown === busy) return;
+    const element = box.current;
+    if (!element || typeof element.animate !== 'function') {
+      setShown(busy);
+      return;
+    }
+    const leaving = element.animate([{ transform: 'scale(1)', opacity: 1 }, { transform: 'scale(0)', opacity: 0 }], {
+      duration: 150,
+      fill: 'forwards',
+    });
+    leaving.onfinish = () => setShown(busy);
+    return () => {
+      leaving.onfinish = null;
+      leaving.cancel();
+    };
+  }, [busy, shown, box]);
+  return shown;
 }
 
 export function Button(props: ButtonProps) {
@@ -71,11 +96,13 @@ export function Button(props: ButtonProps) {
   const running = useRef(false);
   const firstDrawing = useRef(true);
   const busy = loading || pending;
+  const contentBox = useRef<HTMLSpanElement>(null);
+  const shownBusy = useShownBusy(busy, contentBox);
   useEffect(() => {
     firstDrawing.current = false;
   }, []);
 
-  const content = busy ? (
+  const content = shownBusy ? (
     <Spinner size={24} color={look.contentColor} />
   ) : (
     children ?? (
@@ -88,7 +115,11 @@ export function Button(props: ButtonProps) {
   const cursor = busy ? 'cursor-progress' : disabled ? 'cursor-not-allowed' : 'cursor-pointer';
   const classNames = cn(BASE, look.className, cursor, className);
   const sizeStyle = { width, height, ...style };
-  const drawn = <GrowIn key={busy ? 'busy' : 'idle'} animate={!firstDrawing.current}>{content}</GrowIn>;
+  const drawn = (
+    <GrowIn key={shownBusy ? 'busy' : 'idle'} box={contentBox} animate={!firstDrawing.current}>
+      {content}
+    </GrowIn>
+  );
 
   if (typeof href === 'string') {
     if (submit) throw new Error('Link button cannot also be a submit button');

@@ -6,9 +6,14 @@ import type { ReactNode } from 'react';
 // elsewhere on the page are left alone.
 export const hoverCardContentClassName =
   'w-[300px] rounded-[6px] bg-white p-5 shadow-[0_10px_38px_-10px_rgba(22,23,24,0.35),0_10px_20px_-15px_rgba(22,23,24,0.2)] ' +
-  'data-[state=open]:animate-[hoverCardShow_400ms_cubic-bezier(0.16,1,0.3,1)] [&_a]:[all:unset]';
+  'data-[state=open]:animate-[hoverCardShow_400ms_cubic-bezier(0.16,1,0.3,1)] [&_a]:[all:unset] ' +
+  // The card slides in towards its trigger, on whichever side it opened.
+  'data-[side=bottom]:[--hover-card-y:2px] data-[side=top]:[--hover-card-y:-2px] ' +
+  'data-[side=right]:[--hover-card-x:2px] data-[side=left]:[--hover-card-x:-2px]';
 
-const hoverCardKeyframes = `@keyframes hoverCardShow{from{opacity:0;transform:translateY(var(--hover-card-shift,2px))}to{opacity:1;transform:translateY(0)}}`;
+const hoverCardKeyframes =
+  '@keyframes hoverCardShow{from{opacity:0;transform:translate(var(--hover-card-x,0),var(--hover-card-y,0))}' +
+  'to{opacity:1;transform:translate(0,0)}}';
 
 export function StatisticHoverCard({ trigger, content }: { trigger: ReactNode; content: ReactNode }) {
   return (

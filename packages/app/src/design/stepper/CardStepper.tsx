@@ -47,18 +47,20 @@ export function CardStepper<TCtx>({
   const activeStep = steps[state.activeStep];
   if (steps.length > 0 && !activeStep) throw new Error(`Invalid active step: ${state.activeStep}`);
 
-  const canGoNext = async () => {
+  const stepIsValid = async () => {
     if (!panel.current) {
       debugToast('No active panel form found', 'failure');
       return false;
     }
     debugToast(`Validating step ${state.activeStep + 1} form`, 'primary');
-    let valid = false;
     try {
-      valid = await form.validate(form.values());
+      return await form.validate(form.values());
     } catch {
-      valid = false;
+      return false;
     }
+  };
+  const canGoNext = async () => {
+    const valid = await stepIsValid();
     if (!valid) createToast({ message: 'Form invalid. Cannot proceed yet', variant: 'failure' });
     return valid;
   };

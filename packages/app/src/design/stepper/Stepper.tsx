@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { cn } from '../../utils/cn';
 
 export interface StepDefinition {
@@ -14,32 +14,37 @@ export interface StepperProps<TStep extends StepDefinition = StepDefinition> {
   canGoNext?: (step: TStep, index: number, steps: TStep[]) => Promise<boolean> | boolean;
 }
 
-function StepButton({ label, onPress }: { label: string; onPress: () => Promise<void> }) {
-  const [running, setRunning] = useState(false);
-  const press = async () => {
-    if (running) return;
-    setRunning(true);
-    try {
-      await onPress();
-    } finally {
-      setRunning(false);
-    }
-  };
+function StepButton({ label, busy, locked, onPress }: { label: string; busy: boolean; locked: boolean; onPress: () => void }) {
   return (
     <button
       type="button"
-      disabled={running}
-      aria-busy={running || undefined}
-      onClick={() => void press()}
+      disabled={locked}
+      aria-busy={busy || undefined}
+      onClick={onPress}
       className="flex min-w-[64px] flex-row items-center justify-center rounded-[4px] bg-primary px-4 py-2 text-white shadow-[0_2px_4px_rgba(128,128,128,0.6)] disabled:cursor-progress"
     >
-      {running ? <span className="h-[14px] w-[14px] animate-spin rounded-full border-2 border-white border-t-transparent" /> : label}
+      {busy ? <span className="h-[14px] w-[14px] animate-spin rounded-full border-2 border-white border-t-transparent" /> : label}
     </button>
   );
 }
 
 export function Stepper<TStep extends StepDefinition>({ steps, onActiveStepChange, submitButtonText = 'Submit', canGoNext }: StepperProps<TStep>) {
   const [active, setActive] = useState(0);
+  // One move at a time: a Back pressed while Next is still validating would
+  // otherwise leave the step the pending move starts from.
+  const [running, setRunning] = useState<'back' | 'next' | null>(null);
+  const moving = useRef(false);
+  const run = (which: 'back' | 'next', move: () => Promise<void>) => async () => {
+    if (moving.current) return;
+    moving.current = true;
+    setRunning(which);
+    try {
+      await move();
+    } finally {
+      moving.current = false;
+      setRunning(null);
+    }
+  };
   const next = async () => {
     if (canGoNext && !(await canGoNext(steps[active], active, steps))) return;
     if (active === steps.length - 1) {
@@ -78,8 +83,15 @@ export function Stepper<TStep extends StepDefinition>({ steps, onActiveStepChang
                 <div className="flex flex-col gap-2 pt-2">
                   {content}
                   <div className="flex flex-row gap-4">
-                    {index > 0 && <StepButton label="Back" onPress={back} />}
-                    <StepButton label={index === steps.length - 1 ? submitButtonText : 'Next'} onPress={next} />
+                    {index > 0 && (
+                      <StepButton label="Back" busy={running === 'back'} locked={running !== null} onPress={() => void run('back', back)()} />
+                    )}
+                    <StepButton
+                      label={index === steps.length - 1 ? submitButtonText : 'Next'}
+                      busy={running === 'next'}
+                      locked={running !== null}
+                      onPress={() => void run('next', next)()}
+                    />
                   </div>
                 </div>
               )}

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import type { ColumnDef } from '@tanstack/react-table';
 import { describe, expect, it, vi } from 'vitest';
-import { DataTable } from './DataTable';
+import { DataTable, visibilityFromChoice } from './DataTable';
 
 interface Item {
   name: string;
@@ -81,5 +81,24 @@ describe('DataTable pages', () => {
     expect(screen.getByTestId('table-page-indicator').textContent).toBe('Page 2 of 3');
     await act(async () => rerender(<DataTable columns={columns} data={items(25, 'new')} />));
     expect(screen.getByTestId('table-page-indicator').textContent).toBe('Page 1 of 3');
+  });
+});
+
+describe('DataTable column visibility choice', () => {
+  const leafColumns = [
+    { id: 'name', columnDef: { enableHiding: false } },
+    { id: 'price', columnDef: {} },
+    { id: 'actions', columnDef: { enableHiding: true } },
+  ];
+
+  it.each([
+    ['shows the chosen columns and hides the rest', ['actions'], { name: true, price: false, actions: true }],
+    ['keeps a column that cannot be hidden when nothing is chosen', [], { name: true, price: false, actions: false }],
+  ])('%s', (_name, selection, expected) => {
+    expect(visibilityFromChoice(leafColumns, selection)).toEqual(expected);
+  });
+
+  it('refuses a choice that is not a list', () => {
+    expect(() => visibilityFromChoice(leafColumns, 'price')).toThrow('Expected an array of selected values');
   });
 });

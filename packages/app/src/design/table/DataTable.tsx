@@ -131,6 +131,21 @@ export function SearchTableInput({ dataTypeName }: { dataTypeName?: string }) {
   );
 }
 
+/**
+ * The visibility map after a change of the visibility choice: the chosen
+ * columns are shown and the others hidden, except a column that cannot be
+ * hidden, which is not offered in the choice and so always stays shown.
+ */
+export function visibilityFromChoice(
+  columns: readonly { id: string; columnDef: { enableHiding?: boolean } }[],
+  selection: SelectSelection,
+): VisibilityState {
+  if (!Array.isArray(selection)) throw new Error('Expected an array of selected values');
+  return Object.fromEntries(
+    columns.map((column) => [column.id, column.columnDef.enableHiding === false || selection.includes(column.id)]),
+  );
+}
+
 function ColumnVisibilitySelect({ dataTypeName }: { dataTypeName?: string }) {
   const table = useDataTableContext().getTable();
   const hideable = table.getAllLeafColumns().filter((column) => column.columnDef.enableHiding !== false);
@@ -139,10 +154,7 @@ function ColumnVisibilitySelect({ dataTypeName }: { dataTypeName?: string }) {
     value: column.id,
     label: typeof column.columnDef.header === 'string' ? column.columnDef.header : column.id,
   }));
-  const choose = (selection: SelectSelection) => {
-    if (!Array.isArray(selection)) throw new Error('Expected an array of selected values');
-    table.setColumnVisibility(Object.fromEntries(table.getAllLeafColumns().map((column) => [column.id, selection.includes(column.id)])));
-  };
+  const choose = (selection: SelectSelection) => table.setColumnVisibility(visibilityFromChoice(table.getAllLeafColumns(), selection));
   return (
     <Select
       id={withTypeName('select-visible-columns', dataTypeName)}

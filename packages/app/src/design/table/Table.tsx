@@ -25,7 +25,8 @@ const DEFAULT_STYLES: DataTableStyleProps = {
   tableHeadRowClassName: '',
   tableColumnHeaderClassName: 'px-4 py-2 text-left font-bold',
   tableBodyClassName: '',
-  tableBodyRowClassName: 'min-h-[24px] hover:bg-[#F9FAFB]',
+  // A table row's height is already its least height; min-height would be ignored.
+  tableBodyRowClassName: 'h-[24px] hover:bg-[#F9FAFB]',
   tableCellClassName: 'px-4 py-2',
   tableFootClassName: '',
 };

@@ -1,0 +1,26 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { Stepper } from './Stepper';
+
+const steps = ['One', 'Two', 'Three'].map((title) => ({ title, subTitle: `${title} step`, activeStepContent: <p>{title} form</p> }));
+const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+
+describe('Stepper', () => {
+  it('takes no Back while Next is still checking the step', async () => {
+    const checks: ((ok: boolean) => void)[] = [];
+    const canGoNext = () => new Promise<boolean>((resolve) => checks.push(resolve));
+    const onActiveStepChange = vi.fn();
+    render(<Stepper steps={steps} canGoNext={canGoNext} onActiveStepChange={onActiveStepChange} />);
+    fireEvent.click(button('Next'));
+    await act(async () => checks[0](true));
+    expect(screen.getByText('Two form')).toBeTruthy();
+
+    fireEvent.click(button('Next'));
+    expect(button('Back').disabled).toBe(true);
+    fireEvent.click(button('Back'));
+    await act(async () => checks[1](true));
+    expect(onActiveStepChange.mock.calls).toEqual([[1, 0], [2, 1]]);
+    expect(screen.getByText('Three form')).toBeTruthy();
+    expect(button('Submit').disabled).toBe(false);
+  });
+});
