@@ -90,12 +90,19 @@ describe('UI kit in the browser', () => {
     const saturation = picker.locator('.react-colorful__saturation');
     const area = (await saturation.boundingBox())!;
     await page.mouse.click(area.x + area.width - 2, area.y + 2);
+    expect((await logOf('inputs-log'))!.split('|').at(-1)).toMatch(/^colour:#[0-9a-f]{6}$/);
+    expect(await swatch.evaluate((b) => getComputedStyle(b).backgroundColor)).not.toBe('rgb(0, 191, 0)');
+    // A drag the picker follows past its edge, released outside it, is a choice too.
+    await page.mouse.move(area.x + area.width / 2, area.y + area.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(area.x + area.width + 150, area.y + area.height + 150, { steps: 5 });
+    await page.mouse.up();
+    expect((await logOf('inputs-log'))!.split('|').at(-1)).toBe('colour:#000000');
+    expect(await swatch.evaluate((b) => getComputedStyle(b).backgroundColor)).toBe('rgb(0, 0, 0)');
     await page.keyboard.press('Escape');
     const log = (await logOf('inputs-log'))!.split('|');
     expect(log).toContain('colour:#00bf00');
-    expect(log.at(-2)).toMatch(/^colour:#[0-9a-f]{6}$/);
     expect(log.at(-1)).toBe('blur');
-    expect(await swatch.evaluate((b) => getComputedStyle(b).backgroundColor)).not.toBe('rgb(0, 191, 0)');
   });
 
   it('pages forward and stays on its page when the same data arrive again', async () => {

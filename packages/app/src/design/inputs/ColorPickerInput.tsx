@@ -1,4 +1,4 @@
-import { useImperativeHandle, useState, type Ref } from 'react';
+import { useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { HexColorPicker } from 'react-colorful';
 import { cn } from '../../utils/cn';
 import { Dialog } from '../dialog/Dialog';
@@ -23,7 +23,12 @@ const PRESET_COLOURS = ['#f36e23', '#151e3f', '#88c7f1', '#00bf00', '#bf0000', '
 
 export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disabled, hideLabel, ref }: ColorPickerInputProps) {
   const [color, setColor] = useState(() => (defaultColor === undefined ? '#ff0000' : (toEightDigitHex(defaultColor) ?? '#ff0000')));
-  const [draft, setDraft] = useState(color);
+  const [draft, setDraftState] = useState(color);
+  const latestDraft = useRef(draft);
+  const setDraft = (next: string) => {
+    latestDraft.current = next;
+    setDraftState(next);
+  };
   const [open, setOpen] = useState(false);
   useImperativeHandle(ref, () => ({ value: () => color, focus: () => {} }));
 
@@ -35,6 +40,9 @@ export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disa
     setDraft(hex);
     onSelectColor?.(hex);
   };
+  // The picker follows a drag over the whole window, so the drag may end
+  // outside it: listen for that end on the window.
+  const startDrag = () => window.addEventListener('pointerup', () => commit(latestDraft.current), { once: true });
   const openChange = (next: boolean) => {
     setOpen(next);
     if (!next) onBlur?.();
@@ -64,8 +72,8 @@ export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disa
             <div className="h-[32px] w-full rounded-[6px] border border-black" data-testid="color-preview" style={{ backgroundColor: draft }} />
             <div
               className="w-full [&_.react-colorful]:w-full"
-              onPointerUp={() => commit(draft)}
-              onKeyUp={() => commit(draft)}
+              onPointerDown={startDrag}
+              onKeyUp={() => commit(latestDraft.current)}
             >
               <HexColorPicker color={draft.slice(0, 7)} onChange={setDraft} />
             </div>
