@@ -62,6 +62,25 @@ describe('patients browser', () => {
   });
 });
 
+/** In-app navigation, as a link would do it: a reload would first restore the session at the provider. */
+async function goInApp(page: Page, path: string): Promise<void> {
+  await page.evaluate((target) => {
+    window.history.pushState({}, '', target);
+    window.dispatchEvent(new PopStateEvent('popstate'));
+  }, path);
+}
+
+describe('screens without a clinic', () => {
+  it('sends the patients browser and the wizard to the account screen', async () => {
+    const page = await signedInAt('Colin Clinician', riversidePatients);
+    await goInApp(page, '/patients');
+    await page.waitForURL(`${APP}/account`);
+    await goInApp(page, '/add_patient');
+    await expect.poll(() => toast(page, 'Invalid clinic UUID').count()).toBe(1);
+    await page.waitForURL(`${APP}/account`);
+  });
+});
+
 describe('add-patient wizard', () => {
   it('adds one patient for a double press of Submit and opens the new patient', async () => {
     const page = await signedInAt('Colin Clinician', riversidePatients);

@@ -30,11 +30,24 @@ describe('sign-in and sign-out', () => {
     await page.getByRole('button', { name: 'Log in' }).waitFor();
   });
 
-  it('shows the identity provider\'s error from the callback address and returns to the landing page', async () => {
+  it.each([
+    {
+      answer: 'an error with its description',
+      query: 'error=access_denied&error_description=User%20cancelled&state=s1',
+      toastText: 'Error: access_denied - User cancelled',
+    },
+    {
+      // Without a description only the code exchange's own failure is shown.
+      answer: 'an error without a description',
+      query: 'error=access_denied&state=s1',
+      toastText: /^Failed to redirect after login: /,
+    },
+  ])('shows the callback address carrying $answer and returns to the landing page', async ({ query, toastText }) => {
     const { context } = await freshBrowser();
-    const page = await openPage(context, '/auth/authorize?error=access_denied&error_description=User%20cancelled&state=s1');
-    await expect.poll(() => toast(page, 'Error: access_denied - User cancelled').count()).toBe(1);
+    const page = await openPage(context, `/auth/authorize?${query}`);
+    await expect.poll(() => toast(page, toastText).count(), { timeout: 15_000 }).toBe(1);
     await page.waitForURL(`${APP}/`);
+    expect(await toast(page, /^Error: /).count()).toBe(query.includes('error_description') ? 1 : 0);
   });
 
   it('sends a signed-out visitor of a clinic\'s patients to the hosted sign-in', async () => {
