@@ -33,6 +33,14 @@ describe('UI kit in the browser', () => {
     expect(box?.width).toBe(30);
   });
 
+  it('draws disabled fields grey and enabled ones white', async () => {
+    const background = (selector: string) => page.locator(selector).evaluate((element) => getComputedStyle(element).backgroundColor);
+    expect(await background('#demo-select-disabled')).toBe('rgb(243, 244, 246)');
+    expect(await background(':has(> #demo-text-disabled)')).toBe('rgb(243, 244, 246)');
+    expect(await background('#multi-select')).toBe('rgb(255, 255, 255)');
+    expect(await background(':has(> #demo-text)')).toBe('rgb(255, 255, 255)');
+  });
+
   it('opens the dialog and closes it by Escape and by the overlay', async () => {
     await page.getByRole('button', { name: 'Open dialog' }).click();
     const dialog = page.getByRole('dialog', { name: 'Demo dialog' });

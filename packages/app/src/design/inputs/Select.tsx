@@ -53,8 +53,8 @@ export function Select({
       aria-disabled={disabled || undefined}
       tabIndex={disabled ? undefined : 0}
       className={cn(
-        'flex flex-row items-center overflow-x-auto rounded-[6px] border border-black bg-white',
-        disabled ? 'cursor-not-allowed bg-[#F3F4F6]' : 'cursor-pointer',
+        'flex flex-row items-center overflow-x-auto rounded-[6px] border border-black',
+        disabled ? 'cursor-not-allowed bg-[#F3F4F6]' : 'cursor-pointer bg-white',
         containerClassName,
       )}
     >

@@ -24,7 +24,10 @@ export interface TextInputProps {
   ref?: Ref<TextInputRef>;
 }
 
-export const inputRowClassName = 'flex flex-row items-center rounded-[6px] border border-black bg-white';
+// Without a background of its own: a disabled field's grey and an enabled
+// field's white are chosen apart, since two background classes side by side
+// are settled by the style sheet's order, not by the order they are given in.
+export const inputRowClassName = 'flex flex-row items-center rounded-[6px] border border-black';
 
 export function TextInput({
   id, name, placeholder, password = false, disabled = false, multiline = false, onChangeText, onBlur, iconLeft,
@@ -68,7 +71,7 @@ export function TextInput({
       className={cn(
         inputRowClassName,
         'gap-1 px-1 focus-within:ring-2 focus-within:ring-[rgba(59,130,246,0.5)]',
-        disabled && 'bg-[#F3F4F6] opacity-50',
+        disabled ? 'bg-[#F3F4F6] opacity-50' : 'bg-white',
         containerClassName,
       )}
     >
