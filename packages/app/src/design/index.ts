@@ -4,6 +4,7 @@ export { Text, P, H1, A, TextLink, type AProps } from './primitives/Text';
 export { List, ListItem, type ListProps, type ListType } from './primitives/list';
 export * from './icons';
 export { Alert, alert_variants, type AlertProps, type AlertVariant } from './feedback/Alert';
+export { getToastVariantClasses, variants as toastVariants, type ToastVariant } from './feedback/toast-variants';
 export { Spinner, type SpinnerProps } from './feedback/Spinner';
 export { LoadingPage } from './feedback/LoadingPage';
 export { Skeleton, type SkeletonProps } from './feedback/Skeleton';
