@@ -112,3 +112,13 @@ export async function apiRequests(): Promise<LoggedRequest[]> {
 export async function clearApiRequests(): Promise<void> {
   await fetch(`${inject('apiUrl')}/__test/requests`, { method: 'DELETE' });
 }
+
+/** Makes the API server fail the named procedures (an empty table clears them). */
+export async function setApiFaults(faults: Record<string, { error: { code: string; message: string } }>): Promise<void> {
+  const response = await fetch(`${inject('apiUrl')}/__test/faults`, {
+    method: 'PUT',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(faults),
+  });
+  if (!response.ok) throw new Error(`setting API faults failed: ${await response.text()}`);
+}

@@ -2,7 +2,7 @@ import type { Page, Request } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { CLINICS, patientId } from './fixtures.ts';
 import {
-  APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, signInFromLanding, toast, type AppBrowser,
+  APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, signInFromLanding, toast, type AppBrowser,
 } from './harness.ts';
 
 let browser: AppBrowser | undefined;
@@ -82,7 +82,7 @@ describe('screens without a clinic', () => {
 });
 
 describe('add-patient wizard', () => {
-  it('adds one patient for a double press of Submit and opens the new patient', async () => {
+  it('keeps every value when the call fails, then adds one patient for a double press of Submit', async () => {
     const page = await signedInAt('Colin Clinician', riversidePatients);
     await page.getByRole('link', { name: /Add Patient/ }).click();
     await page.waitForURL(`${APP}/add_patient?clinic_id=${CLINICS.riverside}`);
@@ -111,8 +111,17 @@ describe('add-patient wizard', () => {
       .toBe(1);
     await page.getByRole('button', { name: 'Next' }).click();
 
-    // Step 3, then Submit pressed twice.
+    // Step 3: a failed call keeps the wizard and its values; then Submit pressed twice.
     await page.locator('#email').fill('jo.lee@example.com');
+    await setApiFaults({ 'clinics.add_patient': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
+    try {
+      await page.getByRole('button', { name: 'Submit' }).click();
+      await expect.poll(() => toast(page, 'Failed to submit form data').count()).toBe(1);
+    } finally {
+      await setApiFaults({});
+    }
+    expect(new URL(page.url()).pathname).toBe('/add_patient');
+    expect(await page.locator('#email').inputValue()).toBe('jo.lee@example.com');
     const sent: Request[] = [];
     page.on('request', (request) => {
       if (request.method() === 'POST' && request.url().includes('clinics.add_patient')) sent.push(request);
