@@ -162,6 +162,20 @@ describe('UI kit in the browser', () => {
     await page.getByTestId('stepper-log').getByText('[').waitFor();
     expect(await logOf('stepper-log')).toBe('[{"name":"one"},{"name":"two"},{"name":"three"}]');
   });
+
+  it('goes back without checking the step and shows the earlier step with its defaults', async () => {
+    await page.locator('#Third-name').fill('');
+    await page.locator('ol').getByRole('button', { name: 'Back', exact: true }).click();
+    await page.getByText('Step 2 of 3').waitFor();
+    expect(await page.locator('#Second-name').inputValue()).toBe('');
+    await page.locator('#Second-name').fill('again');
+    await page.getByRole('button', { name: 'Next', exact: true }).click();
+    await page.getByText('Step 3 of 3').waitFor();
+    await page.locator('#Third-name').fill('three');
+    await page.getByRole('button', { name: 'Submit', exact: true }).click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="stepper-log"]')?.textContent?.includes('|'));
+    expect((await logOf('stepper-log'))?.split('|').at(-1)).toBe('[{"name":"one"},{"name":"again"},{"name":"three"}]');
+  });
 });
 
 describe('navigation bar', () => {

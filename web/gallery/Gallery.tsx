@@ -160,7 +160,7 @@ function AppearanceDemo() {
   return (
     <section data-testid="appearance" className="flex flex-col gap-4 p-4">
       <H1>Appearance</H1>
-      <div className="grid grid-cols-2 gap-2">
+      <div className="grid grid-cols-1 gap-2 sm:grid-cols-2">
         {alert_variants.map((variant) => (
           <Alert key={variant} variant={variant} title={`The ${variant} alert`} message="A message in 14 px text." />
         ))}
@@ -175,7 +175,7 @@ function AppearanceDemo() {
           <Button variant={variant} label={`${variant} loading`} loading onPress={() => {}} />
         </div>
       ))}
-      <div className="flex flex-row items-center gap-4">
+      <div className="flex flex-row flex-wrap items-center gap-4">
         <Spinner />
         <Spinner size={48} color="tertiary" duration={2000} />
         <Switch id="demo-switch" value={on} onChange={setOn} />
