@@ -15,6 +15,11 @@ fs::path env_or(const char* name, const fs::path& fallback) {
   return value != nullptr && *value == '/' ? fs::path(value) : fallback;
 }
 
+fs::path without_trailing_separator(fs::path path) {
+  path = path.lexically_normal();
+  return path.has_filename() || path == path.root_path() ? path : path.parent_path();
+}
+
 // user-dirs.dirs lines look like XDG_DOWNLOAD_DIR="$HOME/Downloads".
 std::map<std::string, fs::path> read_user_dirs(const fs::path& config_home, const fs::path& home) {
   std::map<std::string, fs::path> dirs;
@@ -30,7 +35,15 @@ std::map<std::string, fs::path> read_user_dirs(const fs::path& config_home, cons
     } else if (value.empty() || value.front() != '/') {
       continue;
     }
-    dirs[line.substr(0, eq)] = fs::path(value).lexically_normal();
+    const auto folder = without_trailing_separator(value);
+    // xdg-user-dirs disables a folder by pointing it at the home folder; taking
+    // it at its word would open the whole home to the file-system scope of
+    // "$DESKTOP/**" and the like. The same goes for any folder above the home.
+    const auto home_folder = without_trailing_separator(home);
+    if (std::mismatch(folder.begin(), folder.end(), home_folder.begin(), home_folder.end()).first == folder.end()) {
+      continue;
+    }
+    dirs[line.substr(0, eq)] = folder;
   }
   return dirs;
 }

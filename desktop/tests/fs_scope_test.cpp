@@ -85,6 +85,26 @@ TEST_F(FsScopeTest, RefusesEveryWayOut) {
   EXPECT_EQ(read.payload.get<std::string>().rfind("forbidden path: ", 0), 0u);
 }
 
+TEST(FsScopeUserDirs, FolderDisabledByPointingAtHomeDoesNotOpenTheHome) {
+  quorvane::testing::TemporaryHome home;
+  std::ofstream(home.path() / ".config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/\"\n"
+                                                          "XDG_DOCUMENTS_DIR=\"$HOME/..\"\n"
+                                                          "XDG_DOWNLOAD_DIR=\"/\"\n";
+  quorvane::testing::QueueMainThread main_thread;
+  quorvane::shell::App app(quorvane::generated_context(), main_thread);
+  ASSERT_TRUE(app.add_plugin(quorvane::shell::make_fs_plugin()).ok());
+  for (const auto& outside : {home.path() / ".bashrc", home.path() / ".ssh/id_ed25519"}) {
+    EXPECT_FALSE(invoke(app, "plugin:fs|write_file", {{"path", outside.string()}, {"data", "aGk="}}).ok) << outside;
+  }
+  EXPECT_FALSE(fs::exists(home.path() / ".bashrc"));
+  // Each disabled folder falls back to its usual place below the home.
+  for (const auto& [base, folder] : {std::pair{"desktop", "Desktop"}, {"document", "Documents"}, {"download", "Downloads"}}) {
+    const auto answer = invoke(app, "plugin:fs|write_file", {{"path", "x.txt"}, {"base_dir", base}, {"data", "aGk="}});
+    EXPECT_TRUE(answer.ok) << base << ": " << answer.payload;
+    EXPECT_TRUE(fs::exists(home.path() / folder / "x.txt")) << base;
+  }
+}
+
 TEST_F(FsScopeTest, ApplicationFoldersAreInScope) {
   const auto dir = (home.path() / ".local/share/com.quorvane.app/cache").string();
   ASSERT_TRUE(invoke(*app, "plugin:fs|mkdir", {{"path", dir}, {"recursive", true}}).ok);

@@ -255,6 +255,21 @@ class WindowService : public CommandTablePlugin {
       }
       return out;
     });
+    add("monitor_from_point", [window](const json& args, App&) {
+      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window()));
+      const auto x = required_arg<double>(args, "x");
+      const auto y = required_arg<double>(args, "y");
+      // A point outside every monitor answers null rather than the nearest one.
+      for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        if (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height) {
+          return monitor_json(monitor);
+        }
+      }
+      return json(nullptr);
+    });
     add("theme", [](const json&, App&) {
       gboolean dark = FALSE;
       g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
