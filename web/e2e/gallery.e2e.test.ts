@@ -41,6 +41,17 @@ describe('UI kit in the browser', () => {
     expect(await background(':has(> #demo-text)')).toBe('rgb(255, 255, 255)');
   });
 
+  it('keeps a busy button closed to presses until its work ends, then shows its label again', async () => {
+    const save = page.locator('#save-slowly');
+    await save.click();
+    await save.locator('[data-icon="reload"]').waitFor();
+    await save.click({ force: true });
+    await page.waitForFunction(() => document.querySelector('[data-testid="busy-log"]')?.textContent === 'start|end');
+    await save.getByText('Save slowly').waitFor();
+    expect(await save.getAttribute('aria-busy')).toBeNull();
+    expect(await logOf('busy-log')).toBe('start|end');
+  });
+
   it('opens the dialog and closes it by Escape and by the overlay', async () => {
     await page.getByRole('button', { name: 'Open dialog' }).click();
     const dialog = page.getByRole('dialog', { name: 'Demo dialog' });

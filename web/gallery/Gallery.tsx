@@ -151,6 +151,21 @@ function StepperDemo() {
   );
 }
 
+function BusyButtonDemo() {
+  const [log, add] = useLog();
+  const saveSlowly = async () => {
+    add('start');
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    add('end');
+  };
+  return (
+    <section className="flex flex-row items-center gap-2">
+      <Button id="save-slowly" label="Save slowly" icon="save" onPress={saveSlowly} />
+      <Log id="busy-log" entries={log} />
+    </section>
+  );
+}
+
 const buttonVariants: ButtonVariant[] = ['solid', 'outline', 'ghost'];
 
 // Every look of the kit side by side, for a person checking colours, spacing
@@ -231,6 +246,7 @@ export function Gallery() {
       <InputsDemo />
       <TableDemo />
       <StepperDemo />
+      <BusyButtonDemo />
       <AppearanceDemo />
     </main>
   );
