@@ -171,15 +171,15 @@ std::optional<FindKestrin> simulated_kestrin_source(std::string_view scenario) {
     if (!options) {
         return std::nullopt;
     }
-    return FindKestrin(
-        [options = std::move(*options)](bool verbose) -> hc::Result<OpenedKestrin, hc::DeviceError> {
-            auto backend = std::make_shared<hc::simulated::SimulatedKestrin>(options);
-            auto device = hc::open_device(*backend, verbose);
-            if (!device) {
-                return device.error();
-            }
-            return OpenedKestrin{std::move(backend), std::move(device).value()};
-        });
+    return FindKestrin([options = std::move(*options)](
+                           bool verbose) -> hc::Result<OpenedKestrin, hc::DeviceError> {
+        auto backend = std::make_shared<hc::simulated::SimulatedKestrin>(options);
+        auto device = hc::open_device(*backend, verbose);
+        if (!device) {
+            return device.error();
+        }
+        return OpenedKestrin{std::move(backend), std::move(device).value()};
+    });
 }
 
 ScanCommandEnvironment scan_environment_for_setting(const char* simulated_scenario) {
@@ -196,11 +196,10 @@ ScanCommandEnvironment scan_environment_for_setting(const char* simulated_scenar
     }
     error_line(std::string(kSimulatedKestrinSetting) + ": unknown simulated Kestrin scenario \"" +
                simulated_scenario + "\"; no device will be found. Scenarios:" + known);
-    return ScanCommandEnvironment{
-        [](bool) -> hc::Result<OpenedKestrin, hc::DeviceError> {
-            return hc::DeviceError::DeviceNotFound;
-        },
-        {}};
+    return ScanCommandEnvironment{[](bool) -> hc::Result<OpenedKestrin, hc::DeviceError> {
+                                      return hc::DeviceError::DeviceNotFound;
+                                  },
+                                  {}};
 }
 #endif
 

@@ -13,14 +13,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "app.hpp"
 #include "hardware_client/hardware_client.hpp"
@@ -104,7 +103,8 @@ struct OpenedKestrin {
 };
 
 using FindKestrin =
-    std::function<hardware_client::Result<OpenedKestrin, hardware_client::DeviceError>(bool verbose)>;
+    std::function<hardware_client::Result<OpenedKestrin, hardware_client::DeviceError>(
+        bool verbose)>;
 
 // What the scan thread hands back: the SerializedDataMatrix object or the
 // failing step's code.
@@ -181,6 +181,7 @@ ScanAnswer run_kestrin_usb_test(shell::App& appHandle);
 
 // Emits to the page's listeners payload text as it is, keeping the progress
 // report's declared key order that a JSON value would sort away.
-bool emit_event_text(shell::App& appHandle, std::string_view event, const std::string& payload_json);
+bool emit_event_text(shell::App& appHandle, std::string_view event,
+                     const std::string& payload_json);
 
 }  // namespace quorvane

@@ -1,0 +1,178 @@
+// A full scan through the desktop shell: the real program with the simulated
+// Kestrin ("healthy") and the scan command's real waits, a page that invokes
+// run_kestrin_usb_test and listens to scan_progress. Prints, per run and over
+// all runs, the time from invoke to resolution as a ratio to the 25,578 ms of
+// mandated waits (goal: at most 1.01), and the time from a sample's reading
+// to its event reaching the page (median and worst).
+//   scan_command_bench [runs]     (default 3; needs an X display, else it
+//                                  runs itself again under xvfb-run)
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr double kMandatedWaitMs = 25578.0;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the page wrote for one scan in a fresh home folder, or nothing.
+std::optional<json> one_run() {
+    char pattern[] = "/tmp/quorvane-scan-bench-XXXXXX";
+    const fs::path home = mkdtemp(pattern);
+    for (const char* dir : {"Downloads", ".config", "runtime"}) {
+        fs::create_directories(home / dir);
+    }
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(home / ".config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_") &&
+            !entry.starts_with("QUORVANE_SIMULATED_KESTRIN=")) {
+            env.push_back(entry);
+        }
+    }
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    env.push_back("QUORVANE_SIMULATED_KESTRIN=healthy");
+    std::vector<char*> envp;
+    for (auto& entry : env) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto err = (home / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char* argv[] = {const_cast<char*>(QUORVANE_SCAN_BENCH_APP), nullptr};
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, QUORVANE_SCAN_BENCH_APP, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+
+    std::optional<json> results;
+    if (spawned == 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!results && std::chrono::steady_clock::now() < deadline) {
+            auto parsed =
+                json::parse(read_file(home / "Downloads/scan-command-bench.json"), nullptr, false);
+            if (!parsed.is_discarded()) {
+                results = std::move(parsed);
+                break;
+            }
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    if (!results) {
+        std::fprintf(stderr, "no figures from the page; program stderr:\n%s\n",
+                     read_file(home / "stderr.txt").c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    return results;
+}
+
+// The value below which `share` of the values lie (nearest rank).
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(share * static_cast<double>(values.size()));
+    return values[std::min(rank, values.size() - 1)];
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
+        if (argc > 1) {
+            args.push_back(argv[1]);
+        }
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+        std::perror("xvfb-run");
+        return 1;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    std::vector<double> all_latencies;
+    std::vector<double> ratios;
+    for (int run = 1; run <= runs; ++run) {
+        const auto results = one_run();
+        if (!results) {
+            return 1;
+        }
+        const json& r = *results;
+        if (r["answer"]["ok"] != true || r["answer"]["samples"] != 245) {
+            std::fprintf(stderr, "run %d: the scan did not answer a full matrix: %s\n", run,
+                         r["answer"].dump().c_str());
+            return 1;
+        }
+        const auto latencies = r["latencies_ms"].get<std::vector<double>>();
+        const double total = r["invoke_to_answer_ms"].get<double>();
+        ratios.push_back(total / kMandatedWaitMs);
+        all_latencies.insert(all_latencies.end(), latencies.begin(), latencies.end());
+        std::printf(
+            "run %d: invoke to resolution %.0f ms = %.4f x the %.0f ms of waits; %zu events "
+            "(%d after the answer); sample to page median %.2f ms, worst %.2f ms\n",
+            run, total, total / kMandatedWaitMs, kMandatedWaitMs, latencies.size(),
+            r["events_after_answer"].get<int>(), median(latencies),
+            *std::max_element(latencies.begin(), latencies.end()));
+        const double to_first = r["invoke_to_first_sample_ms"].get<double>();
+        const double span = r["first_to_last_sample_ms"].get<double>();
+        std::printf(
+            "       invoke to first reading %.0f ms (waits 22), first to last reading %.0f ms "
+            "(waits 25456), last reading to resolution %.0f ms (waits 100)\n",
+            to_first, span, total - to_first - span);
+    }
+    std::printf(
+        "over %d runs: ratio median %.4f, worst %.4f (goal <= 1.01); sample to event at the "
+        "page over %zu events: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n",
+        runs, median(ratios), *std::max_element(ratios.begin(), ratios.end()), all_latencies.size(),
+        median(all_latencies), percentile(all_latencies, 0.99),
+        *std::max_element(all_latencies.begin(), all_latencies.end()));
+    std::printf(
+        "(a sample's timestamp_ms is its reading time cut to whole milliseconds, so the latencies "
+        "read up to 1 ms high)\n");
+    return 0;
+}

@@ -1,0 +1,187 @@
+// The real program with the simulated Kestrin under the X server that
+// xvfb-run provides: a packaged test page listens to "scan_progress", invokes
+// the scan command and writes what it saw into Downloads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The program in a home folder of its own, its output kept in files there.
+class ScanProgram {
+  public:
+    explicit ScanProgram(const std::string& scenario) {
+        char pattern[] = "/tmp/quorvane-scan-e2e-XXXXXX";
+        home_ = mkdtemp(pattern);
+        for (const char* dir : {"Downloads", ".config", ".local/share", ".cache", "runtime"}) {
+            fs::create_directories(home_ / dir);
+        }
+        fs::permissions(home_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        std::ofstream(home_ / ".config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (entry.starts_with("HOME=") || entry.starts_with("XDG_") ||
+                entry.starts_with("QUORVANE_SIMULATED_KESTRIN=")) {
+                continue;
+            }
+            env.push_back(entry);
+        }
+        env.push_back("HOME=" + home_.string());
+        env.push_back("XDG_CONFIG_HOME=" + (home_ / ".config").string());
+        env.push_back("XDG_DATA_HOME=" + (home_ / ".local/share").string());
+        env.push_back("XDG_CACHE_HOME=" + (home_ / ".cache").string());
+        env.push_back("XDG_RUNTIME_DIR=" + (home_ / "runtime").string());
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        env.push_back("QUORVANE_SIMULATED_KESTRIN=" + scenario);
+        std::vector<char*> envp;
+        for (auto& entry : env) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const auto out = (home_ / "stdout.txt").string();
+        const auto err = (home_ / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        char* argv[] = {const_cast<char*>(QUORVANE_SCAN_E2E_APP), nullptr};
+        if (posix_spawn(&pid_, QUORVANE_SCAN_E2E_APP, &actions, nullptr, argv, envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~ScanProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+    ScanProgram(const ScanProgram&) = delete;
+    ScanProgram& operator=(const ScanProgram&) = delete;
+
+    // What the page wrote, once it has; empty when the program ended first
+    // or time ran out.
+    std::optional<json> results(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto parsed = json::parse(read("Downloads/scan-command-results.json"), nullptr, false);
+            if (!parsed.is_discarded()) {
+                return parsed;
+            }
+            int status = 0;
+            if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return std::nullopt;
+    }
+
+    std::string read(const fs::path& relative) const {
+        std::ifstream in(home_ / relative);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    fs::path home_;
+    pid_t pid_ = -1;
+};
+
+TEST(ScanCommandEndToEnd, PageGets245EventsBeforeTheMatrix) {
+    ScanProgram program("healthy");
+    const auto results = program.results(std::chrono::seconds(150));
+    ASSERT_TRUE(results.has_value()) << "no results; program stderr:\n"
+                                     << program.read("stderr.txt");
+    const json& r = *results;
+    ASSERT_EQ(r["answer"]["ok"], true) << r["answer"].dump();
+
+    const json& events = r["events"];
+    ASSERT_EQ(events.size(), 245u);
+    EXPECT_EQ(r["events_before_answer"], 245);
+    const json declared_keys = {"front_electrode_index", "back_electrode_index", "sample_index",
+                                "measurement_value", "timestamp_ms"};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const json& event = events[i];
+        ASSERT_EQ(event["after_answer"], false) << i;
+        ASSERT_EQ(event["keys"], declared_keys) << i;
+        const json& p = event["payload"];
+        ASSERT_EQ(p["front_electrode_index"], i / 35) << i;
+        ASSERT_EQ(p["back_electrode_index"], i / 5 % 7) << i;
+        ASSERT_EQ(p["sample_index"], i % 5) << i;
+    }
+
+    // A valid 7 x 7 x 5 matrix whose samples are the ones reported.
+    const json& value = r["answer"]["value"];
+    ASSERT_TRUE(value.is_object());
+    EXPECT_EQ(value.size(), 2u);
+    const json& settings = value["measurement_settings"];
+    EXPECT_EQ(settings["num_front_leads"], 7);
+    EXPECT_EQ(settings["num_back_leads"], 7);
+    EXPECT_EQ(settings["num_samples_per_pair"], 5);
+    EXPECT_EQ(settings["commutation_delay_ms"], 22);
+    EXPECT_EQ(settings["inter_sample_delay_ms"], 100);
+    EXPECT_EQ(settings["input_bus_voltage"], 4.9875);
+    EXPECT_EQ(settings["voltage_measurement_scale_factor"], 0.001);
+    EXPECT_EQ(settings["shunt_resistor"], 140.0);
+    const json& matrix = value["matrix"];
+    ASSERT_EQ(matrix.size(), 7u);
+    std::size_t i = 0;
+    for (const json& row : matrix) {
+        ASSERT_EQ(row.size(), 7u);
+        for (const json& pair : row) {
+            ASSERT_EQ(pair.size(), 5u);
+            for (const json& sample : pair) {
+                ASSERT_EQ(sample.size(), 2u);
+                const json& p = events[i++]["payload"];
+                EXPECT_EQ(sample["sample_value"], p["measurement_value"]);
+                EXPECT_EQ(sample["timestamp_ms"], p["timestamp_ms"]);
+                EXPECT_TRUE(sample["timestamp_ms"].is_number_unsigned());
+            }
+        }
+    }
+    EXPECT_EQ(program.read("stderr.txt").find("Scan failed"), std::string::npos);
+}
+
+TEST(ScanCommandEndToEnd, FailingScanRejectsWithThePlainMessage) {
+    ScanProgram program("claim-access");
+    const auto results = program.results(std::chrono::seconds(90));
+    ASSERT_TRUE(results.has_value()) << "no results; program stderr:\n"
+                                     << program.read("stderr.txt");
+    const json& r = *results;
+    EXPECT_EQ(
+        r["answer"],
+        json({{"ok", false}, {"error", "Scan failed: USB access denied"}, {"type", "string"}}));
+    EXPECT_EQ(r["events"], json::array());
+    const auto err = program.read("stderr.txt");
+    EXPECT_NE(err.find("Failed to initialize hardware client: AccessDenied\n"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Scan failed: AccessDenied\n"), std::string::npos) << err;
+}
+
+}  // namespace
