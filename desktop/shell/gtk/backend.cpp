@@ -175,6 +175,19 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   }
 }
 
+// A file dropped where the page takes no drop would make the web view show
+// that file in place of the application, throwing away what the open session
+// holds in memory. Pages that take drops still get them.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri == nullptr || !g_str_has_prefix(uri, "file:")) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* backend = static_cast<Backend*>(data);
   backend->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
@@ -398,6 +411,7 @@ Status create_window(Backend& backend, const WindowConfig& config) {
   const char* console = std::getenv("QUORVANE_SHELL_CONSOLE");
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, console != nullptr && *console == '1');
   g_signal_connect(backend.view, "load-changed", G_CALLBACK(on_load_changed), &backend);
+  g_signal_connect(backend.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(backend.view));
 
   if (config.maximized) gtk_window_maximize(window);
