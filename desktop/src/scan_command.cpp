@@ -44,7 +44,7 @@ void relay_progress(const ProgressReceiver& rx, const EmitEvent& emit) {
         // A report the page cannot be given is dropped; the scan goes on.
         try {
             static_cast<void>(emit(kScanProgressEvent, hc::serialize_progress_report(*report)));
-        } catch (const std::exception&) {
+        } catch (...) {
         }
     }
 }

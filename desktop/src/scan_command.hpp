@@ -126,7 +126,7 @@ class ScanJob {
     void run() noexcept;
 
   private:
-    // Members go in reverse order: the device before the sending end.
+    // Members are destroyed in reverse order: the device before the sending end.
     ProgressSender tx_;
     std::optional<OpenedKestrin> device_;
     std::optional<ScanWorkerResult>* outcome_;
