@@ -94,7 +94,11 @@ export function CardStepper<TCtx>({
   };
 
   const Panel = activeStep?.activeStepPanelContent;
-  const stepsWithoutPanels: StepDefinition[] = steps.map(({ title, subTitle }) => ({ title, subTitle }));
+  const stepsWithoutPanels: StepDefinition[] = steps.map(({ title, subTitle, activeStepContent }) => ({
+    title,
+    subTitle,
+    activeStepContent,
+  }));
   return (
     <Card
       cardTitle={cardTitle}
