@@ -150,14 +150,15 @@ int main(int argc, char** argv) {
         }
         const auto latencies = r["latencies_ms"].get<std::vector<double>>();
         const double total = r["invoke_to_answer_ms"].get<double>();
+        const auto worst = std::max_element(latencies.begin(), latencies.end());
         ratios.push_back(total / kMandatedWaitMs);
         all_latencies.insert(all_latencies.end(), latencies.begin(), latencies.end());
         std::printf(
             "run %d: invoke to resolution %.0f ms = %.4f x the %.0f ms of waits; %zu events "
-            "(%d after the answer); sample to page median %.2f ms, worst %.2f ms\n",
+            "(%d after the answer); sample to page median %.2f ms, worst %.2f ms (sample %td)\n",
             run, total, total / kMandatedWaitMs, kMandatedWaitMs, latencies.size(),
-            r["events_after_answer"].get<int>(), median(latencies),
-            *std::max_element(latencies.begin(), latencies.end()));
+            r["events_after_answer"].get<int>(), median(latencies), *worst,
+            worst - latencies.begin());
         const double to_first = r["invoke_to_first_sample_ms"].get<double>();
         const double span = r["first_to_last_sample_ms"].get<double>();
         std::printf(
