@@ -24,7 +24,7 @@ function usePatientsList(clinic_id: string | null) {
   const trpc = useTRPC();
   // No call before the client holds a session: the key stays empty until the user is signed in.
   const key = clinic_id !== null && auth.isAuthenticated ? clinicPatientsCacheKey(clinic_id) : null;
-  return useSWR(key, async (): Promise<PatientRef[]> => {
+  const list = useSWR(key, async (): Promise<PatientRef[]> => {
     if (!trpc.initialized) throw new Error("tRPC client not initialized; can't fetch patients list");
     trpc.setAuth(asApiClientSession(auth));
     return trpc
@@ -34,6 +34,7 @@ function usePatientsList(clinic_id: string | null) {
         { context: { requiredScopes: ['list:patients'] } },
       );
   });
+  return { ...list, asked: key !== null };
 }
 
 function NoPatientsYet({ clinic_id }: { clinic_id: string }) {
@@ -55,8 +56,9 @@ function NoPatientsYet({ clinic_id }: { clinic_id: string }) {
 export function PatientsBrowserScreen() {
   const clinic_id = useCurrentQuery().get('clinic_id');
   const navigate = useInAppNavigate();
-  const { data: patients, error, isLoading } = usePatientsList(clinic_id);
-  const rows = useMemo(() => patients?.map(toPatientsTableData), [patients]);
+  const { data: patients, error, isLoading, asked } = usePatientsList(clinic_id);
+  // An answer that is no list counts as no list at all: it is shown as the failure, not as an endless wait.
+  const rows = useMemo(() => (Array.isArray(patients) ? patients.map(toPatientsTableData) : undefined), [patients]);
 
   const noClinic = clinic_id === null;
   useEffect(() => {
@@ -64,7 +66,7 @@ export function PatientsBrowserScreen() {
   });
 
   let content;
-  if (noClinic || (rows === undefined && (isLoading || error === undefined))) {
+  if (noClinic || !asked || (rows === undefined && isLoading)) {
     content = <LoadingPage />;
   } else if (error !== undefined || rows === undefined) {
     content = (
