@@ -21,7 +21,8 @@ export function DashboardScreen() {
   const downloadOrigin = isNativeAppEnv() ? undefined : desktopDownloadOrigin();
   return (
     <Page accountHref="/account" currentHref="/dashboard">
-      <div className="flex w-full flex-grow flex-row flex-wrap items-center justify-evenly gap-4 p-2 md:p-4">
+      {/* On a narrow window the buttons wrap; the lines stay together in the middle instead of spreading down the card. */}
+      <div className="flex w-full flex-grow flex-row flex-wrap content-center items-center justify-evenly gap-4 p-2 md:p-4">
         <Button variant="solid" colorScheme="tertiary" label="Account" icon="person-circle-outline" href="/account" />
         {downloadOrigin !== undefined && (
           <Button variant="solid" colorScheme="tertiary" label="Download Desktop App" icon="desktop-outline" href={downloadOrigin} />
