@@ -1,7 +1,8 @@
 // Shared by the stand-ins: each listens on loopback only, on a fixed port taken
 // from its environment variable (0 picks a free port, as the tests do).
-import { createServer, type IncomingMessage, type RequestListener, type ServerResponse } from 'node:http';
+import type { IncomingMessage, RequestListener, ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { createStandInServer, standInScheme } from './tls';
 
 export const LOOPBACK_HOST = '127.0.0.1';
 
@@ -25,7 +26,7 @@ export function portFromEnvironment(name: string, fallback: number): number {
 }
 
 export async function listenOnLoopback(port: number, handler: RequestListener): Promise<RunningStandIn> {
-  const server = createServer(handler);
+  const server = createStandInServer(handler);
   await new Promise<void>((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, LOOPBACK_HOST, () => {
@@ -35,7 +36,7 @@ export async function listenOnLoopback(port: number, handler: RequestListener): 
   });
   const { port: boundPort } = server.address() as AddressInfo;
   return {
-    url: `http://${LOOPBACK_HOST}:${boundPort}`,
+    url: `${standInScheme()}://${LOOPBACK_HOST}:${boundPort}`,
     close: () =>
       new Promise<void>((resolve, reject) => {
         server.closeAllConnections();

@@ -2,7 +2,17 @@
 // all of them, `npm run services -- release identity` only those named. Each
 // stand-in's module exports start(options) resolving to { url, close }; add a
 // stand-in with one line in the list below.
+//
+// `--tls` (or QUORVANE_STAND_INS_TLS=1) serves every stand-in over HTTPS, as
+// production builds of the web client require, with a self-signed certificate
+// for localhost and 127.0.0.1 kept in the local data folder (printed at start;
+// the desktop development build trusts it through
+// QUORVANE_DEV_TRUSTED_CERTIFICATE). The identity provider's issuer becomes
+// https://localhost:4200/.
+import { spawn } from 'node:child_process';
+import path from 'node:path';
 import type { RunningStandIn } from './listen.ts';
+import { TLS_CERTIFICATE_VARIABLE, TLS_KEY_VARIABLE, ensureLocalCertificate } from './tls';
 
 interface StandInModule {
   start(options?: Record<string, never>): Promise<RunningStandIn>;
@@ -16,8 +26,42 @@ const standIns: Array<{ name: string; load: () => Promise<StandInModule> }> = [
   { name: 'api', load: () => import('./api/src/index.ts') },
 ];
 
+function localDataFolder(): string {
+  const configured = process.env.QUORVANE_DATA_DIR;
+  return configured ? configured : path.join(import.meta.dirname, '..', '.local', 'data');
+}
+
+/**
+ * The stand-ins fetch each other's addresses (the API server and the inference
+ * service read the identity provider's keys), so Node must trust the local
+ * certificate too. It reads NODE_EXTRA_CA_CERTS only when it starts: the
+ * command runs itself again with it set, and passes signals on.
+ */
+function runTrustingCertificate(certificatePath: string): void {
+  const child = spawn(process.execPath, [...process.execArgv, ...process.argv.slice(1)], {
+    stdio: 'inherit',
+    env: { ...process.env, NODE_EXTRA_CA_CERTS: certificatePath },
+  });
+  for (const signal of ['SIGINT', 'SIGTERM'] as const) {
+    process.on(signal, () => child.kill(signal));
+  }
+  child.on('exit', (code, signal) => process.exit(code ?? (signal ? 1 : 0)));
+}
+
 async function main(): Promise<void> {
-  const wanted = process.argv.slice(2);
+  const args = process.argv.slice(2);
+  const tls = args.includes('--tls') || process.env.QUORVANE_STAND_INS_TLS === '1';
+  const wanted = args.filter((arg) => arg !== '--tls');
+  if (tls) {
+    const files = ensureLocalCertificate(path.join(localDataFolder(), 'tls'));
+    if (process.env.NODE_EXTRA_CA_CERTS !== files.certificatePath) {
+      console.log(`[services] HTTPS with the certificate ${files.certificatePath}`);
+      runTrustingCertificate(files.certificatePath);
+      return;
+    }
+    process.env[TLS_CERTIFICATE_VARIABLE] = files.certificatePath;
+    process.env[TLS_KEY_VARIABLE] = files.keyPath;
+  }
   const unknown = wanted.filter((name) => !standIns.some((standIn) => standIn.name === name));
   if (unknown.length > 0) {
     throw new Error(`unknown stand-in(s): ${unknown.join(', ')}; known: ${standIns.map((s) => s.name).join(', ')}`);

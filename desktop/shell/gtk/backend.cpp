@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 
 #include "../builder.hpp"
 #include "../command_table.hpp"
@@ -74,6 +76,8 @@ struct Backend {
   bool minimized = false;
   bool fullscreen = false;
   bool report_load = false;
+  // The local page last loaded again after WebKit refused a redirect to it.
+  std::string reloaded_after_redirect;
 };
 
 void GtkMainThread::deliver_event(const std::string& event, const std::string& payload_json) {
@@ -168,7 +172,10 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* backend = static_cast<Backend*>(data);
   // The page that registered the listeners is gone.
-  if (event == WEBKIT_LOAD_COMMITTED) backend->app->clear_listeners();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    backend->app->clear_listeners();
+    backend->reloaded_after_redirect.clear();
+  }
   if (event == WEBKIT_LOAD_FINISHED && backend->report_load) {
     std::printf("page-load-finished %s\n", webkit_web_view_get_uri(view));
     std::fflush(stdout);
@@ -187,6 +194,74 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
+
+struct PendingLoad {
+  WebKitWebView* view;
+  std::string uri;
+};
+
+gboolean load_pending(gpointer data) {
+  std::unique_ptr<PendingLoad> pending(static_cast<PendingLoad*>(data));
+  webkit_web_view_load_uri(pending->view, pending->uri.c_str());
+  g_object_unref(pending->view);
+  return G_SOURCE_REMOVE;
+}
+
+// The identity provider ends sign-in and sign-out with an HTTP redirect to the
+// application's own pages (quorvane://localhost/auth/authorize.html and
+// /index.html). WebKit refuses to follow a redirect from HTTPS to a scheme
+// that is not HTTP and fails the window's load, so the shell loads that
+// address itself. Only the window's own page: "load-failed" is never emitted
+// for frames inside it. An address that fails again as the shell's own load
+// is left failed.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError*, gpointer data) {
+  auto* backend = static_cast<Backend*>(data);
+  const std::string local_prefix = std::string(kLocalScheme) + "://";
+  if (failing_uri == nullptr || !g_str_has_prefix(failing_uri, local_prefix.c_str()) ||
+      backend->reloaded_after_redirect == failing_uri) {
+    backend->reloaded_after_redirect.clear();
+    return FALSE;
+  }
+  backend->reloaded_after_redirect = failing_uri;
+  g_idle_add(load_pending, new PendingLoad{WEBKIT_WEB_VIEW(g_object_ref(view)), failing_uri});
+  return TRUE;
+}
+
+#if defined(QUORVANE_SIMULATED_DEVICE)
+// Development and test builds only: the local stand-ins serve HTTPS with a
+// certificate made on this machine. QUORVANE_DEV_TRUSTED_CERTIFICATE names
+// that certificate (PEM); the web view accepts exactly it, and only for the
+// loopback host names the stand-ins answer on. Every other certificate error
+// still fails the load.
+Status trust_development_certificate(WebKitWebContext* web_context) {
+  const char* path = std::getenv("QUORVANE_DEV_TRUSTED_CERTIFICATE");
+  if (path == nullptr || *path == '\0') return {};
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_file(path, &error);
+  if (certificate == nullptr) {
+    std::string message = "QUORVANE_DEV_TRUSTED_CERTIFICATE: ";
+    message += error != nullptr ? error->message : "unreadable certificate";
+    if (error != nullptr) g_error_free(error);
+    return Error{message};
+  }
+  for (const char* host : {"localhost", "127.0.0.1"}) {
+    webkit_web_context_allow_tls_certificate_for_host(web_context, certificate, host);
+  }
+  g_object_unref(certificate);
+  return {};
+}
+
+// Development and test builds only: QUORVANE_DEV_START_URL replaces the
+// address the window opens first (a path on the application's own origin, or
+// a full address), so a test that cannot press buttons can begin at a page
+// that acts by itself, such as "/auth/login".
+std::string development_start_url(const std::string& configured) {
+  const char* start = std::getenv("QUORVANE_DEV_START_URL");
+  if (start == nullptr || *start == '\0') return configured;
+  if (*start != '/') return start;
+  return origin_of(configured) + start;
+}
+#endif
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* backend = static_cast<Backend*>(data);
@@ -360,6 +435,9 @@ Status create_window(Backend& backend, const WindowConfig& config) {
   // local services.
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kLocalScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kLocalScheme).c_str());
+#if defined(QUORVANE_SIMULATED_DEVICE)
+  if (auto status = trust_development_certificate(web_context); !status) return status;
+#endif
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::quorvane", G_CALLBACK(on_invoke), &backend);
@@ -412,12 +490,17 @@ Status create_window(Backend& backend, const WindowConfig& config) {
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, console != nullptr && *console == '1');
   g_signal_connect(backend.view, "load-changed", G_CALLBACK(on_load_changed), &backend);
   g_signal_connect(backend.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(backend.view, "load-failed", G_CALLBACK(on_load_failed), &backend);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(backend.view));
 
   if (config.maximized) gtk_window_maximize(window);
   if (config.fullscreen) gtk_window_fullscreen(window);
   if (config.visible) gtk_widget_show_all(backend.window);
-  webkit_web_view_load_uri(backend.view, window_start_url(context.config, config).c_str());
+  std::string start_url = window_start_url(context.config, config);
+#if defined(QUORVANE_SIMULATED_DEVICE)
+  start_url = development_start_url(start_url);
+#endif
+  webkit_web_view_load_uri(backend.view, start_url.c_str());
   return {};
 }
 

@@ -1,5 +1,6 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { standInScheme } from '../../tls';
 
 // Settings of the local API server, from the environment with loopback
 // defaults that match the local identity provider's.
@@ -64,7 +65,7 @@ export const DEFAULT_ALLOWED_ORIGINS = [
  */
 export function apiSettingsFromEnv(): ApiSettings {
   const identityPort = readPort('QUORVANE_IDENTITY_PORT', DEFAULT_IDENTITY_PORT);
-  const issuer = readEnv('QUORVANE_API_TOKEN_ISSUER') ?? `http://localhost:${identityPort}/`;
+  const issuer = readEnv('QUORVANE_API_TOKEN_ISSUER') ?? `${standInScheme()}://localhost:${identityPort}/`;
   const testMode = readEnv('QUORVANE_API_TEST_MODE') === '1';
   return {
     host: API_LISTEN_ADDRESS,
@@ -73,7 +74,7 @@ export function apiSettingsFromEnv(): ApiSettings {
       readEnv('QUORVANE_API_DATABASE') ?? path.join(localDataFolder(), 'api', 'quorvane-api.sqlite'),
     auth: {
       jwksUrl:
-        readEnv('QUORVANE_API_JWKS_URL') ?? `http://127.0.0.1:${identityPort}/.well-known/jwks.json`,
+        readEnv('QUORVANE_API_JWKS_URL') ?? `${standInScheme()}://127.0.0.1:${identityPort}/.well-known/jwks.json`,
       issuer,
       audience: readEnv('QUORVANE_API_AUDIENCE') ?? 'https://localhost',
     },

@@ -1,5 +1,6 @@
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { createStandInServer, standInScheme } from '../../tls';
 import { nodeHTTPRequestHandler } from '@trpc/server/adapters/node-http';
 import {
   createTokenVerifier,
@@ -139,7 +140,7 @@ export async function startApiServer(options: ApiServerOptions): Promise<Running
     return { store, caller, callerRejection, now, controls };
   }
 
-  const server = http.createServer((req, res) => {
+  const server = createStandInServer((req, res) => {
     const url = new URL(req.url ?? '/', 'http://localhost');
     if (applyCors(req, res, options.allowedOrigins)) return;
 
@@ -178,7 +179,7 @@ export async function startApiServer(options: ApiServerOptions): Promise<Running
   });
   const { port } = server.address() as AddressInfo;
   return {
-    url: `http://${options.host}:${port}`,
+    url: `${standInScheme()}://${options.host}:${port}`,
     port,
     store,
     controls,

@@ -1,6 +1,7 @@
 // Settings of the local identity provider. Other stand-ins (the API server)
 // and the web client's development settings read these exports, so the
 // issuer, audience and key address are decided here once.
+import { standInScheme } from '../../tls';
 
 function readEnv(name: string): string | undefined {
   const value = process.env[name];
@@ -72,7 +73,7 @@ export const DEFAULT_LOGOUT_URLS: readonly string[] = [
 
 export function identityIssuer(port: number, hostname = IDENTITY_HOSTNAME): string {
   // The identity SDK checks `iss` against its domain followed by "/".
-  return `http://${hostname}:${port}/`;
+  return `${standInScheme()}://${hostname}:${port}/`;
 }
 
 export interface IdentitySettings {
@@ -107,6 +108,6 @@ export function identityEndpointsFromEnv(): { issuer: string; jwksUri: string; a
   const settings = identitySettingsFromEnv();
   const issuer = identityIssuer(settings.port);
   // Fetched by services, not browsers: the address it listens on, whatever "localhost" resolves to.
-  const jwksUri = `http://${IDENTITY_LISTEN_ADDRESS}:${settings.port}${JWKS_PATH}`;
+  const jwksUri = `${standInScheme()}://${IDENTITY_LISTEN_ADDRESS}:${settings.port}${JWKS_PATH}`;
   return { issuer, jwksUri, audience: settings.audience };
 }

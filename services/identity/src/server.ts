@@ -1,7 +1,8 @@
-import { createServer, type Server } from 'node:http';
+import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { JWK } from 'jose';
 import type Provider from 'oidc-provider';
+import { createStandInServer } from '../../tls';
 import {
   IDENTITY_LISTEN_ADDRESS,
   JWKS_PATH,
@@ -12,7 +13,7 @@ import {
 } from './config';
 import { createIdentityProvider, generateSigningKey } from './provider';
 import { renderMessagePage, renderSignInPage } from './signInPage';
-import { FIXTURE_USERS } from './users';
+import { FIXTURE_USERS, type FixtureUser } from './users';
 
 type KoaContext = Parameters<Parameters<Provider['use']>[0]>[0];
 
@@ -46,6 +47,31 @@ function page(ctx: KoaContext, status: number, html: string): void {
   ctx.body = html;
 }
 
+/**
+ * A test that cannot press buttons (the desktop program under Xvfb) names the
+ * fixture user its sign-in page chooses at once; honoured only with the
+ * provider's test mode on.
+ */
+export function automaticSignInUser(): FixtureUser | undefined {
+  if (process.env.QUORVANE_IDENTITY_TEST_MODE !== '1') return undefined;
+  const key = process.env.QUORVANE_IDENTITY_TEST_SIGN_IN_AS;
+  if (key === undefined || key === '') return undefined;
+  const user = FIXTURE_USERS.find((candidate) => candidate.key === key);
+  if (!user) throw new Error(`QUORVANE_IDENTITY_TEST_SIGN_IN_AS names no fixture user: ${key}`);
+  return user;
+}
+
+async function signIn(provider: Provider, ctx: KoaContext, user: FixtureUser) {
+  const returnTo = await provider.interactionResult(
+    ctx.req,
+    ctx.res,
+    { login: { accountId: user.sub } },
+    { mergeWithLastSubmission: false },
+  );
+  ctx.status = 303;
+  ctx.redirect(returnTo);
+}
+
 /** The hosted sign-in page and its two answers. */
 async function handleInteraction(provider: Provider, ctx: KoaContext, uid: string, action: string | undefined) {
   const details = await provider.interactionDetails(ctx.req, ctx.res);
@@ -54,6 +80,11 @@ async function handleInteraction(provider: Provider, ctx: KoaContext, uid: strin
     return;
   }
   if (ctx.method === 'GET' && action === undefined) {
+    const automatic = automaticSignInUser();
+    if (automatic) {
+      await signIn(provider, ctx, automatic);
+      return;
+    }
     page(ctx, 200, renderSignInPage(uid, details.params.screen_hint));
     return;
   }
@@ -66,14 +97,7 @@ async function handleInteraction(provider: Provider, ctx: KoaContext, uid: strin
       page(ctx, 400, renderMessagePage('Unknown user', 'Choose one of the listed users.'));
       return;
     }
-    const returnTo = await provider.interactionResult(
-      ctx.req,
-      ctx.res,
-      { login: { accountId: user.sub } },
-      { mergeWithLastSubmission: false },
-    );
-    ctx.status = 303;
-    ctx.redirect(returnTo);
+    await signIn(provider, ctx, user);
     return;
   }
   if (action === 'abort') {
@@ -150,7 +174,7 @@ export async function startIdentityServer(
   signingKey?: JWK,
 ): Promise<RunningIdentityServer> {
   const base = { ...identitySettingsFromEnv(), ...overrides };
-  const server: Server = createServer();
+  const server: Server = createStandInServer();
   await new Promise<void>((resolve, reject) => {
     server.once('error', reject);
     server.listen(base.port, IDENTITY_LISTEN_ADDRESS, () => {
