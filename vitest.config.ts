@@ -11,6 +11,7 @@ export default defineConfig({
       'web/e2e/app/vitest.config.ts',
       'services/*/vitest.config.ts',
       'bench/vitest.config.ts',
+      'desktop/tests/e2e/sign_in/vitest.config.ts',
     ],
     passWithNoTests: true,
   },
