@@ -6,104 +6,44 @@
 // to its event reaching the page (median and worst).
 //   scan_command_bench [runs]     (default 3; needs an X display, else it
 //                                  runs itself again under xvfb-run)
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "shell_process.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr double kMandatedWaitMs = 25578.0;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // What the page wrote for one scan in a fresh home folder, or nothing.
 std::optional<json> one_run() {
-    char pattern[] = "/tmp/quorvane-scan-bench-XXXXXX";
-    const fs::path home = mkdtemp(pattern);
-    for (const char* dir : {"Downloads", ".config", "runtime"}) {
-        fs::create_directories(home / dir);
-    }
-    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    std::ofstream(home / ".config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_") &&
-            !entry.starts_with("QUORVANE_SIMULATED_KESTRIN=")) {
-            env.push_back(entry);
-        }
-    }
-    env.push_back("HOME=" + home.string());
-    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-    env.push_back("XDG_RUNTIME_DIR=" + (home / "runtime").string());
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    env.push_back("QUORVANE_SIMULATED_KESTRIN=healthy");
-    std::vector<char*> envp;
-    for (auto& entry : env) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto err = (home / "stderr.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* argv[] = {const_cast<char*>(QUORVANE_SCAN_BENCH_APP), nullptr};
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, QUORVANE_SCAN_BENCH_APP, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-
+    quorvane::e2e::ShellProcess shell(QUORVANE_SCAN_BENCH_APP, {"QUORVANE_SIMULATED_KESTRIN=healthy"},
+                                      {"QUORVANE_SIMULATED_KESTRIN="});
     std::optional<json> results;
-    if (spawned == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!results && std::chrono::steady_clock::now() < deadline) {
-            auto parsed =
-                json::parse(read_file(home / "Downloads/scan-command-bench.json"), nullptr, false);
-            if (!parsed.is_discarded()) {
-                results = std::move(parsed);
-                break;
+    shell.wait_for(
+        [&] {
+            auto parsed = json::parse(shell.read("Downloads/scan-command-bench.json"), nullptr, false);
+            if (parsed.is_discarded()) {
+                return false;
             }
-            if (waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+            results = std::move(parsed);
+            return true;
+        },
+        std::chrono::seconds(120));
     if (!results) {
         std::fprintf(stderr, "no figures from the page; program stderr:\n%s\n",
-                     read_file(home / "stderr.txt").c_str());
+                     shell.read("stderr.txt").c_str());
     }
-    std::error_code ec;
-    fs::remove_all(home, ec);
     return results;
 }
 

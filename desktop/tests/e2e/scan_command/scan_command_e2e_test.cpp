@@ -1,116 +1,50 @@
 // The real program with the simulated Kestrin under the X server that
 // xvfb-run provides: a packaged test page listens to "scan_progress", invokes
 // the scan command and writes what it saw into Downloads.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "../shell_process.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The program in a home folder of its own, its output kept in files there.
+// The program with the simulated Kestrin in the given scenario.
 class ScanProgram {
   public:
-    explicit ScanProgram(const std::string& scenario) {
-        char pattern[] = "/tmp/quorvane-scan-e2e-XXXXXX";
-        home_ = mkdtemp(pattern);
-        for (const char* dir : {"Downloads", ".config", ".local/share", ".cache", "runtime"}) {
-            fs::create_directories(home_ / dir);
-        }
-        fs::permissions(home_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        std::ofstream(home_ / ".config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            if (entry.starts_with("HOME=") || entry.starts_with("XDG_") ||
-                entry.starts_with("QUORVANE_SIMULATED_KESTRIN=")) {
-                continue;
-            }
-            env.push_back(entry);
-        }
-        env.push_back("HOME=" + home_.string());
-        env.push_back("XDG_CONFIG_HOME=" + (home_ / ".config").string());
-        env.push_back("XDG_DATA_HOME=" + (home_ / ".local/share").string());
-        env.push_back("XDG_CACHE_HOME=" + (home_ / ".cache").string());
-        env.push_back("XDG_RUNTIME_DIR=" + (home_ / "runtime").string());
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        env.push_back("QUORVANE_SIMULATED_KESTRIN=" + scenario);
-        std::vector<char*> envp;
-        for (auto& entry : env) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const auto out = (home_ / "stdout.txt").string();
-        const auto err = (home_ / "stderr.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        char* argv[] = {const_cast<char*>(QUORVANE_SCAN_E2E_APP), nullptr};
-        if (posix_spawn(&pid_, QUORVANE_SCAN_E2E_APP, &actions, nullptr, argv, envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-
-    ~ScanProgram() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-    ScanProgram(const ScanProgram&) = delete;
-    ScanProgram& operator=(const ScanProgram&) = delete;
+    explicit ScanProgram(const std::string& scenario)
+        : shell_(QUORVANE_SCAN_E2E_APP, {"QUORVANE_SIMULATED_KESTRIN=" + scenario},
+                 {"QUORVANE_SIMULATED_KESTRIN="}) {}
 
     // What the page wrote, once it has; empty when the program ended first
     // or time ran out.
     std::optional<json> results(std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto parsed = json::parse(read("Downloads/scan-command-results.json"), nullptr, false);
-            if (!parsed.is_discarded()) {
-                return parsed;
-            }
-            int status = 0;
-            if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return std::nullopt;
+        std::optional<json> results;
+        shell_.wait_for(
+            [&] {
+                auto parsed = json::parse(read("Downloads/scan-command-results.json"), nullptr, false);
+                if (parsed.is_discarded()) {
+                    return false;
+                }
+                results = std::move(parsed);
+                return true;
+            },
+            limit);
+        return results;
     }
 
-    std::string read(const fs::path& relative) const {
-        std::ifstream in(home_ / relative);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read(const fs::path& relative) const { return shell_.read(relative); }
 
   private:
-    fs::path home_;
-    pid_t pid_ = -1;
+    quorvane::e2e::ShellProcess shell_;
 };
 
 TEST(ScanCommandEndToEnd, PageGets245EventsBeforeTheMatrix) {
