@@ -4,6 +4,8 @@ import type { IncomingMessage, RequestListener, ServerResponse } from 'node:http
 import type { AddressInfo } from 'node:net';
 import { createStandInServer, standInScheme } from './tls';
 
+export { portFromEnvironment } from './environment';
+
 export const LOOPBACK_HOST = '127.0.0.1';
 
 export interface StandInOptions {
@@ -13,16 +15,6 @@ export interface StandInOptions {
 export interface RunningStandIn {
   url: string;
   close(): Promise<void>;
-}
-
-export function portFromEnvironment(name: string, fallback: number): number {
-  const raw = process.env[name];
-  if (raw === undefined || raw === '') return fallback;
-  const port = Number(raw);
-  if (!Number.isInteger(port) || port < 0 || port > 65535) {
-    throw new Error(`${name} must be a port number, got "${raw}"`);
-  }
-  return port;
 }
 
 export async function listenOnLoopback(port: number, handler: RequestListener): Promise<RunningStandIn> {

@@ -10,6 +10,7 @@ import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
 import { X509Certificate } from 'node:crypto';
+import { readEnv } from './environment';
 
 /** Set (by start.ts) to the certificate and key files when the stand-ins speak HTTPS. */
 export const TLS_CERTIFICATE_VARIABLE = 'QUORVANE_STAND_INS_TLS_CERT';
@@ -57,11 +58,6 @@ export function ensureLocalCertificate(folder: string): CertificateFiles {
   );
   chmodSync(keyPath, 0o600);
   return { certificatePath, keyPath };
-}
-
-function readEnv(name: string): string | undefined {
-  const value = process.env[name];
-  return value === undefined || value === '' ? undefined : value;
 }
 
 /** The certificate and key the stand-ins serve, when they speak HTTPS. */

@@ -1,6 +1,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { standInScheme } from '../../tls';
+import { portFromEnvironment as readPort, readEnv } from '../../environment';
 
 // Settings of the local API server, from the environment with loopback
 // defaults that match the local identity provider's.
@@ -28,21 +29,6 @@ export interface ApiSettings {
   allowedOrigins: string[];
   /** Seeds the identity provider's fixture users into an empty database. */
   seedDevelopmentFixtures: boolean;
-}
-
-function readEnv(name: string): string | undefined {
-  const value = process.env[name];
-  return value === undefined || value === '' ? undefined : value;
-}
-
-function readPort(name: string, fallback: number): number {
-  const raw = readEnv(name);
-  if (raw === undefined) return fallback;
-  const port = Number(raw);
-  if (!Number.isInteger(port) || port < 0 || port > 65535) {
-    throw new Error(`${name} must be a port number, got "${raw}"`);
-  }
-  return port;
 }
 
 const repositoryRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');

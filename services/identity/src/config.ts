@@ -2,21 +2,7 @@
 // and the web client's development settings read these exports, so the
 // issuer, audience and key address are decided here once.
 import { standInScheme } from '../../tls';
-
-function readEnv(name: string): string | undefined {
-  const value = process.env[name];
-  return value === undefined || value === '' ? undefined : value;
-}
-
-function readPort(name: string, fallback: number): number {
-  const raw = readEnv(name);
-  if (raw === undefined) return fallback;
-  const port = Number(raw);
-  if (!Number.isInteger(port) || port < 0 || port > 65535) {
-    throw new Error(`${name} must be a port number, got "${raw}"`);
-  }
-  return port;
-}
+import { portFromEnvironment as readPort, readEnv } from '../../environment';
 
 function readList(name: string, fallback: readonly string[]): string[] {
   const raw = readEnv(name);

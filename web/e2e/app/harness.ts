@@ -1,8 +1,6 @@
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page, type Route } from 'playwright-core';
+import type { BrowserContext, Page, Route } from 'playwright-core';
 import { inject } from 'vitest';
+import { launchBrowser } from '../browser.ts';
 import { PRODUCTION_HOSTS } from './fixtures.ts';
 
 export const APP = PRODUCTION_HOSTS.app;
@@ -56,26 +54,11 @@ export interface AppBrowser {
   close(): Promise<void>;
 }
 
-/** Debian's Chromium, headless, with a fresh profile of its own. */
+/** Debian's Chromium whose every request goes to the loopback stand-ins. */
 export async function launchAppBrowser(): Promise<AppBrowser> {
-  const profile = mkdtempSync(join(tmpdir(), 'quorvane-app-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync',
-    ],
-    viewport: { width: 1200, height: 900 },
-  });
+  const { context, close } = await launchBrowser();
   await context.route(() => true, forward);
-  return {
-    context,
-    close: async () => {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
+  return { context, close };
 }
 
 export async function openPage(context: BrowserContext, path = '/'): Promise<Page> {
