@@ -198,7 +198,7 @@ describe('equation edits', () => {
 });
 
 describe('the new-variable form', () => {
-  const formErrors = (values: Record<string, string>) => {
+  const formErrors = (values: Record<string, string | undefined>) => {
     const result = selectZoneVariableTypeFormSchema.safeParse(values);
     return result.success ? [] : result.error.issues.map((issue) => [issue.path.join('.'), issue.message]);
   };
