@@ -99,6 +99,9 @@ const TABLE: [string, ProcedurePath, unknown, string][] = [
   ['a global zones group', 'zones.get', IDS.globalZonesGroup, EVERYONE],
   ['save a clinic zones group', 'zones.save', zonesGroup({ clinic_id: IDS.clinic }), MEMBERS],
   ['save a global zones group', 'zones.save', zonesGroup({ global: true }, IDS.globalZonesGroup), ADMIN],
+  // A save names its group's owner; writing over a stored group also needs the right to write the stored owner's.
+  ['save a global zones group as a clinic\'s', 'zones.save', zonesGroup({ clinic_id: IDS.clinic }, IDS.globalZonesGroup), ADMIN],
+  ['save a clinic\'s zones group as another clinic\'s', 'zones.save', zonesGroup({ clinic_id: IDS.otherClinic }), ADMIN],
   ['biological age of a scan', 'inference.bioelectricAge', { scan_id: IDS.scan }, MEMBERS],
 ];
 
