@@ -227,6 +227,8 @@ describe('zones editor', () => {
     await colin.locator('#zones-group-name-input').waitFor();
     expect(await button(colin, 'Save').isDisabled()).toBe(true);
     expect(await button(colin, 'Add a zone').isDisabled()).toBe(true);
+    // Not even a variable's menu opens.
+    expect(await button(colin, '3').isDisabled()).toBe(true);
 
     // The address calls the global group Riverside's: the editor still treats it as global.
     await goInApp(colin, zonesEditor(`clinic_id=${CLINICS.riverside}&zones_group_id=${GLOBAL_GROUP}`));

@@ -77,7 +77,7 @@ export function ClinicUsersSettings({ clinic_id }: SettingsViewComponentProps) {
   return (
     <div className="flex flex-col gap-2">
       <h3 className="text-lg font-bold">User Settings:</h3>
-      <SettingRow label="Owner ID: ">{ready ? <span className="break-all">{you(clinic.owner_id, own)}</span> : <Spinner size={20} />}</SettingRow>
+      <SettingRow label="Owner ID: ">{ready ? <span className="[overflow-wrap:anywhere]">{you(clinic.owner_id, own)}</span> : <Spinner size={20} />}</SettingRow>
       <div className="flex flex-col gap-1">
         <span className="font-bold">Clinician IDs: </span>
         {!ready ? (
@@ -87,7 +87,7 @@ export function ClinicUsersSettings({ clinic_id }: SettingsViewComponentProps) {
         ) : (
           <ul className="list-disc pl-6">
             {clinicians.map((clinician) => (
-              <li key={clinician} className="break-all">{you(clinician, own)}</li>
+              <li key={clinician} className="[overflow-wrap:anywhere]">{you(clinician, own)}</li>
             ))}
           </ul>
         )}

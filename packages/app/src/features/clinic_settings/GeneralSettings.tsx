@@ -17,7 +17,7 @@ export function SettingRow({ label, children }: { label: string; children: React
 export function GeneralSettings({ clinic_id }: SettingsViewComponentProps) {
   const { data: clinic, error } = useClinicDetails(clinic_id);
   const ready = clinic !== undefined && error === undefined;
-  const value = (text: () => string) => (ready ? <span className="break-all">{text()}</span> : <Spinner size={20} />);
+  const value = (text: () => string) => (ready ? <span className="[overflow-wrap:anywhere]">{text()}</span> : <Spinner size={20} />);
   return (
     <div className="flex flex-col gap-2">
       <h3 className="text-lg font-bold">General Settings:</h3>

@@ -65,7 +65,7 @@ export function SelectZoneVariableTypeForm({ dialog_action }: SelectZoneVariable
               <FormControl key={name} label={label} id={name} control={form.control} description={description} required={false}
                 input={({ field, id }) => (
                   <TextInput id={id} inputMode={inputMode} defaultValue={typeof field.value === 'string' ? field.value : ''}
-                    onChangeText={field.onChange} onBlur={field.onBlur} />
+                    onChangeText={field.onChange} onBlur={field.onBlur} containerClassName="h-[40px]" />
                 )} />
             ))}
             <Button submit variant="solid" colorScheme="create" icon="add-circle" label="Insert new variable" />

@@ -43,7 +43,7 @@ export function ZonesGroupNameInput() {
         placeholder="Zones Group Name"
         defaultValue={editor?.state.zones_state.zones_group_name ?? ''}
         disabled={disabled}
-        containerClassName={cn('h-[40px]', problem !== null && 'border-[red]')}
+        containerClassName={cn('h-[40px]', problem !== null && 'outline outline-2 outline-[red]')}
         onChangeText={(text) => {
           setProblem(nameProblem(text));
           editor?.dispatch({ type: 'set_zones_group_name', zones_group_name: text });
@@ -73,7 +73,7 @@ export function ZoneDefinitionEditor({ zone, zone_index }: { zone: ZoneDefinitio
           id={`zone-${zone_index}-name`}
           defaultValue={zone.zone_name}
           disabled={disabled}
-          containerClassName={cn('h-[40px] w-[6rem] shrink-0', problem !== null && 'border-[red]')}
+          containerClassName={cn('h-[40px] w-[6rem] shrink-0', problem !== null && 'outline outline-2 outline-[red]')}
           onChangeText={(zone_name) => {
             setProblem(nameProblem(zone_name));
             editor?.dispatch({ type: 'set_zone_name', zone_name, zone_index });
