@@ -17,7 +17,7 @@ type LoadedGroup = { state: 'none' } | { state: 'loading' } | { state: 'loaded';
 function useStoredGroup(zones_group_id: string | null, onFailure: () => void): LoadedGroup {
   const auth = useAuth();
   const trpc = useTRPC();
-  const [loaded, setLoaded] = useState<LoadedGroup>(zones_group_id === null ? { state: 'none' } : { state: 'loading' });
+  const [loaded, setLoaded] = useState<{ id: string; group: ZonesGroupDefinition } | undefined>(undefined);
   useEffect(() => {
     if (zones_group_id === null || auth.isLoading) return;
     let current = true;
@@ -27,7 +27,7 @@ function useStoredGroup(zones_group_id: string | null, onFailure: () => void): L
       trpc.setAuth(asApiClientSession(auth));
       return trpc.getClient().zones.get.query(zones_group_id);
     })().then(
-      (group) => current && setLoaded({ state: 'loaded', group }),
+      (group) => current && setLoaded({ id: zones_group_id, group }),
       (error: unknown) => {
         console.error('Failed to load zones group', error);
         if (current) onFailure();
@@ -39,7 +39,9 @@ function useStoredGroup(zones_group_id: string | null, onFailure: () => void): L
     // Loaded once per group and sign-in; the failure handler is not a reason to load again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [zones_group_id, auth.isLoading, auth.isAuthenticated, trpc.initialized]);
-  return loaded;
+  if (zones_group_id === null) return { state: 'none' };
+  // A group loaded for an earlier address never stands in for the one now named.
+  return loaded?.id === zones_group_id ? { state: 'loaded', group: loaded.group } : { state: 'loading' };
 }
 
 /** Creates a zones group, or edits a stored one, for a clinic or (administrators) for everyone. */
@@ -96,7 +98,8 @@ export function ZonesEditorScreen() {
     <Page backHref={backHref} accountHref="/account">
       {ready ? (
         <ZonesEditor
-          key={loadedGroup?.zones_group_id ?? 'new'}
+          // A new address is a new editor: its state is made once, from the group and owner it opens with.
+          key={`${loadedGroup?.zones_group_id ?? 'new'}:${JSON.stringify(ownership)}`}
           ownership={ownership}
           existing_zones_group_data={loadedGroup}
           disabled={disabled}
