@@ -146,7 +146,10 @@ describe('clinic settings', () => {
     await submitClinicianId(colin, USERS.outsider.uid, 'Add clinician');
     // The open dialog hides the rest of the page from the accessibility tree, toasts included.
     await colin.getByText('Failed to add clinician to clinic').waitFor();
+    // The dialog keeps the value, and a second press sends it again.
     expect(await dialog(colin).locator('#clinician_id').inputValue()).toBe(USERS.outsider.uid);
+    await dialog(colin).getByRole('button', { name: 'Add clinician' }).click();
+    await expect.poll(() => colin.getByText('Failed to add clinician to clinic').count()).toBe(2);
     await colin.unrouteAll({ behavior: 'wait' });
     await colin.keyboard.press('Escape');
 

@@ -74,7 +74,7 @@ export function ClinicianIdDialog(props: ClinicianIdDialogProps) {
           className="flex flex-col gap-4"
           render={({ form }) => (
             <>
-              <FormControl label="Clinician UUID" id="clinician_id" control={form.control} description={fieldDescription} disabled={sending}
+              <FormControl label="Clinician UUID" id="clinician_id" control={form.control} description={fieldDescription}
                 input={({ field, id }) => (
                   <TextInput id={id} disabled={sending} defaultValue={typeof field.value === 'string' ? field.value : ''}
                     onChangeText={field.onChange} onBlur={field.onBlur} containerClassName="h-[40px]" />
