@@ -58,7 +58,7 @@ export function SelectZoneVariableTypeForm({ dialog_action }: SelectZoneVariable
           <>
             <FormControl label="Zone Variable Type" id="type" control={form.control} required={false}
               input={({ field, id }) => (
-                <Select id={id} options={variableTypeSelectOptions} placeholder="Select a variable type"
+                <Select id={id} options={variableTypeSelectOptions}
                   onSelect={(selection) => field.onChange(typeof selection === 'string' ? selection : '')} />
               )} />
             {FIELDS.filter(({ field }) => asked.includes(field)).map(({ field: name, label, description, inputMode }) => (
