@@ -240,5 +240,8 @@ describe('zones editor', () => {
 
     await goInApp(colin, zonesEditor(`clinic_id=${CLINICS.riverside}&zones_group_id=${HILLSIDE_GROUP}`));
     await colin.waitForURL(`${APP}/account`);
+
+    await goInApp(colin, zonesEditor(`zones_group_id=${GLOBAL_GROUP}`));
+    await colin.waitForURL(`${APP}/account`);
   });
 });
