@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { Slideshow, slideIndex } from './Slideshow';
+import { Slideshow, fittedScale, slideIndex } from './Slideshow';
 import { howToApplyElectrodesSlides } from './howToApplyElectrodesSlides';
 import { springOffsets } from './spring';
 
@@ -11,6 +11,12 @@ describe('slideshow', () => {
     [0, 2, 0], [1, 2, 1], [2, 2, 0], [-1, 2, 1], [-3, 2, 1], [5, 1, 0], [-7, 3, 2],
   ])('counter %i of %i slides shows slide %i', (counter, count, expected) => {
     expect(slideIndex(counter, count)).toBe(expected);
+  });
+
+  it.each([
+    [1.5, 800, 1.5], [1.55, 387.5, 1.55], [1.5, 340, 1.36], [1, 100, 0.4],
+  ])('draws a slide of scale %f in a view %i px wide at scale %f', (scale, width, expected) => {
+    expect(fittedScale(scale, width)).toBeCloseTo(expected, 5);
   });
 
   it('goes back from the first of two slides to the second, and on round again', () => {
