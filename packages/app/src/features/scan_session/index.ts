@@ -29,3 +29,6 @@ export {
   type UseSessionControlLoopsEffectInput,
 } from './useSessionControlLoopsEffect';
 export { ProgressEventWatcher, useScanProgressEventListener } from './useScanProgressEventListener';
+export type { QuorvaneScanSessionComponentProps } from './componentProps';
+export { ScanSessionComponentErrorBoundary } from './ScanSessionComponentErrorBoundary';
+export { failureMessage } from './reportError';
