@@ -51,7 +51,8 @@ export function OrganValuePieChart() {
           ))}
         </Pie>
         <Tooltip isAnimationActive={false} formatter={(count, label) => [count, label]} />
-        <Legend layout="vertical" align="left" verticalAlign="middle" />
+        {/* Band order, not the legend's own alphabetical order. */}
+        <Legend layout="vertical" align="left" verticalAlign="middle" itemSorter={null} />
       </PieChart>
     </ResponsiveContainer>
   );
