@@ -25,12 +25,14 @@ export interface SelectProps {
   containerClassName?: string;
   dropdownClassName?: string;
   dropdownMenuTitle?: string;
+  /** Ids of the elements that name the field (its label), read before its shown value. */
+  'aria-labelledby'?: string;
   ref?: Ref<SelectRef>;
 }
 
 export function Select({
   id, options, multiple = false, defaultValue, onSelect, placeholder, constantPreviewText, iconLeft, disabled = false,
-  containerClassName, dropdownClassName, dropdownMenuTitle, ref,
+  containerClassName, dropdownClassName, dropdownMenuTitle, ref, 'aria-labelledby': labelledBy,
 }: SelectProps) {
   const [selection, setSelection] = useState<SelectSelection>(defaultValue);
   useImperativeHandle(ref, () => ({ value: () => selection }));
@@ -51,6 +53,7 @@ export function Select({
       id={id}
       role={disabled ? undefined : 'button'}
       aria-disabled={disabled || undefined}
+      aria-labelledby={labelledBy === undefined ? undefined : `${labelledBy} ${id}`}
       tabIndex={disabled ? undefined : 0}
       className={cn(
         'flex flex-row items-center overflow-x-auto rounded-[6px] border border-black',
