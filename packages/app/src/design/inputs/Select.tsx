@@ -25,14 +25,14 @@ export interface SelectProps {
   containerClassName?: string;
   dropdownClassName?: string;
   dropdownMenuTitle?: string;
-  /** Ids of the elements that name the field (its label), read before its shown value. */
+  /** The id of the label that names this choice (a FormControl's label is "<field>-label"). */
   'aria-labelledby'?: string;
   ref?: Ref<SelectRef>;
 }
 
 export function Select({
   id, options, multiple = false, defaultValue, onSelect, placeholder, constantPreviewText, iconLeft, disabled = false,
-  containerClassName, dropdownClassName, dropdownMenuTitle, ref, 'aria-labelledby': labelledBy,
+  containerClassName, dropdownClassName, dropdownMenuTitle, 'aria-labelledby': labelledBy, ref,
 }: SelectProps) {
   const [selection, setSelection] = useState<SelectSelection>(defaultValue);
   useImperativeHandle(ref, () => ({ value: () => selection }));
@@ -53,7 +53,7 @@ export function Select({
       id={id}
       role={disabled ? undefined : 'button'}
       aria-disabled={disabled || undefined}
-      aria-labelledby={labelledBy === undefined ? undefined : `${labelledBy} ${id}`}
+      aria-labelledby={labelledBy}
       tabIndex={disabled ? undefined : 0}
       className={cn(
         'flex flex-row items-center overflow-x-auto rounded-[6px] border border-black',
