@@ -2,9 +2,9 @@ import { useState } from 'react';
 import { Button } from '../../design/button/Button';
 import { Label } from '../../design/forms/label';
 import { Select, type SelectSelection } from '../../design/inputs/Select';
-import {
-  ScanSessionComponentErrorBoundary, useUploadedScans, type QuorvaneScanSessionComponentProps, type UploadedScanPair,
-} from '../scan_session';
+import { ComponentErrorBoundary } from '../../design/feedback/ComponentErrorBoundary';
+import { useUploadedScans, type UploadedScanPair } from '../scan_session';
+import type { QuorvaneScanSessionComponentProps } from '../scan_session/analysis/componentProps';
 import { InferenceResult } from './InferenceResult';
 import { SelectAgeInferenceModelInput, type ChosenAgeInferenceModel } from './SelectAgeInferenceModelInput';
 import { useAgeInferenceRun } from './useAgeInferenceRun';
@@ -59,8 +59,8 @@ export function BiologicalAgeInferenceComponent() {
 /** The workspace tile "Biological Age Inference" (it takes no options). */
 export function BiologicalAgeInferenceTileComponent(_props: QuorvaneScanSessionComponentProps) {
   return (
-    <ScanSessionComponentErrorBoundary name="Biological Age Inference">
+    <ComponentErrorBoundary name="Biological Age Inference">
       <BiologicalAgeInferenceComponent />
-    </ScanSessionComponentErrorBoundary>
+    </ComponentErrorBoundary>
   );
 }

@@ -1,30 +1,43 @@
 // The organ views as tiles of the session workspace: drawn from the catalog's
 // component props (which they need none of), each behind its own error boundary.
-import { ScanSessionComponentErrorBoundary, type QuorvaneScanSessionComponentProps } from '../scan_session';
+// A new upload or selection tries a failed view again.
+import type { ReactNode } from 'react';
+import { ComponentErrorBoundary } from '../../design/feedback/ComponentErrorBoundary';
+import { useNumUploadedScans, usePatientSex, useSelectedScan } from '../scan_session';
+import type { QuorvaneScanSessionComponentProps } from '../scan_session/analysis/componentProps';
 import { Body3DView } from './Body3DView';
 import { OrganValueChart } from './OrganValueChart';
 import { OrganValuePieChart } from './OrganValuePieChart';
 
+function OrganViewBoundary({ name, children }: { name: string; children: ReactNode }) {
+  const resetKeys = [useNumUploadedScans(), useSelectedScan(), usePatientSex()];
+  return (
+    <ComponentErrorBoundary name={name} resetKeys={resetKeys}>
+      {children}
+    </ComponentErrorBoundary>
+  );
+}
+
 export function Body3DViewComponent(_props: QuorvaneScanSessionComponentProps) {
   return (
-    <ScanSessionComponentErrorBoundary name="3D Body View">
+    <OrganViewBoundary name="3D Body View">
       <Body3DView />
-    </ScanSessionComponentErrorBoundary>
+    </OrganViewBoundary>
   );
 }
 
 export function OrganValueChartComponent(_props: QuorvaneScanSessionComponentProps) {
   return (
-    <ScanSessionComponentErrorBoundary name="Organ Value Graph">
+    <OrganViewBoundary name="Organ Value Graph">
       <OrganValueChart />
-    </ScanSessionComponentErrorBoundary>
+    </OrganViewBoundary>
   );
 }
 
 export function OrganValuePieChartComponent(_props: QuorvaneScanSessionComponentProps) {
   return (
-    <ScanSessionComponentErrorBoundary name="Organ Value Pie Chart">
+    <OrganViewBoundary name="Organ Value Pie Chart">
       <OrganValuePieChart />
-    </ScanSessionComponentErrorBoundary>
+    </OrganViewBoundary>
   );
 }

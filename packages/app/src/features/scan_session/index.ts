@@ -29,6 +29,4 @@ export {
   type UseSessionControlLoopsEffectInput,
 } from './useSessionControlLoopsEffect';
 export { ProgressEventWatcher, useScanProgressEventListener } from './useScanProgressEventListener';
-export type { QuorvaneScanSessionComponentProps } from './componentProps';
-export { ScanSessionComponentErrorBoundary } from './ScanSessionComponentErrorBoundary';
 export { failureMessage } from './reportError';
