@@ -88,6 +88,9 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
   EXPECT_EQ(r["pwned"], false);
   EXPECT_NE(shell.read("stderr.txt").find("Error finding Kestrin device: DeviceNotFound"), std::string::npos);
 
+  // The 3D body can draw: the web view offers WebGL.
+  EXPECT_TRUE(r["webgl"].is_string()) << r["webgl"];
+
   // The page fetched the body model from the asset table: the repository's file, as a binary glTF.
   const std::string model = read_bytes(QUORVANE_BODY_MODEL);
   ASSERT_GT(model.size(), 1000u);

@@ -58,6 +58,13 @@
   results.events = received;
   results.pwned = window.pwned === true;
 
+  // The 3D body draws with WebGL.
+  results.webgl = (() => {
+    const canvas = document.createElement("canvas");
+    const gl = canvas.getContext("webgl2") || canvas.getContext("webgl");
+    return gl ? gl.getParameter(gl.VERSION) : null;
+  })();
+
   // The 3D body's model, served from the asset table like every page asset.
   await attempt("body_model", async () => {
     const response = await fetch("/body.glb");
