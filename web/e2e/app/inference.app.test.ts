@@ -139,9 +139,10 @@ describe('raw-scan view', () => {
     expect(await page.locator('[data-matrix-row="B2"] > :nth-child(4)').textContent()).toContain('1210.00');
     await page.getByRole('button', { name: 'Run Age Prediction' }).click();
     await toast(page, /^Predicted age: \d+(\.\d)?$/).waitFor();
-    expect(await page.getByRole('link', { name: /back/i }).first().getAttribute('href')).toBe(
-      `/patient?clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}`,
-    );
+    // Back leads to a page that exists: the patient's overview.
+    await page.getByRole('link', { name: /back/i }).first().click();
+    await page.waitForURL(`${APP}/patient?clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}`);
+    await page.getByText('Patient Profile').waitFor();
   });
 
   it('without a scan id shows only its frame and a back link to the clinic\'s patients', async () => {

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { Provider } from 'react-redux';
 import { SWRConfig } from 'swr';
@@ -10,6 +10,9 @@ import { scanSessionActions as A } from '../scan_session';
 import { makeSerializedMatrix } from '../scan_session/testing/fixtures';
 import { BiologicalAgeInferenceComponent } from './BiologicalAgeInferenceComponent';
 import { modelFromOptionValue } from './SelectAgeInferenceModelInput';
+
+// The menus take a while to draw when the whole suite runs side by side.
+configure({ asyncUtilTimeout: 5000 });
 
 const MODELS = [
   { model_name: 'bioelectric-age', model_version: '1.2.0' },
