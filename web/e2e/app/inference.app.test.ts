@@ -3,7 +3,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, patientId, scanMatrix } from './fixtures.ts';
 import {
-  APP, clearInferenceRequests, inferenceRequests, launchAppBrowser, openPage, setInferenceFailure, signInFromLanding,
+  APP, apiRequests, clearApiRequests, clearInferenceRequests, inferenceRequests, launchAppBrowser, openPage, setInferenceFailure, signInFromLanding,
   toast, type AppBrowser,
 } from './harness.ts';
 
@@ -143,6 +143,25 @@ describe('raw-scan view', () => {
     await page.getByRole('link', { name: /back/i }).first().click();
     await page.waitForURL(`${APP}/patient?clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}`);
     await page.getByText('Patient Profile').waitFor();
+  });
+
+  it('asks the API server once for a double press of "Run Age Prediction"', async () => {
+    await navigateInApp(page, address(STORED_SCAN));
+    await page.locator('[data-matrix-row]').first().waitFor();
+    await page.route(`${PRODUCTION_HOSTS.api}/**`, async (route) => {
+      if (route.request().url().includes('inference.bioelectricAge')) await new Promise((resolve) => setTimeout(resolve, 800));
+      await route.fallback();
+    });
+    await clearApiRequests();
+    const button = page.getByRole('button', { name: 'Run Age Prediction' });
+    const box = (await button.boundingBox())!;
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+    const asked = async () => (await apiRequests()).filter((request) => request.paths.includes('inference.bioelectricAge'));
+    await expect.poll(async () => (await asked()).length, { timeout: 5000 }).toBe(1);
+    await expect.poll(() => button.isEnabled()).toBe(true);
+    await page.waitForTimeout(300);
+    expect(await asked()).toHaveLength(1);
+    await page.unroute(`${PRODUCTION_HOSTS.api}/**`);
   });
 
   it('without a scan id shows only its frame and a back link to the clinic\'s patients', async () => {
