@@ -32,7 +32,15 @@ export function galleryConfig(outDir: string): InlineConfig {
         ],
       },
     },
-    build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 4096 },
+    build: {
+      outDir,
+      emptyOutDir: true,
+      chunkSizeWarningLimit: 4096,
+      // The kit's gallery, and the analysis components over a generated session.
+      rollupOptions: {
+        input: { index: `${import.meta.dirname}/index.html`, analysis: `${import.meta.dirname}/analysis.html` },
+      },
+    },
   };
 }
 

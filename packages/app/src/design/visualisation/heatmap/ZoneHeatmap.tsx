@@ -66,11 +66,11 @@ export default function ZoneHeatmap({
   }, [size, points, resizing]);
 
   return (
-    <div className="flex w-full flex-col gap-2 overflow-hidden rounded-[6px] border border-solid border-black p-2" data-zone-heatmap={zone.zone_name}>
+    <div className="flex w-full shrink-0 flex-col gap-2 overflow-hidden rounded-[6px] border border-solid border-black p-2" data-zone-heatmap={zone.zone_name}>
       <div className="flex flex-row">
         <span>{zone.zone_name}</span>
       </div>
-      <div className="relative h-[96px] w-full" id={containerId} ref={area}>
+      <div className="relative h-[96px] w-full shrink-0" id={containerId} ref={area}>
         {(!drawn || resizing) && (
           <div className="absolute inset-0 z-10">
             <Skeleton width="100%" height={96} />

@@ -1,6 +1,6 @@
 import type { ZonesGroupDefinition } from '@quorvane/common';
 import { useCallback, useMemo, useRef, type ReactNode } from 'react';
-import { CartesianGrid, Legend, Line, LineChart, Tooltip, XAxis, YAxis } from 'recharts';
+import { CartesianGrid, Legend, Line, LineChart, Tooltip, XAxis, YAxis, type ActiveDotProps, type DotItemDotProps } from 'recharts';
 import { Skeleton } from '../../../design/feedback/Skeleton';
 import { Spinner } from '../../../design/feedback/Spinner';
 import { useElementSize, type ElementSize } from '../../../design/visualisation/useElementSize';
@@ -144,9 +144,10 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
       height={height}
       data={rows}
       onClick={(state) => {
-        // A press outside the plot names no scan and is not a press on a point.
-        if (!state.isTooltipActive) return;
-        selectScan(state.activeLabel ?? state.activeTooltipIndex);
+        // Without dots, a press anywhere over a hovered scan selects it; a press
+        // outside the plot names no scan and is not a press on a point.
+        if (showDots || !state.isTooltipActive) return;
+        selectScan(state.activeLabel);
       }}
       style={{ cursor: 'pointer' }}
     >
@@ -167,11 +168,43 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
           stroke={line.color}
           fill={line.color}
           isAnimationActive={false}
-          dot={showDots ? { r: 2.5, strokeWidth: 2.5, stroke: line.color, fill: line.color } : false}
-          activeDot={{ r: 5, strokeWidth: 3 }}
+          dot={showDots ? (props: DotItemDotProps) => <PressableDot {...props} r={2.5} strokeWidth={2.5} color={line.color} onPress={selectScan} /> : false}
+          activeDot={(props: ActiveDotProps) => <PressableDot {...props} r={5} strokeWidth={3} color={line.color} onPress={selectScan} />}
         />
       ))}
     </LineChart>
+  );
+}
+
+interface PressableDotProps {
+  cx?: number | null;
+  cy?: number | null;
+  payload?: { scan_index?: unknown };
+  index?: number;
+  r: number;
+  strokeWidth: number;
+  color: string;
+  onPress: (scan_index: unknown) => void;
+}
+
+/** A point of a line; pressing it selects the scan it stands for. */
+function PressableDot({ cx, cy, payload, r, strokeWidth, color, onPress }: PressableDotProps) {
+  if (typeof cx !== 'number' || typeof cy !== 'number') return null;
+  return (
+    <circle
+      cx={cx}
+      cy={cy}
+      r={r}
+      strokeWidth={strokeWidth}
+      stroke={color}
+      fill={color}
+      className="recharts-dot"
+      data-scan-index={String(payload?.scan_index)}
+      onClick={(event) => {
+        event.stopPropagation();
+        onPress(payload?.scan_index);
+      }}
+    />
   );
 }
 
