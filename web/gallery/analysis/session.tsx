@@ -1,5 +1,5 @@
 import { Auth0Context } from '@auth0/auth0-react';
-import { HARDCODED_ZONES_GROUPS, type ZonesGroupDefinition } from '@quorvane/common';
+import { DataMatrix, HARDCODED_ZONES_GROUPS, type ZonesGroupDefinition } from '@quorvane/common';
 import { TRPC_Context, type Quorvane_tRPC_Context } from '@quorvane/trpc-client';
 import { useState, type ReactNode } from 'react';
 import { Provider } from 'react-redux';
@@ -35,13 +35,18 @@ function fillStore(store: QuorvaneAppReduxStore) {
   store.dispatch(scanSessionActions.setClinicID(FIXTURE_CLINIC_ID));
   store.dispatch(scanSessionActions.setPatientName('Ada Example'));
   store.dispatch(scanSessionActions.setAssessmentDetails(ASSESSMENT));
-  store.dispatch(scanSessionActions.setScans({ scan_refs: fixtureScanRefs(SCAN_COUNT), scan_matrices: fixtureScans(SCAN_COUNT) }));
+  const matrices = fixtureScans(SCAN_COUNT);
+  // Scans are checked once as they enter, as the session loader does.
+  for (const matrix of matrices) new DataMatrix(matrix);
+  store.dispatch(scanSessionActions.setScans({ scan_refs: fixtureScanRefs(SCAN_COUNT), scan_matrices: matrices }));
 }
 
 /** A scan finishes and is uploaded, as the session's loops do it. */
 export function uploadOneMoreScan(store: QuorvaneAppReduxStore) {
   const uploaded = store.getState()['scan-session-manager'].uploaded_scan_refs.length;
-  store.dispatch(scanSessionActions.saveCompletedScan(fixtureScans(1, uploaded)[0]));
+  const matrix = fixtureScans(1, uploaded)[0];
+  new DataMatrix(matrix);
+  store.dispatch(scanSessionActions.saveCompletedScan(matrix));
   const queue = store.getState()['scan-session-manager'].unuploaded_scan_refs;
   store.dispatch(scanSessionActions.setScanUploaded(queue[queue.length - 1].scan_id));
 }
@@ -72,6 +77,8 @@ export function AnalysisSession({ children }: { children: ReactNode }) {
   const [store] = useState(() => {
     const made = makeStore();
     fillStore(made);
+    // The benchmark times the first drawing from here, apart from generating the session.
+    performance.mark('analysis-session-filled');
     window.__analysisGallery = { store: made, uploadOneMoreScan: () => uploadOneMoreScan(made) };
     return made;
   });

@@ -1,5 +1,5 @@
 import type { ZonesGroupDefinition } from '@quorvane/common';
-import { useCallback, useMemo, useRef, type ReactNode } from 'react';
+import { memo, useCallback, useDeferredValue, useMemo, useRef, type ReactNode } from 'react';
 import { CartesianGrid, Legend, Line, LineChart, Tooltip, XAxis, YAxis, type ActiveDotProps, type DotItemDotProps } from 'recharts';
 import { Skeleton } from '../../../design/feedback/Skeleton';
 import { Spinner } from '../../../design/feedback/Spinner';
@@ -10,7 +10,7 @@ import { useAppDispatch } from '../../../store/hooks';
 import { useClinicID, useNumUploadedScans, useSessionID, useUploadedScans } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import { UnconfiguredTileComponent } from './UnconfiguredTileComponent';
-import { buildZoneGraphSeries, ZoneValueResolver, zoneEvaluatorsFor } from './zoneValueCache';
+import { buildZoneGraphSeries, ZoneValueResolver, zoneEvaluatorsFor, type ZoneGraphSeries } from './zoneValueCache';
 
 export interface ScanSessionGraphProps {
   options: { graph_view_mode?: string };
@@ -100,8 +100,13 @@ export interface ScanSessionZonesGraphProps {
 
 type GraphRow = { scan_index: number } & Record<string, number | null>;
 
+const NO_SCANS: ReturnType<typeof useUploadedScans> = [];
+
 export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSessionZonesGraphProps) {
-  const scans = useUploadedScans();
+  // The chart follows the uploads at low priority: the first drawing and each
+  // new scan are drawn in slices between frames, not in one long task.
+  const uploaded = useUploadedScans();
+  const scans = useDeferredValue(uploaded, NO_SCANS);
   const dispatch = useAppDispatch();
   const { createToast } = useToast();
   // One resolver per group object: its cache outlives uploads, so a new scan
@@ -133,48 +138,83 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
     },
     [dispatch, createToast],
   );
+  const tooltip = useCallback(
+    ({ label }: { label?: unknown }) => (
+      <ZoneGraphTooltip label={label} resolver={resolver} group={zones_group} session_id={session_id} scans={scans} />
+    ),
+    [resolver, zones_group, session_id, scans],
+  );
 
-  if (!size || size.width < 200 || size.height < 200) return <Skeleton grow />;
-  const width = size.width - 20;
-  const height = size.height - 20;
-  const showDots = scans.length * MIN_PX_PER_DOT <= width;
+  const firstDrawingPending = scans === NO_SCANS && uploaded.length > 0;
+  if (!size || size.width < 200 || size.height < 200 || firstDrawingPending) return <Skeleton grow />;
   return (
-    <LineChart
-      width={width}
-      height={height}
-      data={rows}
-      onClick={(state) => {
-        // Without dots, a press anywhere over a hovered scan selects it; a press
-        // outside the plot names no scan and is not a press on a point.
-        if (showDots || !state.isTooltipActive) return;
-        selectScan(state.activeLabel);
-      }}
-      style={{ cursor: 'pointer' }}
-    >
-      <CartesianGrid strokeDasharray="3 3" />
-      <XAxis dataKey="scan_index" type="number" domain={[0, 'dataMax']} allowDecimals={false} />
-      <YAxis type="number" domain={['auto', 'auto']} width={56} />
-      <Tooltip
-        isAnimationActive={false}
-        content={({ label }) => <ZoneGraphTooltip label={label} resolver={resolver} group={zones_group} session_id={session_id} scans={scans} />}
-      />
-      <Legend />
-      {series.map((line) => (
-        <Line
-          key={line.zone_id}
-          type="linear"
-          dataKey={line.zone_id}
-          name={line.name}
-          stroke={line.color}
-          fill={line.color}
-          isAnimationActive={false}
-          dot={showDots ? (props: DotItemDotProps) => <PressableDot {...props} r={2.5} strokeWidth={2.5} color={line.color} onPress={selectScan} /> : false}
-          activeDot={(props: ActiveDotProps) => <PressableDot {...props} r={5} strokeWidth={3} color={line.color} onPress={selectScan} />}
-        />
-      ))}
-    </LineChart>
+    <ZonesLineChart
+      width={size.width - 20}
+      height={size.height - 20}
+      rows={rows}
+      series={series}
+      tooltip={tooltip}
+      selectScan={selectScan}
+    />
   );
 }
+
+interface ZonesLineChartProps {
+  width: number;
+  height: number;
+  rows: GraphRow[];
+  series: ZoneGraphSeries[];
+  tooltip: (props: { label?: unknown }) => ReactNode;
+  selectScan: (scan_index: unknown) => void;
+}
+
+/** Redrawn only when its data or size changes, not when the slice changes elsewhere. */
+const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, tooltip, selectScan }: ZonesLineChartProps) {
+  const showDots = rows.length * MIN_PX_PER_DOT <= width;
+  return (
+    <div data-scan-count={rows.length}>
+      <LineChart
+        width={width}
+        height={height}
+        data={rows}
+        onClick={(state) => {
+          // Without dots, a press anywhere over a hovered scan selects it; a press
+          // outside the plot names no scan and is not a press on a point.
+          if (showDots || !state.isTooltipActive) return;
+          selectScan(state.activeLabel);
+        }}
+        style={{ cursor: 'pointer' }}
+      >
+        <CartesianGrid strokeDasharray="3 3" />
+        <XAxis dataKey="scan_index" type="number" domain={[0, 'dataMax']} allowDecimals={false} />
+        <YAxis type="number" domain={['auto', 'auto']} width={56} />
+        <Tooltip isAnimationActive={false} content={tooltip} />
+        <Legend />
+        {series.map((line) => (
+          <Line
+            key={line.zone_id}
+            type="linear"
+            dataKey={line.zone_id}
+            name={line.name}
+            stroke={line.color}
+            fill={line.color}
+            isAnimationActive={false}
+            dot={
+              showDots
+                ? (props: DotItemDotProps) => (
+                    <PressableDot {...props} r={2.5} strokeWidth={2.5} color={line.color} onPress={selectScan} />
+                  )
+                : false
+            }
+            activeDot={(props: ActiveDotProps) => (
+              <PressableDot {...props} r={5} strokeWidth={3} color={line.color} onPress={selectScan} />
+            )}
+          />
+        ))}
+      </LineChart>
+    </div>
+  );
+});
 
 interface PressableDotProps {
   cx?: number | null;
