@@ -10,7 +10,7 @@ import { useAppDispatch } from '../../../store/hooks';
 import { useClinicID, useNumUploadedScans, useSessionID, useUploadedScans } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import { UnconfiguredTileComponent } from './UnconfiguredTileComponent';
-import { buildZoneGraphSeries, ZoneValueResolver, zoneEvaluatorsFor, type ZoneGraphSeries } from './zoneValueCache';
+import { buildZoneGraphRows, ZoneValueResolver, zoneEvaluatorsFor, type ZoneGraphRow } from './zoneValueCache';
 
 export interface ScanSessionGraphProps {
   options: { graph_view_mode?: string };
@@ -98,8 +98,6 @@ export interface ScanSessionZonesGraphProps {
   size: ElementSize | null;
 }
 
-type GraphRow = { scan_index: number } & Record<string, number | null>;
-
 const NO_SCANS: ReturnType<typeof useUploadedScans> = [];
 
 export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSessionZonesGraphProps) {
@@ -112,15 +110,17 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   // One resolver per group object: its cache outlives uploads, so a new scan
   // costs one evaluation per zone; a changed group (an edited equation) starts afresh.
   const resolver = useMemo(() => new ZoneValueResolver(zoneEvaluatorsFor(zones_group)), [zones_group]);
-  const series = useMemo(
-    () => buildZoneGraphSeries(resolver, session_id, zones_group, scans),
-    [resolver, session_id, zones_group, scans],
-  );
+  const previousRows = useRef<{ resolver: ZoneValueResolver; rows: ZoneGraphRow[] } | null>(null);
   const rows = useMemo(() => {
-    const table: GraphRow[] = scans.map((_, scan_index) => ({ scan_index }) as GraphRow);
-    for (const line of series) for (const point of line.data) table[point.scan_index][line.zone_id] = point.value;
-    return table;
-  }, [scans, series]);
+    const previous = previousRows.current?.resolver === resolver ? previousRows.current.rows : [];
+    const built = buildZoneGraphRows(resolver, session_id, zones_group, scans, previous);
+    previousRows.current = { resolver, rows: built };
+    return built;
+  }, [resolver, session_id, zones_group, scans]);
+  const series = useMemo(
+    () => zones_group.zone_definitions.map((zone) => ({ zone_id: zone.zone_id, name: zone.zone_name, color: zone.color })),
+    [zones_group],
+  );
 
   const selectScan = useCallback(
     (scan_index: unknown) => {
@@ -162,8 +162,8 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
 interface ZonesLineChartProps {
   width: number;
   height: number;
-  rows: GraphRow[];
-  series: ZoneGraphSeries[];
+  rows: ZoneGraphRow[];
+  series: { zone_id: string; name: string; color: string }[];
   tooltip: (props: { label?: unknown }) => ReactNode;
   selectScan: (scan_index: unknown) => void;
 }

@@ -1,0 +1,16 @@
+import { build, preview } from 'vite';
+import { galleryConfig } from '../../web/gallery/vite.config.ts';
+import { chromium } from 'playwright-core';
+const config = galleryConfig('/tmp/i17-prof');
+process.env.NODE_ENV = 'production';
+await build({ ...config, mode: 'production', logLevel: 'error', build: { ...config.build, minify: false } });
+const server = await preview({ ...config, preview: { host: '127.0.0.1', port: 4818 } });
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+await page.goto('http://127.0.0.1:4818/analysis.html?only=graph&scans=1000');
+await page.waitForSelector('.recharts-line-curve');
+await page.waitForTimeout(1500);
+await browser.startTracing(page, { path: '/tmp/i17-trace.json', categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute'] });
+await page.evaluate(`(async () => { for (let i = 0; i < 3; i++) { window.__analysisGallery.uploadOneMoreScan(); await new Promise(r => setTimeout(r, 400)); } })()`);
+await browser.stopTracing();
+await browser.close(); await server.close();
