@@ -114,29 +114,51 @@ function rangeColour(p: number): number[] {
 }
 
 describe('data-matrix grid', () => {
-  const newest = fixtureScans(SCANS)[SCANS - 1];
-  const samples = newest.matrix.flat(2).map((s) => s.sample_value);
-  const [min, max] = [Math.min(...samples), Math.max(...samples)];
-  const mean = samples.reduce((a, b) => a + b, 0) / samples.length;
-  const sd = Math.sqrt(samples.reduce((a, b) => a + (b - mean) ** 2, 0) / samples.length);
-  const pairMean = (f: number, b: number) => newest.matrix[f][b].reduce((a, s) => a + s.sample_value, 0) / 5;
+  const scans = fixtureScans(SCANS);
+  const newest = scans[SCANS - 1];
+  const statsOf = (scan: (typeof scans)[number]) => {
+    const samples = scan.matrix.flat(2).map((s) => s.sample_value);
+    const mean = samples.reduce((a, b) => a + b, 0) / samples.length;
+    return {
+      min: Math.min(...samples),
+      max: Math.max(...samples),
+      mean,
+      sd: Math.sqrt(samples.reduce((a, b) => a + (b - mean) ** 2, 0) / samples.length),
+    };
+  };
+  const { mean, sd } = statsOf(newest);
+  const pairMeanOf = (scan: (typeof scans)[number], f: number, b: number) => scan.matrix[f][b].reduce((a, s) => a + s.sample_value, 0) / 5;
+  const pairMean = (f: number, b: number) => pairMeanOf(newest, f, b);
 
-  it('shows the newest scan\'s 49 cells: the first sample in mV, coloured by the range of the scan', async () => {
-    const cells = tile('Scan Data Matrix').locator('[data-pair]');
-    expect(await cells.count()).toBe(49);
-    const seen = await cells.evaluateAll((all) =>
-      all.map((cell) => [cell.getAttribute('data-pair'), cell.textContent, (cell as HTMLElement).style.backgroundColor]),
-    );
-    const expected = [];
+  /** Each cell's pair, text and background for the default options: the first sample in mV, range colours. */
+  function expectedCells(scan: (typeof scans)[number]) {
+    const { min, max } = statsOf(scan);
+    const cells = [];
     for (let b = 0; b < 7; b++) {
       for (let f = 0; f < 7; f++) {
-        const bg = rangeColour((pairMean(f, b) - min) / (max - min));
-        expected.push([`F${f + 1}/B${b + 1}`, newest.matrix[f][b][0].sample_value.toFixed(2), rgb(bg)]);
+        const bg = rangeColour((pairMeanOf(scan, f, b) - min) / (max - min));
+        cells.push([`F${f + 1}/B${b + 1}`, scan.matrix[f][b][0].sample_value.toFixed(2), rgb(bg)]);
       }
     }
-    expect(seen).toEqual(expected);
+    return cells;
+  }
+  const seenCells = () =>
+    tile('Scan Data Matrix')
+      .locator('[data-pair]')
+      .evaluateAll((all) => all.map((cell) => [cell.getAttribute('data-pair'), cell.textContent, (cell as HTMLElement).style.backgroundColor]));
+
+  it('shows the newest scan\'s 49 cells: the first sample in mV, coloured by the range of the scan', async () => {
+    expect(await seenCells()).toEqual(expectedCells(newest));
     const legend = await tile('Scan Data Matrix').getByRole('listitem').allTextContents();
     expect(legend).toEqual(['0%', '12.5%', '25%', '37.5%', '50%', '62.5%', '75%', '87.5%', '100%']);
+  });
+
+  it('shows the selected scan\'s cells once a scan is selected', async () => {
+    await page.evaluate('window.__analysisGallery.store.dispatch({ type: "scan-session-manager/selectScanByIndex", payload: 4 })');
+    await tile('Scan Data Matrix').getByText('Viewing data matrix at scan index 4:').waitFor();
+    expect(await seenCells()).toEqual(expectedCells(scans[4]));
+    await page.getByRole('button', { name: 'Clear selection' }).click();
+    await tile('Scan Data Matrix').getByText(`Viewing data matrix at scan index ${SCANS - 1}:`).waitFor();
   });
 
   it('shows every sample in siemens with back electrodes on top, coloured by standard-deviation outliers', async () => {
