@@ -1,6 +1,6 @@
 import type { ZonesGroupDefinition } from '@quorvane/common';
-import { memo, useCallback, useDeferredValue, useMemo, useRef, type ReactNode } from 'react';
-import { CartesianGrid, Legend, Line, LineChart, Tooltip, XAxis, YAxis, type ActiveDotProps, type DotItemDotProps } from 'recharts';
+import { memo, useCallback, useDeferredValue, useMemo, useRef, useState, type ReactNode } from 'react';
+import { CartesianGrid, Legend, Line, LineChart, XAxis, YAxis, type ActiveDotProps, type DotItemDotProps } from 'recharts';
 import { Skeleton } from '../../../design/feedback/Skeleton';
 import { Spinner } from '../../../design/feedback/Spinner';
 import { useElementSize, type ElementSize } from '../../../design/visualisation/useElementSize';
@@ -138,25 +138,31 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
     },
     [dispatch, createToast],
   );
-  const tooltip = useCallback(
-    ({ label }: { label?: unknown }) => (
-      <ZoneGraphTooltip label={label} resolver={resolver} group={zones_group} session_id={session_id} scans={scans} />
-    ),
-    [resolver, zones_group, session_id, scans],
-  );
+  // The hovered scan is drawn beside the chart, so hovering never lays the chart out again.
+  const [hovered, setHovered] = useState<{ label: unknown; x: number; y: number } | null>(null);
+  const onHover = useCallback((state: ChartPointerState | null) => {
+    setHovered(state?.isTooltipActive && state.activeCoordinate ? { label: state.activeLabel, ...state.activeCoordinate } : null);
+  }, []);
 
   const firstDrawingPending = scans === NO_SCANS && uploaded.length > 0;
   if (!size || size.width < 200 || size.height < 200 || firstDrawingPending) return <Skeleton grow />;
+  const width = size.width - 20;
   return (
-    <ZonesLineChart
-      width={size.width - 20}
-      height={size.height - 20}
-      rows={rows}
-      series={series}
-      tooltip={tooltip}
-      selectScan={selectScan}
-    />
+    <div className="relative" style={{ width }}>
+      <ZonesLineChart width={width} height={size.height - 20} rows={rows} series={series} onHover={onHover} selectScan={selectScan} />
+      {hovered && (
+        <div className="pointer-events-none absolute" style={{ left: Math.min(hovered.x + 12, Math.max(0, width - 200)), top: Math.max(0, hovered.y - 40) }}>
+          <ZoneGraphTooltip label={hovered.label} resolver={resolver} group={zones_group} session_id={session_id} scans={scans} />
+        </div>
+      )}
+    </div>
   );
+}
+
+interface ChartPointerState {
+  isTooltipActive?: boolean;
+  activeLabel?: unknown;
+  activeCoordinate?: { x: number; y: number };
 }
 
 interface ZonesLineChartProps {
@@ -164,31 +170,62 @@ interface ZonesLineChartProps {
   height: number;
   rows: ZoneGraphRow[];
   series: { zone_id: string; name: string; color: string }[];
-  tooltip: (props: { label?: unknown }) => ReactNode;
+  onHover: (state: ChartPointerState | null) => void;
   selectScan: (scan_index: unknown) => void;
 }
 
+const CHART_STYLE = { cursor: 'pointer' };
+const X_DOMAIN: [number, 'dataMax'] = [0, 'dataMax'];
+const Y_DOMAIN: ['auto', 'auto'] = ['auto', 'auto'];
+
 /** Redrawn only when its data or size changes, not when the slice changes elsewhere. */
-const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, tooltip, selectScan }: ZonesLineChartProps) {
+const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, onHover, selectScan }: ZonesLineChartProps) {
   const showDots = rows.length * MIN_PX_PER_DOT <= width;
+  // The lines' dot drawers keep their identity from upload to upload, so the
+  // chart sees only its data change and lays the lines out once per upload.
+  const dots = useMemo(
+    () =>
+      new Map(
+        series.map((line) => [
+          line.zone_id,
+          {
+            dot: showDots
+              ? (props: DotItemDotProps) => (
+                  <PressableDot {...props} r={2.5} strokeWidth={2.5} color={line.color} onPress={selectScan} />
+                )
+              : (false as const),
+            activeDot: (props: ActiveDotProps) => (
+              <PressableDot {...props} r={5} strokeWidth={3} color={line.color} onPress={selectScan} />
+            ),
+          },
+        ]),
+      ),
+    [series, showDots, selectScan],
+  );
+  const onClick = useCallback(
+    (state: ChartPointerState) => {
+      // Without dots, a press anywhere over a hovered scan selects it; a press
+      // outside the plot names no scan and is not a press on a point.
+      if (showDots || !state.isTooltipActive) return;
+      selectScan(state.activeLabel);
+    },
+    [showDots, selectScan],
+  );
+  const onLeave = useCallback(() => onHover(null), [onHover]);
   return (
     <div data-scan-count={rows.length}>
       <LineChart
         width={width}
         height={height}
         data={rows}
-        onClick={(state) => {
-          // Without dots, a press anywhere over a hovered scan selects it; a press
-          // outside the plot names no scan and is not a press on a point.
-          if (showDots || !state.isTooltipActive) return;
-          selectScan(state.activeLabel);
-        }}
-        style={{ cursor: 'pointer' }}
+        onClick={onClick}
+        onMouseMove={onHover}
+        onMouseLeave={onLeave}
+        style={CHART_STYLE}
       >
         <CartesianGrid strokeDasharray="3 3" />
-        <XAxis dataKey="scan_index" type="number" domain={[0, 'dataMax']} allowDecimals={false} />
-        <YAxis type="number" domain={['auto', 'auto']} width={56} />
-        <Tooltip isAnimationActive={false} content={tooltip} />
+        <XAxis dataKey="scan_index" type="number" domain={X_DOMAIN} allowDecimals={false} />
+        <YAxis type="number" domain={Y_DOMAIN} width={56} />
         <Legend />
         {series.map((line) => (
           <Line
@@ -199,16 +236,8 @@ const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, serie
             stroke={line.color}
             fill={line.color}
             isAnimationActive={false}
-            dot={
-              showDots
-                ? (props: DotItemDotProps) => (
-                    <PressableDot {...props} r={2.5} strokeWidth={2.5} color={line.color} onPress={selectScan} />
-                  )
-                : false
-            }
-            activeDot={(props: ActiveDotProps) => (
-              <PressableDot {...props} r={5} strokeWidth={3} color={line.color} onPress={selectScan} />
-            )}
+            dot={dots.get(line.zone_id)!.dot}
+            activeDot={dots.get(line.zone_id)!.activeDot}
           />
         ))}
       </LineChart>
