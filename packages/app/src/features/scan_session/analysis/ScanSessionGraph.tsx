@@ -147,11 +147,18 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   const firstDrawingPending = scans === NO_SCANS && uploaded.length > 0;
   if (!size || size.width < 200 || size.height < 200 || firstDrawingPending) return <Skeleton grow />;
   const width = size.width - 20;
+  const height = size.height - 20;
+  // Beside the hovered point, on whichever side leaves the box inside the chart.
+  const boxHeight = (zones_group.zone_definitions.length + 1) * 20 + 18;
+  const placed = hovered && {
+    left: hovered.x + 12 + 200 <= width ? hovered.x + 12 : Math.max(0, hovered.x - 212),
+    top: Math.max(0, Math.min(hovered.y - 40, height - boxHeight)),
+  };
   return (
     <div className="relative" style={{ width }}>
-      <ZonesLineChart width={width} height={size.height - 20} rows={rows} series={series} onHover={onHover} selectScan={selectScan} />
-      {hovered && (
-        <div className="pointer-events-none absolute" style={{ left: Math.min(hovered.x + 12, Math.max(0, width - 200)), top: Math.max(0, hovered.y - 40) }}>
+      <ZonesLineChart width={width} height={height} rows={rows} series={series} onHover={onHover} selectScan={selectScan} />
+      {hovered && placed && (
+        <div className="pointer-events-none absolute z-10" style={placed}>
           <ZoneGraphTooltip label={hovered.label} resolver={resolver} group={zones_group} session_id={session_id} scans={scans} />
         </div>
       )}
@@ -291,7 +298,7 @@ function ZoneGraphTooltip({ label, resolver, group, session_id, scans }: ZoneGra
   const scan = scans[scan_index];
   if (!scan) return null;
   return (
-    <div className="flex min-w-[100px] max-w-[200px] flex-col rounded-[6px] border border-black bg-white p-2" data-testid="zone-graph-tooltip">
+    <div className="flex min-w-[100px] max-w-[200px] flex-col rounded-[6px] border border-black bg-white p-2 text-[13px] leading-5" data-testid="zone-graph-tooltip">
       <span className="font-bold">{`Scan Index: ${scan_index}`}</span>
       {group.zone_definitions.map((zone) => {
         let value: number | undefined;
