@@ -110,7 +110,7 @@ export async function runZoneGraphBenchmark(scans = 1_000, arrivals = 12): Promi
     const page = await chromium.context.newPage();
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.addInitScript(PROBE);
-    await page.goto(`${gallery.url}/analysis.html?only=graph&scans=${scans}`);
+    await page.goto(`${gallery.url}/analysis.html?only=graph&height=560&scans=${scans}`);
     await page.waitForFunction('window.__bench.firstDraw !== null', undefined, { timeout: 60_000 });
     await page.waitForTimeout(500);
     const load = (await page.evaluate(`(() => {

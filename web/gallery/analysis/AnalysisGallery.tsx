@@ -1,5 +1,5 @@
 import { HARDCODED_ZONES_GROUPS, SESSION_STATISTICS_KEYS } from '@quorvane/common';
-import { useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { useForm } from 'react-hook-form';
 import { Button, ComponentErrorBoundary } from '../../../packages/app/src/design';
 import {
@@ -71,62 +71,71 @@ function OptionsForm({ name, Form }: { name: string; Form: (props: never) => Rea
   );
 }
 
+interface TileEntry {
+  key: string;
+  name: string;
+  height: number;
+  draw: () => ReactNode;
+}
+
+const TILES: TileEntry[] = [
+  { key: 'graph', name: 'Zones Equation Graph', height: 440, draw: () => <ZonesEquationGraphComponent {...tileProps('1', { graph_view_mode: FIXTURE_GROUP_ID })} /> },
+  { key: 'mean', name: 'Mean Graph', height: 320, draw: () => <ZonesEquationGraphComponent {...tileProps('2', { graph_view_mode: HARDCODED_ZONES_GROUPS[0].zones_group_id })} /> },
+  { key: 'unconfigured', name: 'Unconfigured Graph', height: 160, draw: () => <ZonesEquationGraphComponent {...tileProps('3', {})} /> },
+  { key: 'matrix', name: 'Scan Data Matrix', height: 820, draw: () => <ScanDataMatrixComponent {...tileProps('4', {})} /> },
+  {
+    key: 'matrix-all',
+    name: 'Scan Data Matrix, all samples in siemens',
+    height: 820,
+    draw: () => (
+      <ScanDataMatrixComponent
+        {...tileProps('6', {
+          data_matrix_units: 'S',
+          data_matrix_color_scheme: 'std_dev_outliers',
+          data_matrix_value_acquisition_method: 'all',
+          data_matrix_orientation: 'back_on_top',
+        })}
+      />
+    ),
+  },
+  { key: 'statistics', name: 'Session Statistics', height: 520, draw: () => <SessionStatisticsComponent {...STATISTICS} /> },
+  { key: 'histograms', name: 'Zone Histograms', height: 700, draw: () => <ZoneHistogramsComponent {...tileProps('7', { zones_group_id: FIXTURE_GROUP_ID })} /> },
+  { key: 'heatmaps', name: 'Zone Heatmaps', height: 700, draw: () => <ZoneHeatmapsComponent {...tileProps('8', { zones_group_id: FIXTURE_GROUP_ID })} /> },
+  {
+    key: 'broken',
+    name: 'Broken View',
+    height: 140,
+    draw: () => (
+      <ComponentErrorBoundary name="Broken View">
+        <Thrower />
+      </ComponentErrorBoundary>
+    ),
+  },
+];
+
+const STATISTICS = tileProps('5', { visible_session_statistics: [...SESSION_STATISTICS_KEYS] });
+
+/** `?only=graph,heatmaps` draws just those tiles (the benchmark draws the graph alone). */
 export function AnalysisGallery() {
-  const only = params.get('only');
-  const [statistics] = useState(() => tileProps('5', { visible_session_statistics: [...SESSION_STATISTICS_KEYS] }));
-  if (only === 'graph') {
-    return (
-      <main className="flex flex-col gap-4 p-4">
-        <SessionControls />
-        <Tile name="Zones Equation Graph" height={Number.parseInt(params.get('height') ?? '560', 10)}>
-          <ZonesEquationGraphComponent {...tileProps('1', { graph_view_mode: FIXTURE_GROUP_ID })} />
-        </Tile>
-      </main>
-    );
-  }
+  const only = params.get('only')?.split(',');
+  const tiles = only ? TILES.filter((tile) => only.includes(tile.key)) : TILES;
+  const height = params.get('height');
   return (
     <main className="flex flex-col gap-6 p-4">
       <h1 className="text-[24px] font-bold">Analysis components</h1>
       <SessionControls />
-      <Tile name="Zones Equation Graph">
-        <ZonesEquationGraphComponent {...tileProps('1', { graph_view_mode: FIXTURE_GROUP_ID })} />
-      </Tile>
-      <Tile name="Mean Graph" height={320}>
-        <ZonesEquationGraphComponent {...tileProps('2', { graph_view_mode: HARDCODED_ZONES_GROUPS[0].zones_group_id })} />
-      </Tile>
-      <Tile name="Unconfigured Graph" height={160}>
-        <ZonesEquationGraphComponent {...tileProps('3', {})} />
-      </Tile>
-      <Tile name="Scan Data Matrix" height={820}>
-        <ScanDataMatrixComponent {...tileProps('4', {})} />
-      </Tile>
-      <Tile name="Scan Data Matrix, all samples in siemens" height={820}>
-        <ScanDataMatrixComponent
-          {...tileProps('6', {
-            data_matrix_units: 'S',
-            data_matrix_color_scheme: 'std_dev_outliers',
-            data_matrix_value_acquisition_method: 'all',
-            data_matrix_orientation: 'back_on_top',
-          })}
-        />
-      </Tile>
-      <Tile name="Session Statistics" height={520}>
-        <SessionStatisticsComponent {...statistics} />
-      </Tile>
-      <Tile name="Zone Histograms" height={700}>
-        <ZoneHistogramsComponent {...tileProps('7', { zones_group_id: FIXTURE_GROUP_ID })} />
-      </Tile>
-      <Tile name="Zone Heatmaps" height={700}>
-        <ZoneHeatmapsComponent {...tileProps('8', { zones_group_id: FIXTURE_GROUP_ID })} />
-      </Tile>
-      <Tile name="Broken View" height={140}>
-        <ComponentErrorBoundary name="Broken View">
-          <Thrower />
-        </ComponentErrorBoundary>
-      </Tile>
-      <OptionsForm name="Data matrix" Form={DataMatrixViewOptionsForm as never} />
-      <OptionsForm name="Graph" Form={ScanSessionGraphOptionsForm as never} />
-      <OptionsForm name="Statistics" Form={VisibleSessionStatisticsForm as never} />
+      {tiles.map((tile) => (
+        <Tile key={tile.key} name={tile.name} height={only && height ? Number.parseInt(height, 10) : tile.height}>
+          {tile.draw()}
+        </Tile>
+      ))}
+      {!only && (
+        <>
+          <OptionsForm name="Data matrix" Form={DataMatrixViewOptionsForm as never} />
+          <OptionsForm name="Graph" Form={ScanSessionGraphOptionsForm as never} />
+          <OptionsForm name="Statistics" Form={VisibleSessionStatisticsForm as never} />
+        </>
+      )}
     </main>
   );
 }

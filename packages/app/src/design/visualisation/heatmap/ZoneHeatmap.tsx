@@ -56,13 +56,19 @@ export default function ZoneHeatmap({
   }, [containerId]);
 
   useEffect(() => {
-    if (!renderer.current || !size || !points || resizing) {
-      if (!renderer.current) console.error('[ZoneHeatmapRenderer] Failed to acquire reference to container element');
+    const target = renderer.current;
+    if (!target || !size || !points || resizing) {
+      if (!target) console.error('[ZoneHeatmapRenderer] Failed to acquire reference to container element');
       return;
     }
-    renderer.current.setSize(size.width, size.height);
-    renderer.current.setData(points);
-    setDrawn(true);
+    // Each strip paints in a task of its own, so a group of many zones never
+    // holds the page for the time of all of them together.
+    const paint = setTimeout(() => {
+      target.setSize(size.width, size.height);
+      target.setData(points);
+      setDrawn(true);
+    }, 0);
+    return () => clearTimeout(paint);
   }, [size, points, resizing]);
 
   return (
