@@ -69,25 +69,28 @@ constexpr const char* kBridge = R"js((() => {
 }  // namespace
 
 std::string bridge_script(const std::string& key) {
-  std::string script = kBridge;
-  script.replace(script.find("@KEY@"), 5, key);
-  return script;
+    std::string script = kBridge;
+    script.replace(script.find("@KEY@"), 5, key);
+    return script;
 }
 
 std::string window_start_url(const AppConfig& config, const WindowConfig& window) {
-  if (config.use_dev_url) return config.dev_url;
-  if (window.url.find("://") != std::string::npos) return window.url;
-  // The landing page is the origin's root, so the web client starts on "/".
-  if (window.url.empty() || window.url == "index.html" || window.url == "/index.html") {
-    return std::string(kLocalOrigin) + "/";
-  }
-  return std::string(kLocalOrigin) + (window.url.front() == '/' ? "" : "/") + window.url;
+    if (config.use_dev_url)
+        return config.dev_url;
+    if (window.url.find("://") != std::string::npos)
+        return window.url;
+    // The landing page is the origin's root, so the web client starts on "/".
+    if (window.url.empty() || window.url == "index.html" || window.url == "/index.html") {
+        return std::string(kLocalOrigin) + "/";
+    }
+    return std::string(kLocalOrigin) + (window.url.front() == '/' ? "" : "/") + window.url;
 }
 
 std::string origin_of(std::string_view url) {
-  const auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(url);
-  return std::string(url.substr(0, url.find_first_of("/?#", scheme_end + 3)));
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos)
+        return std::string(url);
+    return std::string(url.substr(0, url.find_first_of("/?#", scheme_end + 3)));
 }
 
 }  // namespace quorvane::shell

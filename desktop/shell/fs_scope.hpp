@@ -18,34 +18,35 @@ namespace quorvane::shell {
 enum class FsAccess { Read, Write };
 
 class FsScope {
- public:
-  // Patterns: "$DOWNLOAD" (the folder itself), "$DOWNLOAD/**" (everything
-  // below it), or the same forms with an absolute path.
-  FsScope(const BaseDirectories& dirs, const std::vector<std::string>& allow,
-          const std::vector<std::string>& deny);
+  public:
+    // Patterns: "$DOWNLOAD" (the folder itself), "$DOWNLOAD/**" (everything
+    // below it), or the same forms with an absolute path.
+    FsScope(const BaseDirectories& dirs, const std::vector<std::string>& allow,
+            const std::vector<std::string>& deny);
 
-  // The path the operation may use, or an error naming the refused path.
-  // `base_dir` is a folder name of BaseDirectories; without one the path must
-  // be absolute.
-  Result<std::filesystem::path> check(std::string_view path, std::optional<std::string_view> base_dir,
-                                      FsAccess access) const;
+    // The path the operation may use, or an error naming the refused path.
+    // `base_dir` is a folder name of BaseDirectories; without one the path must
+    // be absolute.
+    Result<std::filesystem::path> check(std::string_view path,
+                                        std::optional<std::string_view> base_dir,
+                                        FsAccess access) const;
 
-  // Folders the user picked in the open dialog: readable, with everything
-  // below them, until the application ends.
-  void allow_read_for_session(const std::filesystem::path& folder_or_file, bool recursive);
+    // Folders the user picked in the open dialog: readable, with everything
+    // below them, until the application ends.
+    void allow_read_for_session(const std::filesystem::path& folder_or_file, bool recursive);
 
- private:
-  struct Rule {
-    std::filesystem::path root;
-    bool recursive;
-  };
-  static bool matches(const std::vector<Rule>& rules, const std::filesystem::path& path);
+  private:
+    struct Rule {
+        std::filesystem::path root;
+        bool recursive;
+    };
+    static bool matches(const std::vector<Rule>& rules, const std::filesystem::path& path);
 
-  const BaseDirectories& dirs_;
-  std::vector<Rule> allow_;
-  std::vector<Rule> deny_;
-  mutable std::mutex mutex_;
-  std::vector<Rule> session_read_;
+    const BaseDirectories& dirs_;
+    std::vector<Rule> allow_;
+    std::vector<Rule> deny_;
+    mutable std::mutex mutex_;
+    std::vector<Rule> session_read_;
 };
 
 }  // namespace quorvane::shell
