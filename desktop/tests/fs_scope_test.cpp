@@ -88,6 +88,86 @@ TEST_F(FsScopeTest, RefusesEveryWayOut) {
     EXPECT_EQ(read.payload.get<std::string>().rfind("forbidden path: ", 0), 0u);
 }
 
+// Paths whose real place the scope cannot establish (longer than PATH_MAX
+// once resolved, or through a symlink loop), or that reach a link by way of a
+// folder that does not exist, must not lead every operation out through a
+// link inside Downloads.
+TEST_F(FsScopeTest, NoOperationEscapesThroughALinkTheCheckCouldNotResolve) {
+    fs::create_directories(home.path() / "secret");
+    std::ofstream(home.path() / "secret/key.txt") << "top secret";
+    fs::create_directory_symlink(home.path() / "secret", home.path() / "Fetched/link");
+    fs::create_directory(home.path() / "Fetched/a");
+    fs::create_symlink("loop", home.path() / "Fetched/loop");
+
+    std::string padded;
+    for (int i = 0; i < 900; ++i)
+        padded += "a/../";
+    const std::pair<const char*, std::string> forms[] = {
+        {"padded past PATH_MAX", padded},
+        {"through a symlink loop", "loop/../"},
+        {"through a missing folder", "missing/../"},
+    };
+    struct Operation {
+        const char* command;
+        const char* target;
+        json extra;
+    };
+    const Operation operations[] = {
+        {"plugin:fs|exists", "link/key.txt", json::object()},
+        {"plugin:fs|read_file", "link/key.txt", json::object()},
+        {"plugin:fs|read_text_file", "link/key.txt", json::object()},
+        {"plugin:fs|read_text_file_lines", "link/key.txt", json::object()},
+        {"plugin:fs|read_dir", "link", json::object()},
+        {"plugin:fs|open", "link/key.txt", json::object()},
+        {"plugin:fs|open", "link/opened.txt", {{"write", true}}},
+        {"plugin:fs|write_file", "link/key.txt", {{"data", "b3duZWQ="}}},
+        {"plugin:fs|write_file", "link/written.txt", {{"data", "aGk="}}},
+        {"plugin:fs|mkdir", "link/made", json::object()},
+        {"plugin:fs|mkdir", "link/deep/made", {{"recursive", true}}},
+    };
+    for (const auto& [form, prefix] : forms) {
+        for (const auto& op : operations) {
+            json args = op.extra;
+            args["path"] = prefix + op.target;
+            args["base_dir"] = "download";
+            const auto answer = invoke(*app, op.command, args);
+            // Refused, or (for exists) told nothing is there.
+            EXPECT_TRUE(!answer.ok || answer.payload == json(false))
+                << form << " " << op.command << " " << op.target << ": " << answer.payload;
+        }
+    }
+    EXPECT_EQ(text_of(home.path() / "secret/key.txt"), "top secret");
+    for (const char* made : {"opened.txt", "written.txt", "made", "deep"}) {
+        EXPECT_FALSE(fs::exists(home.path() / "secret" / made)) << made;
+    }
+}
+
+TEST_F(FsScopeTest, LinksThatStayInsideTheScopeStillWork) {
+    fs::create_directories(home.path() / "Fetched/exports/2026");
+    std::ofstream(home.path() / "Fetched/exports/2026/list.csv") << "id\n1\n";
+    fs::create_directory_symlink("exports/2026", home.path() / "Fetched/latest");
+
+    const auto text = invoke(*app, "plugin:fs|read_text_file",
+                             {{"path", "latest/list.csv"}, {"base_dir", "download"}});
+    ASSERT_TRUE(text.ok) << text.payload;
+    EXPECT_EQ(text.payload, "id\n1\n");
+    const auto listing =
+        invoke(*app, "plugin:fs|read_dir", {{"path", "latest"}, {"base_dir", "download"}});
+    ASSERT_TRUE(listing.ok) << listing.payload;
+    EXPECT_EQ(listing.payload,
+              json::parse(R"([{"name":"list.csv","is_directory":false,"is_file":true,)"
+                          R"("is_symlink":false}])"));
+    EXPECT_TRUE(invoke(*app, "plugin:fs|write_file",
+                       {{"path", "latest/more.csv"}, {"base_dir", "download"}, {"data", "aGk="}})
+                    .ok);
+    EXPECT_EQ(text_of(home.path() / "Fetched/exports/2026/more.csv"), "hi");
+    EXPECT_TRUE(
+        invoke(*app, "plugin:fs|mkdir",
+               {{"path", "latest/sub/deeper"}, {"base_dir", "download"}, {"recursive", true}})
+            .ok);
+    EXPECT_TRUE(fs::is_directory(home.path() / "Fetched/exports/2026/sub/deeper"));
+}
+
 TEST(FsScopeUserDirs, FolderDisabledByPointingAtHomeDoesNotOpenTheHome) {
     quorvane::testing::TemporaryHome home;
     std::ofstream(home.path() / ".config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/\"\n"

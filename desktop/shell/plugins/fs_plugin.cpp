@@ -1,13 +1,15 @@
 #include "fs_plugin.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "../base64.hpp"
 #include "../command_table.hpp"
@@ -19,7 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-fs::path scoped(const json& args, App& app, FsAccess access) {
+ScopedPath scoped(const json& args, App& app, FsAccess access) {
     const auto path = required_arg<std::string>(args, "path");
     std::optional<std::string> base;
     if (args.contains("base_dir") && !args.at("base_dir").is_null())
@@ -34,13 +36,37 @@ fs::path scoped(const json& args, App& app, FsAccess access) {
     throw CommandError(what + " " + path.string() + ": " + std::strerror(errno));
 }
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail("failed to open", path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+// Every open goes through the scope's root, link by link: the checked path
+// and the opened file cannot differ. O_NOFOLLOW on the last part: a symlink
+// planted where the file is to be written must not carry the write out of
+// the scope.
+int open_file(const ScopedPath& path, int flags) {
+    const int fd = open_beneath(path, flags);
+    if (fd < 0)
+        fail("failed to open", path.full());
+    return fd;
+}
+
+struct OpenFile : Resource {
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    ~OpenFile() override { ::close(fd); }
+    int fd;
+};
+
+std::string read_all(const ScopedPath& path) {
+    OpenFile file(open_file(path, O_RDONLY));
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        const auto n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail("failed to read", path.full());
+        if (n == 0)
+            return out;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 std::string bytes_of(const json& args) {
@@ -69,22 +95,6 @@ std::string bytes_of(const json& args) {
     return bytes;
 }
 
-// O_NOFOLLOW: a symlink planted where the file is to be written must not
-// carry the write out of the scope (the scope check resolves only links that
-// lead somewhere).
-struct OpenFile : Resource {
-    explicit OpenFile(int descriptor) : fd(descriptor) {}
-    ~OpenFile() override { ::close(fd); }
-    int fd;
-};
-
-int open_file(const fs::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        fail("failed to open", path);
-    return fd;
-}
-
 void write_all(int fd, const std::string& bytes, const fs::path& path) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -98,10 +108,54 @@ void write_all(int fd, const std::string& bytes, const fs::path& path) {
 }
 
 struct LineReader : Resource {
-    explicit LineReader(const fs::path& path) : in(path) {}
-    std::ifstream in;
+    explicit LineReader(int fd) : file(::fdopen(fd, "rb")) {
+        if (file == nullptr)
+            ::close(fd);
+    }
+    ~LineReader() override {
+        if (file != nullptr)
+            std::fclose(file);
+        std::free(line);
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    std::FILE* file;
+    char* line = nullptr;
+    std::size_t capacity = 0;
     std::mutex mutex;
 };
+
+json directory_entries(const ScopedPath& path) {
+    const int fd = open_file(path, O_RDONLY | O_DIRECTORY);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        fail("failed to read directory", path.full());
+    }
+    json entries = json::array();
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat own {};
+        struct stat target {};
+        const bool has_own = ::fstatat(::dirfd(dir), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool has_target = ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0;
+        entries.push_back({{"name", name},
+                           {"is_directory", has_target && S_ISDIR(target.st_mode)},
+                           {"is_file", has_target && S_ISREG(target.st_mode)},
+                           {"is_symlink", has_own && S_ISLNK(own.st_mode)}});
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        errno = error;
+        fail("failed to read directory", path.full());
+    }
+    return entries;
+}
 
 json bytes_json(const std::string& bytes) {
     json out = json::array();
@@ -117,23 +171,27 @@ class FsPlugin : public CommandTablePlugin {
         add(
             "exists",
             [](const json& args, App& app) {
-                std::error_code ec;
-                return json(fs::exists(scoped(args, app, FsAccess::Read), ec));
+                const auto path = scoped(args, app, FsAccess::Read);
+                const int fd = open_beneath(path, O_PATH);
+                if (fd >= 0) {
+                    // A link left at the end is one the check could not
+                    // follow: it leads nowhere.
+                    struct stat st {};
+                    const bool link = ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode);
+                    ::close(fd);
+                    return json(!link);
+                }
+                if (errno == ENOENT || errno == ENOTDIR)
+                    return json(false);
+                fail("failed to look up", path.full());
             },
             worker);
         add(
             "mkdir",
             [](const json& args, App& app) {
                 const auto path = scoped(args, app, FsAccess::Write);
-                std::error_code ec;
-                if (optional_arg<bool>(args, "recursive", false)) {
-                    fs::create_directories(path, ec);
-                } else {
-                    fs::create_directory(path, ec);
-                }
-                if (ec)
-                    throw CommandError("failed to create directory " + path.string() + ": " +
-                                       ec.message());
+                if (make_directory_beneath(path, optional_arg<bool>(args, "recursive", false)) != 0)
+                    fail("failed to create directory", path.full());
                 return json(nullptr);
             },
             worker);
@@ -157,19 +215,7 @@ class FsPlugin : public CommandTablePlugin {
         add(
             "read_dir",
             [](const json& args, App& app) {
-                const auto path = scoped(args, app, FsAccess::Read);
-                std::error_code ec;
-                json entries = json::array();
-                for (const auto& entry : fs::directory_iterator(path, ec)) {
-                    entries.push_back({{"name", entry.path().filename().string()},
-                                       {"is_directory", entry.is_directory()},
-                                       {"is_file", entry.is_regular_file()},
-                                       {"is_symlink", entry.is_symlink()}});
-                }
-                if (ec)
-                    throw CommandError("failed to read directory " + path.string() + ": " +
-                                       ec.message());
-                return entries;
+                return directory_entries(scoped(args, app, FsAccess::Read));
             },
             worker);
         add(
@@ -188,9 +234,9 @@ class FsPlugin : public CommandTablePlugin {
             "read_text_file_lines",
             [](const json& args, App& app) {
                 const auto path = scoped(args, app, FsAccess::Read);
-                auto reader = std::make_shared<LineReader>(path);
-                if (!reader->in)
-                    fail("failed to open", path);
+                auto reader = std::make_shared<LineReader>(open_file(path, O_RDONLY));
+                if (reader->file == nullptr)
+                    fail("failed to open", path.full());
                 return json(app.resources().add(std::move(reader)));
             },
             worker);
@@ -202,9 +248,12 @@ class FsPlugin : public CommandTablePlugin {
                 if (!reader)
                     throw CommandError("resource id is invalid");
                 std::lock_guard lock(reader->mutex);
-                std::string line;
-                if (!std::getline(reader->in, line))
+                const auto n = ::getline(&reader->line, &reader->capacity, reader->file);
+                if (n < 0)
                     return json{{"line", nullptr}, {"done", true}};
+                std::string line(reader->line, static_cast<std::size_t>(n));
+                if (!line.empty() && line.back() == '\n')
+                    line.pop_back();
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
                 return json{{"line", line}, {"done", false}};
@@ -231,7 +280,7 @@ class FsPlugin : public CommandTablePlugin {
                 if (optional_arg<bool>(args, "create", true))
                     flags |= O_CREAT;
                 OpenFile file(open_file(path, flags));
-                write_all(file.fd, bytes, path);
+                write_all(file.fd, bytes, path.full());
                 return json(nullptr);
             },
             worker);
