@@ -29,8 +29,9 @@ class Builder {
 };
 
 // Script that gives the page invoke(), listen() and unlisten() under
-// window.__QUORVANE__. `key` is the per-run secret invocations must carry.
-std::string bridge_script(const std::string& key);
+// window.__QUORVANE__. `key` is the per-run secret invocations must carry;
+// only the top frame of `origin` (scheme, host and port) gets it.
+std::string bridge_script(const std::string& key, const std::string& origin);
 
 // The address the window opens for a configured page name.
 std::string window_start_url(const AppConfig& config, const WindowConfig& window);

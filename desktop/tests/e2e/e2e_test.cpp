@@ -61,6 +61,8 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     EXPECT_FALSE(fs::exists(shell.home() / "outside.txt"));
     EXPECT_FALSE(fs::exists(shell.home() / "escape.txt"));
     EXPECT_EQ(r["no_key"]["ok"], false);
+    EXPECT_EQ(r["replaced_post_message"], json({{"ok", true}, {"value", "0.30.0"}}));
+    EXPECT_EQ(r["keys_seen_by_replacement"], json::array());
 
     EXPECT_EQ(r["hostile_answer"],
               json({{"ok", true}, {"value", "/x/\"); window.pwned = true; (\"</script>"}}));
