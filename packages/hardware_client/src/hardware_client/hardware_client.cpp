@@ -1,5 +1,6 @@
 #include "hardware_client/hardware_client.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -155,8 +156,12 @@ Result<DataMatrix, ScanError> run_scan(HardwareClient& client, MeasurementSettin
                   << kPrefix << "Beginning scan...\n";
     }
 
+    // The switch takes indexes 0 to 7 only: no scan holds more pairs than
+    // that, whatever counts the settings ask for.
+    constexpr std::uint64_t kSwitchPositions = 8;
     std::vector<PairMeasurement> pairs;
-    pairs.reserve(settings.num_front_leads * settings.num_back_leads);
+    pairs.reserve(std::min(settings.num_front_leads, kSwitchPositions) *
+                  std::min(settings.num_back_leads, kSwitchPositions));
     for (std::uint64_t f = 0; f < settings.num_front_leads; ++f) {
         for (std::uint64_t b = 0; b < settings.num_back_leads; ++b) {
             if (const auto connected = connect_electrodes(driver, f, b); !connected) {
