@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "base64.hpp"
 #include "plugins/minisign.hpp"
 #include "plugins/updater_plugin.hpp"
 #include "test_support.hpp"
@@ -81,6 +82,28 @@ TEST(Minisign, VerifiesOnlyTheSignedBytesWithTheRightKey) {
     EXPECT_FALSE(verify(pk.value(), package, tampered_comment).ok());
     EXPECT_FALSE(verify(pk.value(), package, "not a signature").ok());
     EXPECT_FALSE(quorvane::shell::minisign::parse_public_key("untrusted comment: x\nAAAA\n").ok());
+}
+
+TEST(Base64, DecodesTheStandardAlphabetAndRefusesMalformedText) {
+    const struct {
+        const char* text;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"", ""},
+        {"aGk=", "hi"},
+        {"aGk=\n", "hi"},
+        {"eyJhIjoxfQ==", R"({"a":1})"},
+        {"+/+/", "\xfb\xff\xbf"},
+        {"aGk", std::nullopt},
+        {"aG=k", std::nullopt},
+        {"a===", std::nullopt},
+        {"%%%%", std::nullopt},
+        {"aGk-", std::nullopt},
+        {"aG k", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quorvane::shell::base64_decode(c.text), c.bytes) << c.text;
+    }
 }
 
 class UpdaterTest : public ::testing::Test {
