@@ -1,5 +1,9 @@
 #include "hardware_client/hardware_client.hpp"
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -105,6 +109,13 @@ std::uint8_t electrode_byte(std::uint8_t front, std::uint8_t back, bool switch_f
     // pick the back electrode and bits 0-2 the front one.
     const unsigned enable = switch_flag ? 0U : 1U;
     return static_cast<std::uint8_t>((enable << 7U) | ((back & 0x07U) << 3U) | (front & 0x07U));
+}
+
+void use_minimum_timer_slack() noexcept {
+#if defined(__linux__)
+    // Best effort: a refusal leaves the default slack, which only costs time.
+    static_cast<void>(::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL));
+#endif
 }
 
 MeasurementSettings scan_command_settings() noexcept {
