@@ -79,6 +79,19 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     EXPECT_EQ(r["pwned"], false);
     EXPECT_NE(shell.read("stderr.txt").find("Error finding Kestrin device: DeviceNotFound"),
               std::string::npos);
+
+    // The page then opened the same pages under another port of the host: the
+    // bridge stayed away from that origin.
+    std::optional<json> probe;
+    const bool probed = shell.wait_for([&] {
+        auto parsed = json::parse(shell.read("Downloads/port-probe.json"), nullptr, false);
+        if (parsed.is_discarded())
+            return false;
+        probe = std::move(parsed);
+        return true;
+    });
+    ASSERT_TRUE(probed) << "no probe report; program stderr:\n" << shell.read("stderr.txt");
+    EXPECT_EQ(*probe, json({{"bridge", "undefined"}, {"origin", "quorvane://localhost:4321"}}));
 }
 
 TEST(DesktopEndToEnd, ProgramOpensItsPackagedLandingPage) {
