@@ -156,8 +156,9 @@ int main(int argc, char** argv) {
     for (const auto& item : fs::recursive_directory_iterator(root)) {
         if (!item.is_regular_file())
             continue;
+        // Lexically: fs::relative would resolve a linked file to its target's path.
         std::string request_path = "/";
-        request_path += fs::relative(item.path(), root).generic_string();
+        request_path += item.path().lexically_relative(root).generic_string();
         assets.push_back({std::move(request_path), item.path(), {}, {}});
     }
     std::sort(assets.begin(), assets.end(), [](auto& a, auto& b) { return a.path < b.path; });
