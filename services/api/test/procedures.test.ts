@@ -206,6 +206,21 @@ describe('procedures', () => {
       expect(expectOk(await call('scan_tags.list_tags', { session_id: IDS.session }))).toEqual([first]);
     });
 
+    it.each([
+      ['of another clinic', '20000000-0000-4000-8000-0000000000aa', { clinic_id: IDS.otherClinic }],
+      ['that is global but not the session\'s', '20000000-0000-4000-8000-0000000000bb', { global: true as const }],
+    ])('refuses an assessment %s without naming its tags', async (_, assessment_id, ownership) => {
+      await api.seed({ assessments: [{ assessment_id, title: 'Private', objective: 'Theirs', tags: [{ name: 'Resting' }, { name: 'Secret' }], ownership }] });
+      const outcome = await call('scan_tags.tag_scan', { ...tag, assessment_id, tag_name: 'Secret' });
+      expect(outcome).toMatchObject({
+        ok: false,
+        code: 'BAD_REQUEST',
+        message: `Assessment ${assessment_id} is not the assessment of session ${IDS.session}`,
+      });
+      expect(await call('scan_tags.tag_scan', { ...tag, assessment_id })).toMatchObject({ ok: false, code: 'BAD_REQUEST' });
+      expect(expectOk(await call('scan_tags.list_tags', { session_id: IDS.session }))).toEqual([]);
+    });
+
     it('refuses a tag its assessment does not offer', async () => {
       expect(await call('scan_tags.tag_scan', { ...tag, tag_name: 'Running' })).toMatchObject({
         ok: false,
