@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { IDS, SUBJECTS, WORLD, startTestApi, type TestApi } from '@quorvane/api-service';
 import { Quorvane_tRPC_Client, authScopes, type TRPCAuthSession } from '@quorvane/trpc-client';
-import { FakeNativeBridge } from '../../native/fakeBridge';
+import { FakeNativeBridge } from '../../test/fakeNativeBridge';
 import { makeStore } from '../../store/makeStore';
 import { SCAN_SESSION_MANAGER_SLICE_NAME, scanSessionActions as A } from './scanSessionManagerSlice';
 import { startSessionControlLoops, stopSessionControlLoops } from './sessionControlLoops';
