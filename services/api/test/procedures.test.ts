@@ -265,6 +265,28 @@ describe('procedures', () => {
 });
 
 describe('control surface', () => {
+  it('takes no call a web page could make: text bodies and other origins are refused', async () => {
+    const api = await startTestApi();
+    try {
+      await api.seed(WORLD);
+      const attempts: Record<string, string>[] = [
+        { 'content-type': 'text/plain' },
+        {},
+        { 'content-type': 'application/json', origin: 'http://localhost:5173' },
+        { 'content-type': 'application/json', origin: 'https://evil.example' },
+      ];
+      for (const headers of attempts) {
+        const response = await fetch(`${api.server.url}/__test/reset`, { method: 'POST', headers, body: '{}' });
+        expect(response.status).toBeGreaterThanOrEqual(400);
+      }
+      expect(api.server.store.scan(IDS.scan)).toBeDefined();
+      await api.reset();
+      expect(api.server.store.scan(IDS.scan)).toBeUndefined();
+    } finally {
+      await api.close();
+    }
+  });
+
   it('does not exist outside test mode', async () => {
     const server = await startApiServer({
       host: '127.0.0.1',
