@@ -91,6 +91,16 @@ describe('procedures', () => {
     expect(await call(path, input, owner)).toMatchObject({ ok: false, code: 'NOT_FOUND', message });
   });
 
+  it.each([
+    [1e300, 10, 'BAD_REQUEST'],
+    [2 ** 31, 512, 'BAD_REQUEST'],
+    [2 ** 31 - 1, 512, 'ok'],
+  ])('pages from index %d of %d rows: %s', async (page_index, page_size, outcome) => {
+    const answer = await call('scans.query', { type: 'session', session_id: IDS.session, pagination: { page_index, page_size } });
+    if (outcome === 'ok') expect(answer).toEqual({ ok: true, data: [] });
+    else expect(answer).toMatchObject({ ok: false, code: outcome });
+  });
+
   it('validates inputs with the shared schemas and reports every issue', async () => {
     const outcome = await call('scan_tags.tag_scan', {
       scan_id: 'not-a-uuid',
