@@ -50,6 +50,8 @@ it('landing page: entry script size and the long tasks of a cold load', async ()
 
     const longest: number[] = [];
     const total: number[] = [];
+    const scriptMs: number[] = [];
+    const taskMs: number[] = [];
     for (let load = 0; load < COLD_LOADS; load++) {
       // A fresh context each time: nothing cached, nothing compiled.
       const context = await browser.browser.newContext();
@@ -62,9 +64,16 @@ it('landing page: entry script size and the long tasks of a cold load', async ()
           buffered: true,
         });
       });
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Performance.enable');
       await page.goto(site.url);
       await page.getByRole('button', { name: 'Log in' }).waitFor({ timeout: 20_000 });
       await page.waitForTimeout(300);
+      // The main thread's time in scripts and in tasks up to here, as Chromium counts it.
+      const { metrics } = await cdp.send('Performance.getMetrics');
+      const metric = (name: string) => (metrics.find((m) => m.name === name)?.value ?? 0) * 1000;
+      scriptMs.push(metric('ScriptDuration'));
+      taskMs.push(metric('TaskDuration'));
       const tasks = await page.evaluate(() => (window as unknown as { longTasks: number[] }).longTasks);
       longest.push(Math.max(0, ...tasks));
       total.push(tasks.reduce((sum, task) => sum + task, 0));
@@ -78,6 +87,7 @@ it('landing page: entry script size and the long tasks of a cold load', async ()
         `  all scripts       ${kB(allScripts)} raw in ${scripts.length} files`,
         `  longest task      median ${median(longest).toFixed(0)} ms over ${COLD_LOADS} loads (${longest.map((t) => t.toFixed(0)).join(', ')})`,
         `  long tasks total  median ${median(total).toFixed(0)} ms`,
+        `  main thread       median ${median(scriptMs).toFixed(0)} ms in scripts, ${median(taskMs).toFixed(0)} ms in tasks`,
       ].join('\n'),
     );
     expect(longest).toHaveLength(COLD_LOADS);
