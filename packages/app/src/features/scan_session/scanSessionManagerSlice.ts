@@ -83,6 +83,11 @@ export interface ScanSessionManagerState {
   latest_scan_progress_report?: MeasurementProgressReport;
   assessment_details?: Assessment;
   session_notes?: string;
+  /**
+   * The session whose preparation by the loader finished; the workspace opens
+   * only this one, not merely a session whose id the store holds.
+   */
+  prepared_session_id?: string;
 }
 
 export function createInitialScanSessionManagerState(now: number = Date.now()): ScanSessionManagerState {
@@ -241,6 +246,7 @@ const scanSessionManagerSlice = createSlice({
       delete state.session_notes;
       delete state.assessment_details;
       delete state.patient_name;
+      delete state.prepared_session_id;
       state.session_tab_profiles = [];
       state.active_session_tab_profile = null;
       state.rename_active_tab_dialog_open = false;
@@ -387,6 +393,12 @@ const scanSessionManagerSlice = createSlice({
       prepare(request: { scan_tag_ref_id: string; reason: string }) {
         return { payload: { scan_tag_ref_id: request?.scan_tag_ref_id, reason: request?.reason, refused_at: Date.now() } };
       },
+    },
+
+    setSessionPrepared(state, action: PayloadAction<string>) {
+      const session_id = action.payload;
+      if (!isText(session_id) || session_id !== state.session_id) throw new Error('Invalid session ID');
+      state.prepared_session_id = session_id;
     },
 
     setPatientName(state, action: PayloadAction<string | undefined>) {
