@@ -39,9 +39,11 @@ const missing = [
 // closing line of the test command counts it); in CI it is a failure.
 const inCi = !['', '0', 'false'].includes((process.env.CI ?? '').toLowerCase());
 
-it.runIf(inCi)('finds the desktop program and Xvfb', () => {
-  expect(missing).toEqual([]);
-});
+if (missing.length > 0 && inCi) {
+  it('finds the desktop program and Xvfb', () => {
+    expect(missing).toEqual([]);
+  });
+}
 
 describe.skipIf(missing.length > 0)('desktop program sign-in (WebKitGTK)', () => {
   let folder: string;
