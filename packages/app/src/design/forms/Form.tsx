@@ -4,7 +4,6 @@ import { Fragment, useImperativeHandle, useRef, type ReactNode, type Ref } from 
 import { useForm, type DefaultValues, type FieldValues, type Mode, type UseFormReturn } from 'react-hook-form';
 import type { ZodType } from 'zod';
 import { useToast } from '../../contexts/toasts';
-import { cn } from '../../utils/cn';
 import { FormElement } from './form-element';
 import { SubmitContext, type ISubmitContext } from './submit-context';
 
@@ -67,7 +66,8 @@ export function Form<TValues extends FieldValues>({
 
   return (
     <SubmitContext.Provider value={submitContext}>
-      <FormElement id={id} className={cn('flex flex-col gap-4', className)}>
+      {/* The fields one below the other, evenly spaced, unless the caller lays the form out. */}
+      <FormElement id={id} className={className ?? 'flex flex-col gap-4'}>
         <Fragment key={id}>{render({ form })}</Fragment>
       </FormElement>
     </SubmitContext.Provider>
