@@ -149,6 +149,11 @@ export async function startInferenceServer(options: InferenceServerOptions = {})
     }
 
     if (path === REQUEST_LOG_PATH && (request.method === 'GET' || request.method === 'DELETE')) {
+      const refusal = testControlRefusal(request, testMode);
+      if (refusal) {
+        send(response, refusal.status, { error: refusal.error });
+        return;
+      }
       if (request.method === 'DELETE') log = [];
       send(response, 200, log);
       return;

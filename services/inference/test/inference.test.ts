@@ -165,7 +165,7 @@ describe('cross-origin access and failure switch', () => {
 
 describe('request log', () => {
   it('records each endpoint request with its answer and model, and is cleared over HTTP', async () => {
-    await fetch(`${server.url}/_control/requests`, { method: 'DELETE' });
+    await fetch(`${server.url}/_control/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
     await listModels(await issuer.mint({ scope: 'list:inference_models' }));
     await infer(await issuer.mint({ scope: 'inference:inference_models' }), {
       model_name: 'bioelectric-age',
@@ -179,7 +179,7 @@ describe('request log', () => {
       { method: 'POST', path: '/api/inference', status: 200, model: 'bioelectric-age 1.2.0' },
       { method: 'POST', path: '/api/inference', status: 403 },
     ]);
-    await fetch(`${server.url}/_control/requests`, { method: 'DELETE' });
+    await fetch(`${server.url}/_control/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
     expect(server.requests()).toEqual([]);
   });
 });

@@ -120,11 +120,15 @@ export async function inferenceRequests(): Promise<LoggedInferenceRequest[]> {
 }
 
 export async function clearInferenceRequests(): Promise<void> {
-  await fetch(`${inject('inferenceUrl')}/_control/requests`, { method: 'DELETE' });
+  await fetch(`${inject('inferenceUrl')}/_control/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
 }
 
 /** Makes both inference endpoints fail in the named way ('' answers normally again). */
 export async function setInferenceFailure(mode: '' | 'server-error' | 'unauthorized' | 'age-as-text'): Promise<void> {
-  const response = await fetch(`${inject('inferenceUrl')}/_control/failure`, { method: 'PUT', body: mode });
+  const response = await fetch(`${inject('inferenceUrl')}/_control/failure`, {
+    method: 'PUT',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ failure: mode === '' ? null : mode }),
+  });
   if (!response.ok) throw new Error(`setting the inference failure failed: ${await response.text()}`);
 }
