@@ -94,7 +94,7 @@ export async function apiRequests(): Promise<LoggedRequest[]> {
 }
 
 export async function clearApiRequests(): Promise<void> {
-  await fetch(`${inject('apiUrl')}/__test/requests`, { method: 'DELETE' });
+  await fetch(`${inject('apiUrl')}/__test/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
 }
 
 /** Makes the API server fail the named procedures (an empty table clears them). */
@@ -120,11 +120,15 @@ export async function inferenceRequests(): Promise<LoggedInferenceRequest[]> {
 }
 
 export async function clearInferenceRequests(): Promise<void> {
-  await fetch(`${inject('inferenceUrl')}/_control/requests`, { method: 'DELETE' });
+  await fetch(`${inject('inferenceUrl')}/_control/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
 }
 
 /** Makes both inference endpoints fail in the named way ('' answers normally again). */
 export async function setInferenceFailure(mode: '' | 'server-error' | 'unauthorized' | 'age-as-text'): Promise<void> {
-  const response = await fetch(`${inject('inferenceUrl')}/_control/failure`, { method: 'PUT', body: mode });
+  const response = await fetch(`${inject('inferenceUrl')}/_control/failure`, {
+    method: 'PUT',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ failure: mode === '' ? null : mode }),
+  });
   if (!response.ok) throw new Error(`setting the inference failure failed: ${await response.text()}`);
 }
