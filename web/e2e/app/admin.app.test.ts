@@ -22,21 +22,37 @@ async function signedInAt(user: string, landing: string): Promise<Page> {
   return page;
 }
 
-async function adminTool(label: string): Promise<Page> {
-  const page = await signedInAt('Ada Administrator', '/dashboard');
+/**
+ * The administrator lands on the dashboard, or on the patients of the one
+ * clinic an earlier test made, and walks to the tool through the account page:
+ * a fresh load of an admin route happens before the roles are read, and the
+ * guard sends even an administrator away then.
+ */
+async function adminHome(): Promise<Page> {
+  browser = await launchAppBrowser();
+  const page = await openPage(browser.context);
+  await signInFromLanding(page, 'Ada Administrator');
+  await page.waitForURL(new RegExp(`^${APP}/(dashboard|patients\\?)`));
+  await page.getByRole('link', { name: /account/i }).first().click();
   await page.getByRole('link', { name: /Admin Dashboard/ }).click();
   await page.waitForURL(`${APP}/admin`);
+  return page;
+}
+
+async function adminTool(label: string): Promise<Page> {
+  const page = await adminHome();
   await page.getByRole('link', { name: label }).click();
   return page;
 }
 
 describe('administration home', () => {
   it('offers the web build seven tools, without the legacy import', async () => {
-    const page = await adminTool('Manage Users');
-    await page.goBack();
+    const page = await adminHome();
     await page.getByRole('heading', { name: 'Admin Page' }).waitFor();
     const links = page.locator('#page-content-container').getByRole('link');
-    await expect.poll(() => links.allTextContents()).toEqual([
+    // Each label follows its icon, a glyph of the icon font's private-use range.
+    const labels = async () => (await links.allTextContents()).map((text) => text.replace(/[\uE000-\uF8FF]/g, '').trim());
+    await expect.poll(labels).toEqual([
       'Manage Users',
       'Manage Clinics',
       'Create global assessment',
