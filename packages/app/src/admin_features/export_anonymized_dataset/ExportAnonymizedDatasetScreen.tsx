@@ -42,7 +42,8 @@ export function QuorvaneEntireDatasetDetails({ dataset, gatheredAt }: { dataset:
   return (
     <div className="flex w-full flex-row flex-wrap justify-center gap-4">
       {statistics.map(([title, content]) => (
-        <div key={title} className="min-w-[150px]">
+        // One width for every box, so the wrapped rows line up whatever each title's length.
+        <div key={title} className="flex w-[224px]">
           <SessionStatistic title={title} content={content} />
         </div>
       ))}

@@ -5,7 +5,9 @@ import { CreateAssessmentForm } from '../../features/create_assessment_type/Crea
 export function ManageAssessmentsScreen() {
   return (
     <Page backHref="/admin" accountHref="/account" currentHref="/admin/manage_assessments">
-      <CreateAssessmentForm ownership={{ global: true }} />
+      <div className="flex w-full max-w-[576px] flex-col self-center">
+        <CreateAssessmentForm ownership={{ global: true }} />
+      </div>
     </Page>
   );
 }
