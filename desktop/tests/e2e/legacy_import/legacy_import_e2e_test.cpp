@@ -55,8 +55,12 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
     EXPECT_EQ(first_scan.parent_path(), documents / "legacy-good" / "scans");
     EXPECT_EQ(first_scan.filename().string().substr(0, 4), "3e9a");
 
+    auto sorted = [](json list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
     EXPECT_EQ(r["converted"]["clinicians"], 3);
-    EXPECT_EQ(r["converted"]["clinics"], json::array({"Legacy Clinic 1", "Legacy Clinic 2", "Unknown Clinic Name"}));
+    EXPECT_EQ(sorted(r["converted"]["clinics"]), json::array({"Legacy Clinic 1", "Legacy Clinic 2", "Unknown Clinic Name"}));
     EXPECT_EQ(r["converted"]["patients"], 7);
     EXPECT_EQ(r["converted"]["scans"], 9);
     EXPECT_EQ(r["firstScanSample"], 1664);
@@ -84,10 +88,6 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
         {{"type", "SCAN_MEASUREMENT_SETTINGS_INVALID"}, {"id", id('3', 9, h)}},
         {{"type", "JSON_PARSE_ERROR"}, {"id", id('3', 10, h)}},
     });
-    auto sorted = [](json list) {
-        std::sort(list.begin(), list.end());
-        return list;
-    };
     EXPECT_EQ(sorted(r["errors"]), sorted(expected));
 
     // A folder outside the shell's scope is refused by the shell, and the gathering says it failed.

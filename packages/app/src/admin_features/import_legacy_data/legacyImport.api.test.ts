@@ -147,6 +147,26 @@ describe('importing a legacy export into the API server', () => {
     ]);
   });
 
+  it('judges dates of birth as the calendar dates they are, in any local zone', async () => {
+    const zone = process.env.TZ;
+    // West of Greenwich, midnight UTC of 1 January is still the previous year.
+    process.env.TZ = 'America/New_York';
+    try {
+      const nextYear = new Date().getUTCFullYear() + 1;
+      const tree = generateLegacyExport({ practitioners: 1, patientsEach: 2, scansEach: 0 });
+      const [oldest, unborn] = Object.keys(tree.patients);
+      tree.patients[oldest] = tree.patients[oldest].replace('"DOB": "1970-06-15"', '"DOB": "1885-01-01"');
+      tree.patients[unborn] = tree.patients[unborn].replace('"DOB": "1970-06-15"', `"DOB": "${nextYear}-01-01"`);
+      // The export needs a scan file; this one's failure is not what the test looks at.
+      const dir = await exportOnDisk({ ...tree, scans: { [`${legacyId('scans', 1)}.json`]: '{}' } });
+      const conversion = await gatherAndConvert([dir]);
+      expect([...conversion.patients.keys()]).toEqual([legacyId('patients', 1)]);
+      expect(conversion.errors.filter((error) => error.id?.startsWith('2')).map((error) => error.type)).toEqual(['PATIENT_DOB_IN_FUTURE']);
+    } finally {
+      process.env.TZ = zone;
+    }
+  });
+
   it('is refused record by record for a user who is not an administrator', async () => {
     const dir = await exportOnDisk(generateLegacyExport({ practitioners: 1, patientsEach: 1, scansEach: 1 }));
     const result = await uploadLegacyData(await gatherAndConvert([dir]), clinician);
