@@ -155,8 +155,8 @@ describe('importing a legacy export into the API server', () => {
       const nextYear = new Date().getUTCFullYear() + 1;
       const tree = generateLegacyExport({ practitioners: 1, patientsEach: 2, scansEach: 0 });
       const [oldest, unborn] = Object.keys(tree.patients);
-      tree.patients[oldest] = tree.patients[oldest].replace('"DOB": "1970-06-15"', '"DOB": "1885-01-01"');
-      tree.patients[unborn] = tree.patients[unborn].replace('"DOB": "1970-06-15"', `"DOB": "${nextYear}-01-01"`);
+      tree.patients[oldest] = tree.patients[oldest]!.replace('"DOB": "1970-06-15"', '"DOB": "1885-01-01"');
+      tree.patients[unborn] = tree.patients[unborn]!.replace('"DOB": "1970-06-15"', `"DOB": "${nextYear}-01-01"`);
       // The export needs a scan file; this one's failure is not what the test looks at.
       const dir = await exportOnDisk({ ...tree, scans: { [`${legacyId('scans', 1)}.json`]: '{}' } });
       const conversion = await gatherAndConvert([dir]);
