@@ -49,7 +49,7 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
     EXPECT_EQ(r["toasts"], json::array({"Analyzing '" + (documents / "legacy-good").string() + "'",
                                         "Analyzing '" + (documents / "legacy-hostile").string() + "'",
                                         "List of files to upload prepared successfully"}));
-    EXPECT_EQ(r["gathered"], json({{"practitioners", 6}, {"patients", 14}, {"scans", 18}}));
+    EXPECT_EQ(r["gathered"], json({{"practitioners", 6}, {"patients", 14}, {"scans", 19}}));
     // Within one folder the files come in the order the shell lists them, which the platform chooses.
     const fs::path first_scan = r["firstScanPath"].get<std::string>();
     EXPECT_EQ(first_scan.parent_path(), documents / "legacy-good" / "scans");
@@ -87,6 +87,7 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
         {{"type", "SCAN_MEASUREMENT_TIME_IN_FUTURE"}, {"id", id('3', 8, h)}},
         {{"type", "SCAN_MEASUREMENT_SETTINGS_INVALID"}, {"id", id('3', 9, h)}},
         {{"type", "JSON_PARSE_ERROR"}, {"id", id('3', 10, h)}},
+        {{"type", "JSON_PARSE_ERROR"}, {"id", id('3', 11, h)}},
     });
     EXPECT_EQ(sorted(r["errors"]), sorted(expected));
 

@@ -9,7 +9,7 @@ import { NativeCommand } from '../../../native/shellApi';
 import { convert } from '../convertLegacyFiles';
 import { loadAllFilePathsToUpload } from '../gatherLegacyFiles';
 import { nativeLegacyFiles } from '../nativeLegacyFiles';
-import { generateLegacyExport, hostileLegacyExport, type LegacyExportTree, type LegacyKind } from './legacyExportFixtures';
+import { generateLegacyExport, hostileLegacyExport, legacyId, type LegacyExportTree, type LegacyKind } from './legacyExportFixtures';
 
 const KINDS: LegacyKind[] = ['practitioners', 'patients', 'scans'];
 
@@ -31,6 +31,9 @@ async function run(): Promise<unknown> {
   const hostile = await nativeLegacyFiles.join(documents, 'legacy-hostile');
   await writeExport(good, generateLegacyExport({ practitioners: 2, patientsEach: 2, scansEach: 2 }));
   await writeExport(hostile, hostileLegacyExport().tree);
+  // A file that is not UTF-8 at all: the shell must refuse to read it as text, not fail as a whole.
+  const notText = await nativeLegacyFiles.join(hostile, 'scans', `${legacyId('scans', 11, 7)}.json`);
+  await invokeNative(NativeCommand.fsWriteFile, { path: notText, data: btoa(String.fromCharCode(0xff, 0xfe, 0x7b, 0x80, 0x7d)) });
 
   const toasts: string[] = [];
   const toast = ({ message }: { message: string }) => void toasts.push(message);
