@@ -1,4 +1,5 @@
 import type { QuorvaneProcedureProxy } from '@quorvane/trpc-client';
+import { getBuildSetting } from '../../utils/buildSettings';
 import type { LegacyFileConversionResult } from './convertLegacyFiles';
 import type { LegacyUploadErrorRecord } from './legacyUploadErrors';
 
@@ -48,6 +49,11 @@ function isScanAlreadyStored(failure: unknown): boolean {
   return code === 'CONFLICT' || messageOf(failure).toLowerCase().includes('already exists');
 }
 
+/** Development builds say how far a long upload has come; production builds show only the busy button. */
+function logProgress(kind: string, done: number, every: number): void {
+  if (done % every === 0 && getBuildSetting('NODE_ENV') === 'development') console.log(`[legacy upload] ${kind}: ${done} sent`);
+}
+
 function checkKey(kind: string, key: string, id: string): void {
   if (key !== id) throw new Error(`Mismatched ${kind} ID: ${key} !== ${id}`);
 }
@@ -78,11 +84,13 @@ export async function uploadLegacyData(
     } catch (failure) {
       if (alreadyStored?.(failure)) {
         result.alreadyExists[field]++;
-        return;
+      } else {
+        result.failed[field]++;
+        result.errors.push({ id, type: 'UNKNOWN_ERROR', details: messageOf(failure) });
       }
-      result.failed[field]++;
-      result.errors.push({ id, type: 'UNKNOWN_ERROR', details: messageOf(failure) });
     }
+    const done = result.successful[field] + result.alreadyExists[field] + result.failed[field];
+    logProgress(field, done, field === 'scans' ? 25 : 10);
   }
 
   for (const [key, clinician] of conversion.clinicians) {
