@@ -1,18 +1,20 @@
 import { readFile } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import {
   legacyWorkbook,
   textFileRenamedXlsx,
 } from '../../../packages/legacy-app-xlsx-converter/test/workbookFixtures.ts';
 import { CLINICS, USERS } from './fixtures.ts';
-import { APP, launchAppBrowser, openPage, signInFromLanding, toast, type AppBrowser } from './harness.ts';
+import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, toast, type AppBrowser } from './harness.ts';
 
 let browser: AppBrowser | undefined;
 afterEach(async () => {
   await browser?.close();
   browser = undefined;
 });
+// These tests create a clinic and a user; the other files expect the records as seeded.
+afterAll(restoreApiRecords);
 
 async function signedInAt(user: string, landing: string): Promise<Page> {
   browser = await launchAppBrowser();
