@@ -14,6 +14,18 @@ const PATIENTS = [
   { user_id: '3f1b2c4d-0000-4000-8000-000000000002', fullName: 'Theo Brandt', sex: 'male' },
   { user_id: '3f1b2c4d-0000-4000-8000-000000000003', fullName: 'Ines Okafor', sex: 'female' },
 ] as const;
+// A session needs an assessment type; one every clinic may use.
+const STANDARD_ASSESSMENT = {
+  assessment_id: '6e1f0a2b-0c3d-4e5f-8a6b-7c8d9e0f1a00',
+  title: 'Standard Check-up',
+  objective: 'A routine look at how the patient is doing',
+  description: 'Scan at rest, then again after a short walk.',
+  tags: [
+    { name: 'Resting', description: 'Taken at rest', color: '#00bf00' },
+    { name: 'After walking', description: 'Taken after a short walk', color: '#f36e23' },
+  ],
+  ownership: { global: true as const },
+};
 
 function userOf(store: ApiStore, subject: string): string {
   const [user] = store.usersBySubject(subject);
@@ -37,5 +49,6 @@ seedStore(store, {
     riverside && store.patientsOfClinic(riverside.clinic_id).length === 0
       ? PATIENTS.map((patient, index) => ({ ...patient, clinic_id: riverside.clinic_id, addedAt: now - index * 86_400_000 }))
       : [],
+  assessments: store.assessment(STANDARD_ASSESSMENT.assessment_id) ? [] : [STANDARD_ASSESSMENT],
 });
 console.log(`[seed] development records ready in ${settings.databasePath}`);
