@@ -54,20 +54,21 @@ export function CreateUserForm({ onCreated }: { onCreated: () => void }) {
   const [submitting, setSubmitting] = useState(false);
 
   const submit = async (values: NewClinicianUser) => {
+    const fail = (message: string) => createToast({ message, variant: 'failure' });
+    const parsed = newClinicianUserSchema.safeParse(values);
+    if (!parsed.success) return fail('Failed to parse create new user form inputs');
+    if (!auth.isAuthenticated || !trpc.initialized) return fail('tRPC or Auth not ready');
     setSubmitting(true);
     try {
-      const parsed = newClinicianUserSchema.safeParse(values);
-      if (!parsed.success) throw 'Failed to parse create new user form inputs';
-      if (!auth.isAuthenticated || !trpc.initialized) throw 'tRPC or Auth not ready';
       trpc.setAuth(asApiClientSession(auth));
       const uid = await trpc.getClient().admin.users.create_new_quorvane_user.mutate(parsed.data);
       createToast({ message: `Successfully created new user with UID: ${uid}`, variant: 'success', duration: 8000 });
       void mutate(allUsersAdminSWRCacheKey);
       onCreated();
     } catch (failure) {
-      const message = typeof failure === 'string' ? failure : 'Failed to create new user';
-      console.error(message, failure);
-      createToast({ message, variant: 'failure' });
+      // The server's refusal is logged; the administrator is told only that the user was not created.
+      console.error('Failed to create new user', failure);
+      fail(typeof failure === 'string' ? failure : 'Failed to create new user');
     } finally {
       setSubmitting(false);
     }
