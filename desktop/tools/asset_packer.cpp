@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
   std::vector<Asset> assets;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
-    assets.push_back({"/" + fs::relative(item.path(), root).generic_string(), item.path(), {}, {}});
+    // Lexically: fs::relative would resolve a linked file to its target's path.
+    assets.push_back({"/" + item.path().lexically_relative(root).generic_string(), item.path(), {}, {}});
   }
   std::sort(assets.begin(), assets.end(), [](auto& a, auto& b) { return a.path < b.path; });
   if (std::none_of(assets.begin(), assets.end(), [](auto& a) { return a.path == "/index.html"; })) {

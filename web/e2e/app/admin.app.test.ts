@@ -1,6 +1,6 @@
 import { readFile } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import {
   legacyWorkbook,
   textFileRenamedXlsx,
@@ -13,7 +13,9 @@ afterEach(async () => {
   await browser?.close();
   browser = undefined;
 });
-// These tests create a clinic and a user; the other files expect the records as seeded.
+// These tests count the seeded records and create a clinic and a user: they
+// start from the records as seeded, whatever ran before, and leave them so.
+beforeAll(restoreApiRecords);
 afterAll(restoreApiRecords);
 
 async function signedInAt(user: string, landing: string): Promise<Page> {
