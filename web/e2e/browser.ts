@@ -9,18 +9,55 @@ export interface GalleryBrowser {
   close: () => Promise<void>;
 }
 
-/** Debian's Chromium, headless, with a profile of its own that is removed afterwards. */
+const CHROMIUM = {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: [
+    '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync',
+  ],
+};
+const VIEWPORT = { width: 1200, height: 900 };
+
+/** Where the run's one Chromium listens, set by `startSharedChromium` for every test worker. */
+export const SHARED_CHROMIUM_VARIABLE = 'QUORVANE_SHARED_CHROMIUM';
+
+/**
+ * Starts the one Chromium that the browser tests of a run share (each test
+ * gets a fresh context of its own in it), unless a setup of another project
+ * already has. For a Vitest global setup: returns its teardown.
+ */
+export async function startSharedChromium(): Promise<() => Promise<void>> {
+  if (process.env[SHARED_CHROMIUM_VARIABLE]) return async () => {};
+  const server = await chromium.launchServer(CHROMIUM);
+  process.env[SHARED_CHROMIUM_VARIABLE] = server.wsEndpoint();
+  return async () => {
+    delete process.env[SHARED_CHROMIUM_VARIABLE];
+    await server.close();
+  };
+}
+
+/**
+ * A fresh browser context in Debian's headless Chromium: in the run's shared
+ * Chromium when there is one, else in a Chromium of its own with a profile
+ * that is removed afterwards.
+ */
 export async function launchBrowser(): Promise<GalleryBrowser> {
+  const endpoint = process.env[SHARED_CHROMIUM_VARIABLE];
+  if (endpoint) {
+    const browser = await chromium.connect(endpoint);
+    const context = await browser.newContext({ viewport: VIEWPORT });
+    return {
+      browser,
+      context,
+      close: async () => {
+        await context.close();
+        await browser.close();
+      },
+    };
+  }
   const profile = mkdtempSync(join(tmpdir(), 'quorvane-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync',
-    ],
-    viewport: { width: 1200, height: 900 },
-  });
+  const context = await chromium.launchPersistentContext(profile, { ...CHROMIUM, viewport: VIEWPORT });
   return {
     browser: context.browser()!,
     context,

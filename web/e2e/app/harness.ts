@@ -93,7 +93,7 @@ export async function apiRequests(): Promise<LoggedRequest[]> {
 }
 
 export async function clearApiRequests(): Promise<void> {
-  await fetch(`${inject('apiUrl')}/__test/requests`, { method: 'DELETE' });
+  await fetch(`${inject('apiUrl')}/__test/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
 }
 
 /** Makes the API server fail the named procedures (an empty table clears them). */

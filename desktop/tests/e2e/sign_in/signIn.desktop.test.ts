@@ -31,9 +31,19 @@ interface LoggedRequest {
   tokenScopes: string[] | null;
 }
 
-const haveProgram = existsSync(PROGRAM) && spawnSync('which', ['Xvfb']).status === 0;
+const missing = [
+  ...(existsSync(PROGRAM) ? [] : [`the program ${PROGRAM} (the test command builds it)`]),
+  ...(spawnSync('which', ['Xvfb']).status === 0 ? [] : ['Xvfb (scripts/setup installs it)']),
+];
+// On a developer's machine a missing program or display skips the test (the
+// closing line of the test command counts it); in CI it is a failure.
+const inCi = !['', '0', 'false'].includes((process.env.CI ?? '').toLowerCase());
 
-describe.skipIf(!haveProgram)('desktop program sign-in (WebKitGTK)', () => {
+it.runIf(inCi)('finds the desktop program and Xvfb', () => {
+  expect(missing).toEqual([]);
+});
+
+describe.skipIf(missing.length > 0)('desktop program sign-in (WebKitGTK)', () => {
   let folder: string;
   let standIns: Running | undefined;
   let xServer: Running | undefined;

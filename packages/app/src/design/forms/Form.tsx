@@ -4,6 +4,7 @@ import { Fragment, useImperativeHandle, useRef, type ReactNode, type Ref } from 
 import { useForm, type DefaultValues, type FieldValues, type Mode, type UseFormReturn } from 'react-hook-form';
 import type { ZodType } from 'zod';
 import { useToast } from '../../contexts/toasts';
+import { cn } from '../../utils/cn';
 import { FormElement } from './form-element';
 import { SubmitContext, type ISubmitContext } from './submit-context';
 
@@ -66,7 +67,7 @@ export function Form<TValues extends FieldValues>({
 
   return (
     <SubmitContext.Provider value={submitContext}>
-      <FormElement id={id} className={className}>
+      <FormElement id={id} className={cn('flex flex-col gap-4', className)}>
         <Fragment key={id}>{render({ form })}</Fragment>
       </FormElement>
     </SubmitContext.Provider>

@@ -85,8 +85,23 @@ function EngineTableView<TData>({ table, styles, onRowPress, footer_children }: 
           rows.map((row) => (
             <TableRow
               key={row.id}
-              className={cn(look.tableBodyRowClassName, onRowPress && 'cursor-pointer')}
+              className={cn(
+                look.tableBodyRowClassName,
+                onRowPress && 'cursor-pointer focus-visible:outline focus-visible:outline-2 focus-visible:outline-[rgba(59,130,246,0.5)]',
+              )}
               onClick={onRowPress ? () => onRowPress(row) : undefined}
+              // A row that opens something is reached by Tab and opened by Enter or
+              // Space, like a link; keys meant for a control inside the row stay there.
+              tabIndex={onRowPress ? 0 : undefined}
+              onKeyDown={
+                onRowPress
+                  ? (event) => {
+                      if (event.target !== event.currentTarget || (event.key !== 'Enter' && event.key !== ' ')) return;
+                      event.preventDefault();
+                      onRowPress(row);
+                    }
+                  : undefined
+              }
             >
               {row.getVisibleCells().map((cell) => (
                 <TableCell key={cell.id} className={look.tableCellClassName}>
