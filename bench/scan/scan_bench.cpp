@@ -1,5 +1,6 @@
 // Prints how long one complete scan takes against the simulated Kestrin with
 // the scan command's waits (goal: at most 1.005 x the 25,578 ms of waits),
+// with the thread's default timer slack and with the scan thread's minimum,
 // and the mean cost of one request/response exchange with the waits set to 0.
 //   scan_bench [--no-waits-only] [--repeat N]
 
@@ -62,18 +63,26 @@ int main(int argc, char** argv) {
     }
 
     if (with_waits) {
-        const ScanTiming full = timed_scan(hc::scan_command_settings());
-        std::printf(
-            "scan with waits: %.1f ms for %u exchanges; ratio to %.0f ms of waits: %.4f "
-            "(goal <= 1.005)\n",
-            full.milliseconds, full.exchanges, kMandatedWaitMs,
-            full.milliseconds / kMandatedWaitMs);
-        // 49 commutation waits and 245 sample waits: what lies beyond them is
-        // mostly the operating system waking the thread late, not the exchanges.
-        std::printf("beyond the waits: %.1f ms in all, %.0f us per wait\n",
-                    full.milliseconds - kMandatedWaitMs,
-                    (full.milliseconds - kMandatedWaitMs) * 1000.0 / 294.0);
+        // First with the thread's default timer slack, then with the minimum
+        // the scan command's scan thread sets: the difference is what the
+        // setting saves.
+        const auto report = [](const char* slack, const ScanTiming& full) {
+            std::printf(
+                "scan with waits, %s timer slack: %.1f ms for %u exchanges; ratio to %.0f ms of "
+                "waits: %.4f (goal <= 1.005)\n",
+                slack, full.milliseconds, full.exchanges, kMandatedWaitMs,
+                full.milliseconds / kMandatedWaitMs);
+            // 49 commutation waits and 245 sample waits: what lies beyond them is
+            // mostly the operating system waking the thread late, not the exchanges.
+            std::printf("  beyond the waits: %.1f ms in all, %.0f us per wait\n",
+                        full.milliseconds - kMandatedWaitMs,
+                        (full.milliseconds - kMandatedWaitMs) * 1000.0 / 294.0);
+        };
+        report("default", timed_scan(hc::scan_command_settings()));
+        hc::use_minimum_timer_slack();
+        report("minimum (as the scan thread runs)", timed_scan(hc::scan_command_settings()));
     }
+    hc::use_minimum_timer_slack();
 
     auto no_waits = hc::scan_command_settings();
     no_waits.commutation_delay_ms = 0;

@@ -23,8 +23,8 @@ namespace {
 
 void check_scan(const hc::DataMatrix& matrix, const hc::MeasurementSettings& settings,
                 std::size_t reports) {
-    require(reports == settings.num_front_leads * settings.num_back_leads *
-                           settings.num_samples_per_pair,
+    require(reports ==
+                settings.num_front_leads * settings.num_back_leads * settings.num_samples_per_pair,
             "one progress report per sample");
     const double volts = matrix.measurement_settings.input_bus_voltage;
     require(volts >= 0.0 && volts <= 65535.0 / 2000.0, "bus voltage outside the converter's range");
@@ -45,6 +45,12 @@ void check_scan(const hc::DataMatrix& matrix, const hc::MeasurementSettings& set
             }
         }
     }
+}
+
+std::uint64_t lead_count(FuzzedDataProvider& in) {
+    return in.ConsumeIntegralInRange<int>(0, 15) == 0
+               ? in.ConsumeIntegral<std::uint64_t>()
+               : in.ConsumeIntegralInRange<std::uint64_t>(0, 9);
 }
 
 void exercise_commands(hc::QuorvaneKestrinDriverUSB& driver, FuzzedDataProvider& in) {
@@ -88,9 +94,10 @@ void run(FuzzedDataProvider& in) {
             auto client = hc::init_hardware_client(opened);
             if (client) {
                 exercise_commands(*client.value().driver, in);
-                // Small grids, including one lead past the switch's eight, no waits.
-                hc::MeasurementSettings settings{in.ConsumeIntegralInRange<std::uint64_t>(0, 9),
-                                                 in.ConsumeIntegralInRange<std::uint64_t>(0, 9),
+                // Small grids (one lead past the switch's eight included), now
+                // and then absurd counts; never a wait.
+                hc::MeasurementSettings settings{lead_count(in),
+                                                 lead_count(in),
                                                  in.ConsumeIntegralInRange<std::uint64_t>(0, 3),
                                                  0,
                                                  0,
@@ -99,10 +106,11 @@ void run(FuzzedDataProvider& in) {
                                                  140.0};
                 std::size_t reports = 0;
                 const auto observer = [&](const hc::MeasurementProgressReport& report) {
-                    const auto parsed = nlohmann::json::parse(hc::serialize_progress_report(report));
-                    require(parsed.at("measurement_value").get<double>() ==
-                                report.measurement_value,
-                            "progress value changed on the way to text");
+                    const auto parsed =
+                        nlohmann::json::parse(hc::serialize_progress_report(report));
+                    require(
+                        parsed.at("measurement_value").get<double>() == report.measurement_value,
+                        "progress value changed on the way to text");
                     ++reports;
                 };
                 const auto scan = hc::run_scan(client.value(), settings, observer);

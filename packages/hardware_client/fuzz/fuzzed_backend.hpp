@@ -203,15 +203,15 @@ class FuzzedBackend final : public UsbBackend {
     // Success most of the time, otherwise one of libusb's failures.
     int set_up_code() {
         static constexpr std::array<int, 8> kFailures = {
-            kUsbErrorIo,   kUsbErrorAccess,  kUsbErrorNoDevice,   kUsbErrorNotFound,
+            kUsbErrorIo,   kUsbErrorAccess,  kUsbErrorNoDevice,     kUsbErrorNotFound,
             kUsbErrorBusy, kUsbErrorTimeout, kUsbErrorNotSupported, -99};
         const auto pick = in_.ConsumeIntegralInRange<std::size_t>(0, 4 * kFailures.size() - 1);
         return pick < kFailures.size() ? kFailures[pick] : kUsbSuccess;
     }
 
     int transfer_failure() {
-        static constexpr std::array<int, 6> kFailures = {kUsbErrorIo,        kUsbErrorNoDevice,
-                                                         kUsbErrorNotFound,  kUsbErrorTimeout,
+        static constexpr std::array<int, 6> kFailures = {kUsbErrorIo,          kUsbErrorNoDevice,
+                                                         kUsbErrorNotFound,    kUsbErrorTimeout,
                                                          kUsbErrorInterrupted, -42};
         return kFailures[in_.ConsumeIntegralInRange<std::size_t>(0, kFailures.size() - 1)];
     }

@@ -61,7 +61,8 @@ void check_real(double value) {
                 "real is not in its shortest form");
     }
     const auto parsed = nlohmann::json::parse(text);
-    require(same_double(parsed.get<double>(), value), "JSON reader disagrees with the written real");
+    require(same_double(parsed.get<double>(), value),
+            "JSON reader disagrees with the written real");
 }
 
 void check_progress(FuzzedDataProvider& in) {
@@ -71,8 +72,8 @@ void check_progress(FuzzedDataProvider& in) {
     report.sample_index = in.ConsumeIntegral<std::uint8_t>();
     report.measurement_value = any_double(in);
     const auto high = in.ConsumeBool() ? in.ConsumeIntegral<std::uint64_t>() : 0;
-    report.timestamp_ms = (static_cast<hc::TimestampMs>(high) << 64U) |
-                          in.ConsumeIntegral<std::uint64_t>();
+    report.timestamp_ms =
+        (static_cast<hc::TimestampMs>(high) << 64U) | in.ConsumeIntegral<std::uint64_t>();
     const std::string text = hc::serialize_progress_report(report);
     require(text.find_first_of(" \n\t") == std::string::npos, "progress text not compact");
     const auto parsed = nlohmann::json::parse(text);
@@ -155,9 +156,9 @@ void check_matrix(FuzzedDataProvider& in) {
                             static_cast<std::uint64_t>(expected.timestamp_ms),
                         "timestamp");
                 if (std::isfinite(expected.sample_value)) {
-                    require(same_double(sample.at("sample_value").get<double>(),
-                                        expected.sample_value),
-                            "sample value");
+                    require(
+                        same_double(sample.at("sample_value").get<double>(), expected.sample_value),
+                        "sample value");
                 } else {
                     require(sample.at("sample_value").is_null(), "non-finite sample not null");
                 }
