@@ -6,6 +6,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -95,15 +96,15 @@ void run(FuzzedDataProvider& in) {
             if (client) {
                 exercise_commands(*client.value().driver, in);
                 // Small grids (one lead past the switch's eight included), now
-                // and then absurd counts; never a wait.
-                hc::MeasurementSettings settings{lead_count(in),
-                                                 lead_count(in),
-                                                 in.ConsumeIntegralInRange<std::uint64_t>(0, 3),
-                                                 0,
-                                                 0,
-                                                 -1.0,
-                                                 0.001,
-                                                 140.0};
+                // and then absurd counts; never a wait. Absurd front counts
+                // come with at least one back lead: with none, the front loop
+                // would only count to 2^64, which no device answer can stop.
+                const std::uint64_t front = lead_count(in);
+                const std::uint64_t back =
+                    std::max<std::uint64_t>(front > 9 ? 1 : 0, lead_count(in));
+                hc::MeasurementSettings settings{
+                    front, back, in.ConsumeIntegralInRange<std::uint64_t>(0, 3), 0, 0, -1.0,
+                    0.001, 140.0};
                 std::size_t reports = 0;
                 const auto observer = [&](const hc::MeasurementProgressReport& report) {
                     const auto parsed =
