@@ -1,7 +1,7 @@
 import type { BrowserContext, Page, Route } from 'playwright-core';
 import { inject } from 'vitest';
 import { launchBrowser } from '../browser.ts';
-import { PRODUCTION_HOSTS } from './fixtures.ts';
+import { PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
 
 export const APP = PRODUCTION_HOSTS.app;
 
@@ -104,4 +104,21 @@ export async function setApiFaults(faults: Record<string, { error: { code: strin
     body: JSON.stringify(faults),
   });
   if (!response.ok) throw new Error(`setting API faults failed: ${await response.text()}`);
+}
+
+/**
+ * Puts the API server's records back as the set-up seeded them, for a test
+ * file whose changes (a clinic the administrator now owns) would change where
+ * a later file's sign-in lands.
+ */
+export async function restoreApiRecords(): Promise<void> {
+  const apiUrl = inject('apiUrl');
+  const reset = await fetch(`${apiUrl}/__test/reset`, { method: 'POST' });
+  if (!reset.ok) throw new Error(`resetting the API server failed: ${await reset.text()}`);
+  const seeded = await fetch(`${apiUrl}/__test/seed`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(seedFixtures(Date.now())),
+  });
+  if (!seeded.ok) throw new Error(`seeding the API server failed: ${await seeded.text()}`);
 }
