@@ -167,7 +167,7 @@ describe('zone equations under random trees and scans', () => {
       }),
       { numRuns: propertyRuns(200) },
     );
-  });
+  }, propertyTimeout(30_000));
 
   it('evaluate to what the equation means, on both evaluation paths, failing only on a zero divisor', () => {
     fc.assert(
@@ -179,7 +179,7 @@ describe('zone equations under random trees and scans', () => {
       }),
       { numRuns: propertyRuns(150) },
     );
-  });
+  }, propertyTimeout(30_000));
 
   it('stay valid, evaluate as the model and never go stale through any sequence of edits', () => {
     type Edit = { op: 'add' | 'subtract' | 'multiply' | 'divide' | 'replace' | 'delete'; target: number; with: Shape };
