@@ -11,6 +11,7 @@ import { API_AUDIENCE, PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
 declare module 'vitest' {
   export interface ProvidedContext {
     exportUrl: string;
+    exportDir: string;
     identityUrl: string;
     apiUrl: string;
   }
@@ -77,6 +78,7 @@ export default async function setup(project: TestProject) {
   const exported = await serveExport(outDir);
 
   project.provide('exportUrl', exported.url);
+  project.provide('exportDir', outDir);
   project.provide('identityUrl', identityUrl);
   project.provide('apiUrl', api.url);
   return async () => {
