@@ -10,7 +10,7 @@ import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { ToastsProvider } from '../../contexts/toasts';
 import { SessionProvider, signedInAs } from '../../features/auth/testing';
-import { FakeNativeBridge } from '../../native/fakeBridge';
+import { FakeNativeBridge } from '../../test/fakeNativeBridge';
 import { generateLegacyExport, hostileLegacyExport } from './testing/legacyExportFixtures';
 import { writeLegacyExport } from './testing/nodeLegacyFiles';
 
