@@ -97,6 +97,26 @@ describe('budgets of the production export', () => {
     );
     expect(packed).toBeLessThanOrEqual(EXPORT_BUDGET);
   });
+
+  it('packages source maps whose mappings are whole, holding the text of our own sources and none of the libraries\'', () => {
+    const dir = inject('exportDir');
+    const maps = filesUnder(dir).filter((file) => file.endsWith('.js.map'));
+    expect(maps.length).toBeGreaterThan(0);
+    let own = 0;
+    for (const file of maps) {
+      const map = JSON.parse(readFileSync(file, 'utf8')) as { sources: string[]; sourcesContent: (string | null)[]; mappings: string };
+      expect(map.mappings.length, file).toBeGreaterThan(0);
+      expect(map.sourcesContent, file).toHaveLength(map.sources.length);
+      map.sources.forEach((source, i) => {
+        if (source.includes('/node_modules/')) expect(map.sourcesContent[i], source).toBeNull();
+        else if (source.includes('/packages/app/src/')) {
+          expect(map.sourcesContent[i], source).toEqual(expect.any(String));
+          own += 1;
+        }
+      });
+    }
+    expect(own).toBeGreaterThan(0);
+  });
 });
 
 // Long tasks depend on the machine and its load, so they are measured and
