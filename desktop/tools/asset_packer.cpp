@@ -156,9 +156,9 @@ int main(int argc, char** argv) {
     for (const auto& item : fs::recursive_directory_iterator(root)) {
         if (!item.is_regular_file())
             continue;
-        std::string request_path = "/";
-        request_path += fs::relative(item.path(), root).generic_string();
-        assets.push_back({std::move(request_path), item.path(), {}, {}});
+        // Lexically: fs::relative would resolve a linked file to its target's path.
+        assets.push_back(
+            {"/" + item.path().lexically_relative(root).generic_string(), item.path(), {}, {}});
     }
     std::sort(assets.begin(), assets.end(), [](auto& a, auto& b) { return a.path < b.path; });
     if (std::none_of(assets.begin(), assets.end(),

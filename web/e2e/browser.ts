@@ -9,6 +9,9 @@ export interface GalleryBrowser {
   close: () => Promise<void>;
 }
 
+/** SwiftShader's software WebGL, for pages that draw in 3D on a machine without a GPU. */
+export const SOFTWARE_WEBGL_ARGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+
 const CHROMIUM = {
   executablePath: '/usr/bin/chromium',
   headless: true,
@@ -40,11 +43,12 @@ export async function startSharedChromium(): Promise<() => Promise<void>> {
 /**
  * A fresh browser context in Debian's headless Chromium: in the run's shared
  * Chromium when there is one, else in a Chromium of its own with a profile
- * that is removed afterwards.
+ * that is removed afterwards. Software WebGL needs flags of its own, so a
+ * page that draws in 3D always gets its own Chromium.
  */
-export async function launchBrowser(): Promise<GalleryBrowser> {
+export async function launchBrowser({ webgl = false } = {}): Promise<GalleryBrowser> {
   const endpoint = process.env[SHARED_CHROMIUM_VARIABLE];
-  if (endpoint) {
+  if (endpoint && !webgl) {
     const browser = await chromium.connect(endpoint);
     const context = await browser.newContext({ viewport: VIEWPORT });
     return {
@@ -57,7 +61,11 @@ export async function launchBrowser(): Promise<GalleryBrowser> {
     };
   }
   const profile = mkdtempSync(join(tmpdir(), 'quorvane-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, { ...CHROMIUM, viewport: VIEWPORT });
+  const context = await chromium.launchPersistentContext(profile, {
+    ...CHROMIUM,
+    args: [...CHROMIUM.args, ...(webgl ? SOFTWARE_WEBGL_ARGS : [])],
+    viewport: VIEWPORT,
+  });
   return {
     browser: context.browser()!,
     context,

@@ -32,7 +32,21 @@ export function galleryConfig(outDir: string): InlineConfig {
         ],
       },
     },
-    build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 4096 },
+    // The organ viewer's page loads the body model from the web client's public folder.
+    publicDir: `${import.meta.dirname}/../public`,
+    build: {
+      outDir,
+      emptyOutDir: true,
+      chunkSizeWarningLimit: 4096,
+      // The kit's gallery, the analysis components over a generated session, and the organ viewer.
+      rollupOptions: {
+        input: {
+          index: `${import.meta.dirname}/index.html`,
+          analysis: `${import.meta.dirname}/analysis.html`,
+          organs: `${import.meta.dirname}/organs.html`,
+        },
+      },
+    },
   };
 }
 

@@ -23,8 +23,10 @@ std::optional<json> run_page(quorvane::e2e::ShellProcess& shell, std::chrono::se
     std::optional<json> results;
     shell.wait_for(
         [&] {
-            auto parsed = json::parse(shell.read("Downloads/legacy-import-results.json"), nullptr, false);
-            if (parsed.is_discarded()) return false;
+            auto parsed =
+                json::parse(shell.read("Downloads/legacy-import-results.json"), nullptr, false);
+            if (parsed.is_discarded())
+                return false;
             results = std::move(parsed);
             return true;
         },
@@ -46,11 +48,13 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
     const json& r = (*results)["value"];
 
     const fs::path documents = shell.home() / "Documents";
-    EXPECT_EQ(r["toasts"], json::array({"Analyzing '" + (documents / "legacy-good").string() + "'",
-                                        "Analyzing '" + (documents / "legacy-hostile").string() + "'",
-                                        "List of files to upload prepared successfully"}));
+    EXPECT_EQ(r["toasts"],
+              json::array({"Analyzing '" + (documents / "legacy-good").string() + "'",
+                           "Analyzing '" + (documents / "legacy-hostile").string() + "'",
+                           "List of files to upload prepared successfully"}));
     EXPECT_EQ(r["gathered"], json({{"practitioners", 6}, {"patients", 14}, {"scans", 19}}));
-    // Within one folder the files come in the order the shell lists them, which the platform chooses.
+    // Within one folder the files come in the order the shell lists them, which the platform
+    // chooses.
     const fs::path first_scan = r["firstScanPath"].get<std::string>();
     EXPECT_EQ(first_scan.parent_path(), documents / "legacy-good" / "scans");
     EXPECT_EQ(first_scan.filename().string().substr(0, 4), "3e9a");
@@ -60,7 +64,8 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
         return list;
     };
     EXPECT_EQ(r["converted"]["clinicians"], 3);
-    EXPECT_EQ(sorted(r["converted"]["clinics"]), json::array({"Legacy Clinic 1", "Legacy Clinic 2", "Unknown Clinic Name"}));
+    EXPECT_EQ(sorted(r["converted"]["clinics"]),
+              json::array({"Legacy Clinic 1", "Legacy Clinic 2", "Unknown Clinic Name"}));
     EXPECT_EQ(r["converted"]["patients"], 7);
     EXPECT_EQ(r["converted"]["scans"], 9);
     EXPECT_EQ(r["firstScanSample"], 1664);
@@ -93,7 +98,9 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
 
     // A folder outside the shell's scope is refused by the shell, and the gathering says it failed.
     EXPECT_NE(r["outside"].get<std::string>().find("/etc"), std::string::npos) << r["outside"];
-    EXPECT_EQ(r["outsideToasts"], json::array({"Analyzing '/etc'", "Failed to load directories of legacy data to upload!"}));
+    EXPECT_EQ(
+        r["outsideToasts"],
+        json::array({"Analyzing '/etc'", "Failed to load directories of legacy data to upload!"}));
 }
 
 }  // namespace

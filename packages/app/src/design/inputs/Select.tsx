@@ -26,12 +26,14 @@ export interface SelectProps {
   containerClassName?: string;
   dropdownClassName?: string;
   dropdownMenuTitle?: string;
+  /** The id of the label that names this choice (a FormControl's label is "<field>-label"). */
+  'aria-labelledby'?: string;
   ref?: Ref<SelectRef>;
 }
 
 export function Select({
   id, options, multiple = false, defaultValue, onSelect, placeholder, constantPreviewText, iconLeft, disabled = false,
-  containerClassName, dropdownClassName, dropdownMenuTitle, ref,
+  containerClassName, dropdownClassName, dropdownMenuTitle, 'aria-labelledby': labelledBy, ref,
 }: SelectProps) {
   const [selection, setSelection] = useState<SelectSelection>(defaultValue);
   useImperativeHandle(ref, () => ({ value: () => selection }));
@@ -55,7 +57,7 @@ export function Select({
       id={id}
       disabled={disabled}
       aria-disabled={disabled || undefined}
-      aria-labelledby={`${id}-label`}
+      aria-labelledby={labelledBy ?? `${id}-label`}
       aria-describedby={`${id}-preview`}
       className={cn(
         inputRowClassName,

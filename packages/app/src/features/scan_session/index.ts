@@ -32,3 +32,4 @@ export {
   type UseSessionControlLoopsEffectInput,
 } from './useSessionControlLoopsEffect';
 export { ProgressEventWatcher, useScanProgressEventListener } from './useScanProgressEventListener';
+export { failureMessage } from './reportError';
