@@ -76,6 +76,7 @@ export default async function setup(project: TestProject) {
   if (!seeded.ok) throw new Error(`seeding the API server failed: ${await seeded.text()}`);
   const inference = await startInferenceServer({
     port: 0,
+    testMode: true,
     allowedOrigins: [PRODUCTION_HOSTS.app],
     tokens: {
       issuer: `${PRODUCTION_HOSTS.identity}/`,
