@@ -6,7 +6,7 @@ import {
   textFileRenamedXlsx,
 } from '../../../packages/legacy-app-xlsx-converter/test/workbookFixtures.ts';
 import { CLINICS, USERS } from './fixtures.ts';
-import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, toast, type AppBrowser } from './harness.ts';
+import { APP, launchAppBrowser, openPage, restoreApiRecords, savedDownload, signInFromLanding, toast, type AppBrowser } from './harness.ts';
 
 let browser: AppBrowser | undefined;
 afterEach(async () => {
@@ -135,7 +135,7 @@ describe('legacy spreadsheet converter', () => {
     const button = page.getByRole('button', { name: 'Download Old Scan_converted.json' });
     const [download] = await Promise.all([page.waitForEvent('download'), button.click()]);
     expect(download.suggestedFilename()).toBe('Old Scan_converted.json');
-    const saved = JSON.parse(await readFile(await download.path(), 'utf8')) as { matrix: { sample_value: number }[][][] };
+    const saved = JSON.parse(await readFile(await savedDownload(download), 'utf8')) as { matrix: { sample_value: number }[][][] };
     expect(saved.matrix[6][0]).toEqual(Array(5).fill({ sample_value: 160.25 }));
     await expect.poll(() => toast(page, 'Successfully downloaded converted JSON file!').count()).toBe(1);
   });
@@ -167,7 +167,7 @@ describe('anonymised dataset export', () => {
 
     const [download] = await Promise.all([page.waitForEvent('download'), save.click()]);
     expect(download.suggestedFilename()).toBe('anonymized-dataset.json');
-    const text = await readFile(await download.path(), 'utf8');
+    const text = await readFile(await savedDownload(download), 'utf8');
     const file = JSON.parse(text) as Record<string, Record<string, unknown>>;
     expect(Object.keys(file)).toEqual(['scans', 'patients', 'biometrics', 'assessments', 'tags', 'sessions']);
     expect(Object.keys(file.patients)).toHaveLength(25);

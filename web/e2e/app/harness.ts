@@ -1,4 +1,7 @@
-import type { BrowserContext, Page, Route } from 'playwright-core';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { BrowserContext, Download, Page, Route } from 'playwright-core';
 import { inject } from 'vitest';
 import { launchBrowser } from '../browser.ts';
 import { PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
@@ -114,7 +117,7 @@ export async function setApiFaults(faults: Record<string, { error: { code: strin
  */
 export async function restoreApiRecords(): Promise<void> {
   const apiUrl = inject('apiUrl');
-  const reset = await fetch(`${apiUrl}/__test/reset`, { method: 'POST' });
+  const reset = await fetch(`${apiUrl}/__test/reset`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{}' });
   if (!reset.ok) throw new Error(`resetting the API server failed: ${await reset.text()}`);
   const seeded = await fetch(`${apiUrl}/__test/seed`, {
     method: 'POST',
@@ -148,4 +151,14 @@ export async function setInferenceFailure(mode: '' | 'server-error' | 'unauthori
     body: JSON.stringify({ failure: mode === '' ? null : mode }),
   });
   if (!response.ok) throw new Error(`setting the inference failure failed: ${await response.text()}`);
+}
+
+/**
+ * Where a download landed, saved to a file of its own: the browser may run in
+ * another process (the run's shared Chromium), where its own path is not ours.
+ */
+export async function savedDownload(download: Download): Promise<string> {
+  const file = join(mkdtempSync(join(tmpdir(), 'quorvane-download-')), download.suggestedFilename());
+  await download.saveAs(file);
+  return file;
 }

@@ -16,10 +16,13 @@ async function gatePageCode(page: Page): Promise<{ hold: () => void; release: ()
   const landing = await (await fetch(inject('exportUrl'))).text();
   const entry = /src="(\/static\/index-[\w-]+\.js)"/.exec(landing)?.[1];
   expect(entry).toBeDefined();
+  // The entry and what the page preloads with it (the bundler's runtime) are the
+  // root's own code; everything else belongs to a page.
+  const rootCode = new Set([entry, ...[...landing.matchAll(/rel="modulepreload"[^>]*href="([^"]+\.js)"/g)].map((m) => m[1])]);
   let gate = Promise.resolve();
   let open = () => {};
   await page.route(
-    (url) => url.pathname.startsWith('/static/') && url.pathname.endsWith('.js') && url.pathname !== entry,
+    (url) => url.pathname.startsWith('/static/') && url.pathname.endsWith('.js') && !rootCode.has(url.pathname),
     async (route) => {
       await gate;
       await route.fallback();
