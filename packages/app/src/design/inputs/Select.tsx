@@ -25,12 +25,14 @@ export interface SelectProps {
   containerClassName?: string;
   dropdownClassName?: string;
   dropdownMenuTitle?: string;
+  /** The id of the label that names the field (a label's `for` cannot name this element). */
+  labelledBy?: string;
   ref?: Ref<SelectRef>;
 }
 
 export function Select({
   id, options, multiple = false, defaultValue, onSelect, placeholder, constantPreviewText, iconLeft, disabled = false,
-  containerClassName, dropdownClassName, dropdownMenuTitle, ref,
+  containerClassName, dropdownClassName, dropdownMenuTitle, labelledBy, ref,
 }: SelectProps) {
   const [selection, setSelection] = useState<SelectSelection>(defaultValue);
   useImperativeHandle(ref, () => ({ value: () => selection }));
@@ -51,6 +53,7 @@ export function Select({
       id={id}
       role={disabled ? undefined : 'button'}
       aria-disabled={disabled || undefined}
+      aria-labelledby={labelledBy}
       tabIndex={disabled ? undefined : 0}
       className={cn(
         'flex flex-row items-center overflow-x-auto rounded-[6px] border border-black',
