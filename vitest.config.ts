@@ -9,6 +9,7 @@ export default defineConfig({
       'web/vitest.config.ts',
       'web/e2e/vitest.config.ts',
       'web/e2e/app/vitest.config.ts',
+      'web/e2e/workspace/vitest.config.ts',
       'services/*/vitest.config.ts',
       'bench/vitest.config.ts',
       'desktop/tests/e2e/sign_in/vitest.config.ts',
