@@ -13,6 +13,8 @@ import {
 export const selectScanSession = (state: RootState): ScanSessionManagerState => state[SCAN_SESSION_MANAGER_SLICE_NAME];
 
 export const useSessionID = () => useAppSelector((state) => selectScanSession(state).session_id);
+/** The session the loader finished preparing, or absent while none is ready. */
+export const usePreparedSessionID = () => useAppSelector((state) => selectScanSession(state).prepared_session_id);
 export const usePatientID = () => useAppSelector((state) => selectScanSession(state).patient_id);
 export const useClinicID = () => useAppSelector((state) => selectScanSession(state).clinic_id);
 export const usePatientName = () => useAppSelector((state) => selectScanSession(state).patient_name);

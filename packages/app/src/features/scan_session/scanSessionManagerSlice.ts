@@ -67,6 +67,11 @@ export interface ScanSessionManagerState {
   latest_scan_progress_report?: MeasurementProgressReport;
   assessment_details?: Assessment;
   session_notes?: string;
+  /**
+   * The session whose preparation by the loader finished; the workspace opens
+   * only this one, not merely a session whose id the store holds.
+   */
+  prepared_session_id?: string;
 }
 
 export function createInitialScanSessionManagerState(now: number = Date.now()): ScanSessionManagerState {
@@ -217,6 +222,7 @@ const scanSessionManagerSlice = createSlice({
       delete state.session_notes;
       delete state.assessment_details;
       delete state.patient_name;
+      delete state.prepared_session_id;
       state.session_tab_profiles = [];
       state.active_session_tab_profile = null;
       state.rename_active_tab_dialog_open = false;
@@ -323,6 +329,12 @@ const scanSessionManagerSlice = createSlice({
       const queuedAt = state.unuploaded_tags.findIndex((tag) => tag.scan_tag_ref_id === scan_tag_ref_id);
       if (queuedAt < 0) throw new Error(`Tag with UUID ${scan_tag_ref_id} not found in unuploaded tags list`);
       state.unuploaded_tags.splice(queuedAt, 1);
+    },
+
+    setSessionPrepared(state, action: PayloadAction<string>) {
+      const session_id = action.payload;
+      if (!isText(session_id) || session_id !== state.session_id) throw new Error('Invalid session ID');
+      state.prepared_session_id = session_id;
     },
 
     setPatientName(state, action: PayloadAction<string | undefined>) {

@@ -1,0 +1,101 @@
+import { createAssessmentFormSchema, type CreateAssessmentFormType, type OwnershipDefinition } from '@quorvane/common';
+import { useTRPC } from '@quorvane/trpc-client';
+import { useState } from 'react';
+import { FormProvider, useFormState } from 'react-hook-form';
+import { useToast } from '../../contexts/toasts';
+import { Button } from '../../design/button/Button';
+import { Alert } from '../../design/feedback/Alert';
+import { Form } from '../../design/forms/Form';
+import { FormControl, formControlErrorText } from '../../design/forms/FormControl';
+import { Label } from '../../design/forms/label';
+import { TextInput } from '../../design/inputs/TextInput';
+import { useAuth } from '../auth/useAuth';
+import { submitCreateAssessmentForm } from './submitCreateAssessmentForm';
+import { TagFieldArray } from './TagFieldArray';
+
+export const CREATE_ASSESSMENT_FORM_ID = 'create-assessment-form';
+
+export interface CreateAssessmentFormProps {
+  ownership: OwnershipDefinition;
+  hide_title?: boolean;
+  /** Called once the server has created the assessment. */
+  onSuccessfulSubmit?: () => void;
+}
+
+const asText = (value: unknown) => (typeof value === 'string' ? value : undefined);
+
+/** The "Assessment Tags" field: the tag list editor with the list's own errors beneath. */
+function TagsControl({ submitting }: { submitting: boolean }) {
+  const { errors } = useFormState<CreateAssessmentFormType>({ name: 'tags' });
+  const errorText = formControlErrorText(errors.tags, 'tags');
+  return (
+    <div className="flex w-full max-w-[576px] flex-col gap-2">
+      <Label label="Assessment Tags" id="tags" className="text-[#374151]" />
+      <div className="mt-1 w-full" id="tags" role="group" aria-labelledby="tags-label">
+        <TagFieldArray id="tags" submitting={submitting} />
+      </div>
+      {errorText !== '' && <Alert variant="error" title="Input Error" message={errorText} containerClassName="w-full" />}
+      <span className="text-[14px] text-[#6B7280]">Describe the different stages of an assessment.</span>
+    </div>
+  );
+}
+
+export function CreateAssessmentForm({ ownership, hide_title = false, onSuccessfulSubmit }: CreateAssessmentFormProps) {
+  const trpc = useTRPC();
+  const auth = useAuth();
+  const { createToast } = useToast();
+  const [submitting, setSubmitting] = useState(false);
+
+  const onSubmit = async (data: CreateAssessmentFormType) => {
+    setSubmitting(true);
+    let created = false;
+    try {
+      created = await submitCreateAssessmentForm({ data, createToast, trpc, auth });
+    } finally {
+      setSubmitting(false);
+    }
+    if (!created) return;
+    try {
+      onSuccessfulSubmit?.();
+    } catch (error) {
+      console.error('Error after creating assessment: ', error);
+    }
+  };
+
+  return (
+    <Form<CreateAssessmentFormType>
+      id={CREATE_ASSESSMENT_FORM_ID}
+      schema={createAssessmentFormSchema}
+      defaultValues={{ title: '', objective: '', description: '', tags: [], ownership }}
+      onSubmit={onSubmit}
+      className="flex w-full flex-col gap-4"
+      render={({ form }) => (
+        <FormProvider {...form}>
+          {!hide_title && <h2 className="text-[18px] font-bold">Create a new assessment</h2>}
+          <FormControl label="Assessment Title" id="title" control={form.control} disabled={submitting}
+            input={({ field, id }) => (
+              <TextInput id={id} placeholder="Gluten Sensitivity Assessment" disabled={submitting}
+                defaultValue={asText(field.value)} onChangeText={field.onChange} onBlur={field.onBlur} />
+            )} />
+          <FormControl label="Assessment Objective" id="objective" control={form.control} disabled={submitting}
+            description="Give a short description of the assessment's objective."
+            input={({ field, id }) => (
+              <TextInput id={id} placeholder="Assess sensitivity to gluten" disabled={submitting}
+                defaultValue={asText(field.value)} onChangeText={field.onChange} onBlur={field.onBlur} />
+            )} />
+          <FormControl label="Assessment Description" id="description" control={form.control} disabled={submitting}
+            description="Describe the assessment in detail, including what procedures should be adhered to."
+            input={({ field, id }) => (
+              <TextInput id={id} multiline placeholder="Assess basal state, then feed gluten, and then finally assess again"
+                disabled={submitting} defaultValue={asText(field.value)} onChangeText={field.onChange} onBlur={field.onBlur} />
+            )} />
+          <TagsControl submitting={submitting} />
+          <div className="flex flex-row">
+            <Button label="Create Assessment" icon="add" variant="solid" colorScheme="primary" submit
+              disabled={submitting} loading={submitting} />
+          </div>
+        </FormProvider>
+      )}
+    />
+  );
+}

@@ -1,0 +1,2 @@
+export { LoadScanSessionScreen } from './LoadScanSessionScreen';
+export * from './prepareScanSession';

@@ -1,0 +1,212 @@
+import type { Quorvane_tRPC_Context } from '@quorvane/trpc-client';
+import { describe, expect, it, vi } from 'vitest';
+import { makeStore } from '../../store/makeStore';
+import { ASSESSMENT, SESSION_A, SESSION_B, makeSerializedMatrix } from '../scan_session/testing/fixtures';
+import { orderSessionScans, readLoaderQuery, runSessionLoader, type LoaderDependencies } from './prepareScanSession';
+
+const NOW = 1_800_000_000_000;
+const LIMIT = 16_200_000; // 4.5 hours
+const USER = '6b1d3eb8-0d6e-4fc9-8a92-bd6a7f8192a3';
+
+const scan = (scan_id: string, times: { measurement_time?: number; uploaded_at?: number }) => ({
+  scan_id, user_id: USER, patient_id: SESSION_A.patient_id, session_id: SESSION_A.session_id,
+  data: makeSerializedMatrix({ front: 1, back: 1, samples: 1 }), ...times,
+});
+const scanId = (n: number) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
+
+interface ServerAnswers {
+  session?: () => Promise<unknown>;
+  scans?: unknown[];
+  tags?: unknown[];
+  notes?: string | null;
+  profile?: () => Promise<unknown>;
+  assessment?: () => Promise<unknown>;
+}
+
+function fakeServer(answers: ServerAnswers = {}, session = SESSION_A) {
+  const calls: string[] = [];
+  const call = <T>(name: string, answer: () => Promise<T>) => vi.fn(async () => (calls.push(name), answer()));
+  const client = {
+    scan_sessions: {
+      get_scan_session: { query: call('get_scan_session', answers.session ?? (async () => ({ ...session, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }))) },
+      read_notes: { query: call('read_notes', async () => (answers.notes === undefined ? 'Patient was calm' : answers.notes)) },
+      load_session_profile: { query: call('load_session_profile', answers.profile ?? (async () => { throw new Error('No session profile has been saved yet'); })) },
+    },
+    assessments: { get: { query: call('assessments.get', answers.assessment ?? (async () => ASSESSMENT)) } },
+    scans: { query: { query: call('scans.query', async () => answers.scans ?? []) } },
+    scan_tags: { list_tags: { query: call('list_tags', async () => answers.tags ?? []) } },
+  };
+  const trpc = { initialized: true, setAuth: vi.fn(), acquireAccessToken: vi.fn(), getClient: () => client } as unknown as Quorvane_tRPC_Context;
+  return { trpc, client, calls };
+}
+
+function loaderQuery(overrides: Record<string, string> = {}, session = SESSION_A) {
+  return readLoaderQuery(new URLSearchParams({ ...session, session_start_time: String(NOW), patient_name: 'Ann Lee', patient_sex: 'female', ...overrides }));
+}
+
+function harness(trpc: Quorvane_tRPC_Context, { now = NOW, isCurrent = () => true } = {}) {
+  const store = makeStore();
+  const toasts: string[] = [];
+  const addresses: string[] = [];
+  const deps: LoaderDependencies = {
+    trpc, auth: {} as LoaderDependencies['auth'],
+    dispatch: store.dispatch, createToast: ({ variant, message }) => toasts.push(`${variant}: ${message}`),
+    goBack: () => addresses.push('back'), navigate: (href) => addresses.push(href),
+    reportError: () => {}, now: () => now, isCurrent,
+  };
+  const state = () => store.getState()['scan-session-manager'];
+  return { store, deps, toasts, addresses, state };
+}
+
+describe('session loader: order of the scans', () => {
+  it.each([
+    { case: 'measurement times 30, 10, 20', scans: [[1, { measurement_time: 30 }], [2, { measurement_time: 10 }], [3, { measurement_time: 20 }]], order: [2, 3, 1] },
+    { case: 'no measurement time: the upload time places it', scans: [[1, { measurement_time: 30, uploaded_at: 31 }], [2, { uploaded_at: 15 }], [3, { measurement_time: 20, uploaded_at: 40 }]], order: [2, 3, 1] },
+    { case: 'equal times keep the answered order', scans: [[1, { measurement_time: 10 }], [2, { uploaded_at: 10 }], [3, { measurement_time: 5 }]], order: [3, 1, 2] },
+  ] as const)('$case', ({ scans, order }) => {
+    const built = scans.map(([n, times]) => scan(scanId(n), times));
+    expect(orderSessionScans(built).map((s) => s.scan_id)).toEqual(order.map(scanId));
+  });
+
+  it('gives the same order for every order the server answers in', () => {
+    // A mixed order (some by measurement time, some by upload time) must still be one order.
+    const built = [scan(scanId(1), { measurement_time: 50, uploaded_at: 10 }), scan(scanId(2), { uploaded_at: 30 }), scan(scanId(3), { measurement_time: 20, uploaded_at: 60 })];
+    const expected = [scanId(3), scanId(2), scanId(1)];
+    for (const permutation of [[0, 1, 2], [0, 2, 1], [1, 0, 2], [1, 2, 0], [2, 0, 1], [2, 1, 0]]) {
+      expect(orderSessionScans(permutation.map((i) => built[i]!)).map((s) => s.scan_id)).toEqual(expected);
+    }
+  });
+
+  it('fills the store with the scans in order, their tags (repeats kept) and the notes, then opens the workspace', async () => {
+    const { trpc, calls } = fakeServer({
+      scans: [scan(scanId(1), { measurement_time: 30 }), scan(scanId(2), { measurement_time: 10 }), scan(scanId(3), { uploaded_at: 20 })],
+      tags: [
+        { tag_name: 'Baseline', scan_id: scanId(1) }, { tag_name: 'After treatment', scan_id: scanId(2) }, { tag_name: 'Baseline', scan_id: scanId(1) },
+      ],
+    });
+    const { deps, state, addresses, toasts } = harness(trpc);
+    await runSessionLoader(loaderQuery(), deps);
+    expect(state().uploaded_scan_refs).toEqual([
+      { scan_id: scanId(2), scan_finish_time: 10, scan_index: 0, uploaded: true, tags: ['After treatment'] },
+      { scan_id: scanId(3), scan_finish_time: 20, scan_index: 1, uploaded: true },
+      { scan_id: scanId(1), scan_finish_time: 30, scan_index: 2, uploaded: true, tags: ['Baseline', 'Baseline'] },
+    ]);
+    expect(state().uploaded_scan_matrices).toHaveLength(3);
+    expect(state()).toMatchObject({
+      ...SESSION_A, patient_name: 'Ann Lee', patient_sex: 'female', session_notes: 'Patient was calm',
+      assessment_details: ASSESSMENT, view_session_only: false, prepared_session_id: SESSION_A.session_id,
+    });
+    expect(calls[0]).toBe('get_scan_session');
+    expect(toasts).toEqual([]);
+    expect(addresses).toEqual([
+      `/scan_session?session_id=${SESSION_A.session_id}&clinic_id=${SESSION_A.clinic_id}&patient_id=${SESSION_A.patient_id}&patient_name=Ann+Lee&patient_sex=female`,
+    ]);
+  });
+});
+
+describe('session loader: view-only', () => {
+  it.each([
+    { case: 'created just now', created_at: NOW, viewOnly: false },
+    { case: 'created exactly 4.5 hours ago', created_at: NOW - LIMIT, viewOnly: false },
+    { case: 'created 4.5 hours and 1 ms ago', created_at: NOW - LIMIT - 1, viewOnly: true },
+    { case: 'created 5 hours in the future', created_at: NOW + 5 * 3_600_000, viewOnly: true },
+  ])('a session $case opens view-only: $viewOnly', async ({ created_at, viewOnly }) => {
+    const { trpc } = fakeServer({ session: async () => ({ ...SESSION_A, user_id: USER, created_at, assessment_id: ASSESSMENT.assessment_id }) });
+    const { deps, state, toasts, addresses } = harness(trpc);
+    await runSessionLoader(loaderQuery(), deps);
+    expect(state().view_session_only).toBe(viewOnly);
+    expect(toasts).toEqual(viewOnly ? ['primary: Note: Scan session has expired; cannot add new scans to it'] : []);
+    expect(addresses[0]).toMatch(/^\/scan_session\?/);
+  });
+
+  it('decides from the time the server holds, not from a start time edited in the address', async () => {
+    const { trpc } = fakeServer({ session: async () => ({ ...SESSION_A, user_id: USER, created_at: NOW - 2 * LIMIT, assessment_id: ASSESSMENT.assessment_id }) });
+    const { deps, state } = harness(trpc);
+    await runSessionLoader(loaderQuery({ session_start_time: String(NOW) }), deps);
+    expect(state().view_session_only).toBe(true);
+  });
+});
+
+describe('session loader: failures and fallbacks', () => {
+  it.each([
+    { case: 'no session id', query: { session_id: '' } as Record<string, string>, toast: 'failure: Invalid session parameters' },
+    { case: 'a start time beginning with a letter', query: { session_start_time: 'x1800' } as Record<string, string>, toast: 'failure: Invalid session start time' },
+  ])('$case goes back with the failure and reads nothing', async ({ query, toast }) => {
+    const { trpc, calls } = fakeServer();
+    const { deps, toasts, addresses } = harness(trpc);
+    await runSessionLoader(loaderQuery(query), deps);
+    expect(toasts).toEqual([toast]);
+    expect(addresses).toEqual(['back']);
+    expect(calls).toEqual([]);
+  });
+
+  it('reads a start time of digits followed by letters as its digits', async () => {
+    const { trpc } = fakeServer();
+    const { deps, addresses } = harness(trpc);
+    await runSessionLoader(loaderQuery({ session_start_time: `${NOW}abc` }), deps);
+    expect(addresses[0]).toMatch(/^\/scan_session\?/);
+  });
+
+  it.each([
+    { case: 'the session has no assessment', answers: { session: async () => ({ ...SESSION_A, user_id: USER, created_at: NOW }) }, toast: 'failure: Invalid session assessment ID' },
+    { case: 'reading the session fails', answers: { session: async () => { throw new Error('Scan session not found'); } }, toast: 'failure: Scan session not found' },
+    { case: 'one of the five reads fails', answers: { assessment: async () => { throw new Error('down'); } }, toast: 'failure: Error loading all data required to prepare scan session on client' },
+    { case: 'the assessment does not validate', answers: { assessment: async () => ({ ...ASSESSMENT, title: 'x' }) }, toast: 'failure: Invalid assessment details' },
+    { case: 'a scan has no time at all', answers: { scans: [scan(scanId(9), {})] }, toast: `failure: Scan ${scanId(9)} has no finish time` },
+  ])('$case: goes back with the failure and the session is not marked prepared', async ({ answers, toast }) => {
+    const { trpc } = fakeServer(answers as ServerAnswers);
+    const { deps, toasts, addresses, state } = harness(trpc);
+    await runSessionLoader(loaderQuery(), deps);
+    expect(toasts).toEqual([toast]);
+    expect(addresses).toEqual(['back']);
+    expect(state().session_id).toBe(SESSION_A.session_id);
+    expect(state().prepared_session_id).toBeUndefined();
+  });
+
+  it('without notes, a global profile or a valid sex: no notes, one active "New Tab", no sex stored or passed on', async () => {
+    const { trpc } = fakeServer({ notes: null });
+    const { deps, state, addresses } = harness(trpc);
+    await runSessionLoader(loaderQuery({ patient_sex: 'other' }), deps);
+    expect(state().session_notes).toBeUndefined();
+    expect(state().patient_sex).toBeUndefined();
+    expect(state().session_tab_profiles.map((tab) => tab.tab_name)).toEqual(['New Tab']);
+    expect(state().active_session_tab_profile).toBe(state().session_tab_profiles[0]!.tab_id);
+    expect(addresses[0]).not.toContain('patient_sex');
+  });
+
+  it('makes the first of three saved tabs active', async () => {
+    const tab = (n: number) => ({ tab_name: `Tab ${n}`, tab_id: scanId(100 + n), layout: { tiles: [{ tile_id: scanId(200 + n), component_id: 'SELECT_COMPONENT', component_options: {} }], mosaic_layout: scanId(200 + n) } });
+    const profile = { profile_id: scanId(300), profile_name: 'Default Profile', tabs: [tab(1), tab(2), tab(3)], ownership: { global: true }, created_at: 1, updated_at: 2 };
+    const { trpc } = fakeServer({ profile: async () => profile });
+    const { deps, state } = harness(trpc);
+    await runSessionLoader(loaderQuery(), deps);
+    expect(state().session_tab_profiles).toHaveLength(3);
+    expect(state().active_session_tab_profile).toBe(scanId(101));
+  });
+});
+
+describe('session loader: an overtaken run', () => {
+  it('writes nothing and opens nothing once a newer run has started', async () => {
+    let answerSlowSession!: () => void;
+    const slow = fakeServer({
+      session: () => new Promise((resolve) => { answerSlowSession = () => resolve({ ...SESSION_A, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }); }),
+      scans: [scan(scanId(1), { measurement_time: 1 })],
+      notes: 'from A',
+    });
+    const fast = fakeServer({ notes: 'from B' }, SESSION_B);
+    let latest = 1;
+    const { store, toasts, addresses, deps } = harness(slow.trpc);
+    const runA = runSessionLoader(loaderQuery(), { ...deps, isCurrent: () => latest === 1 });
+    latest = 2;
+    await runSessionLoader(loaderQuery({}, SESSION_B), { ...deps, trpc: fast.trpc, isCurrent: () => latest === 2 });
+    answerSlowSession();
+    await runA;
+    const state = store.getState()['scan-session-manager'];
+    expect(state).toMatchObject({ session_id: SESSION_B.session_id, prepared_session_id: SESSION_B.session_id, session_notes: 'from B' });
+    expect(state.uploaded_scan_refs).toEqual([]);
+    expect(slow.calls).toEqual(['get_scan_session']);
+    expect(addresses).toHaveLength(1);
+    expect(addresses[0]).toContain(SESSION_B.session_id);
+    expect(toasts).toEqual([]);
+  });
+});

@@ -1,0 +1,2 @@
+export { PatientOverviewScreen } from './PatientOverviewScreen';
+export { patientHref, readPatientQuery, type PatientQuery } from './patientLinks';

@@ -1,0 +1,74 @@
+import type { ScanSession } from '@quorvane/common';
+import { useTRPC } from '@quorvane/trpc-client';
+import { useMemo } from 'react';
+import useSWR from 'swr';
+import { useToast } from '../../contexts/toasts';
+import { useInAppNavigate } from '../../design/navigation';
+import { DataTable } from '../../design/table/DataTable';
+import { useAvailableAssessments } from '../../hooks/useAvailableAssessments';
+import { asApiClientSession, useAuth } from '../auth/useAuth';
+import { SESSIONS_TABLE_HIDDEN_COLUMNS, loadScanSessionHref, sessionsTableColumns, toSessionsTableRows } from './sessionsTable';
+
+export interface PastSessionsTableProps {
+  clinic_id: string;
+  patient_id: string;
+  patient_name?: string;
+  patient_sex?: 'male' | 'female';
+}
+
+export function patientSessionsCacheKey(clinic_id: string, patient_id: string): string {
+  return `/api/scan_sessions/clinic/${clinic_id}/patient/${patient_id}`;
+}
+
+function usePatientSessions(clinic_id: string, patient_id: string) {
+  const trpc = useTRPC();
+  const auth = useAuth();
+  return useSWR(auth.isLoading ? null : patientSessionsCacheKey(clinic_id, patient_id), async (): Promise<ScanSession[]> => {
+    if (!trpc.initialized) throw new Error('tRPC client not ready');
+    try {
+      trpc.setAuth(asApiClientSession(auth));
+    } catch {
+      // The call below fails on its own without a session.
+    }
+    try {
+      return await trpc
+        .getClient()
+        .scan_sessions.list_scan_sessions.query({ patient_id, clinic_id }, { context: { requiredScopes: ['read:scan'] } });
+    } catch (error) {
+      throw new Error(error instanceof Error ? error.message : String(error));
+    }
+  });
+}
+
+/** The patient's sessions in the clinic; a row opens its session through the loader. */
+export function PastSessionsTable({ clinic_id, patient_id, patient_name, patient_sex }: PastSessionsTableProps) {
+  const sessions = usePatientSessions(clinic_id, patient_id);
+  const assessments = useAvailableAssessments(clinic_id);
+  const { createToast } = useToast();
+  const navigate = useInAppNavigate();
+  const rows = useMemo(() => toSessionsTableRows(sessions.data, assessments.data), [sessions.data, assessments.data]);
+  const loading = (sessions.isLoading && sessions.data === undefined) || (assessments.isLoading && assessments.data === undefined);
+
+  return (
+    <DataTable
+      columns={sessionsTableColumns}
+      data={rows}
+      loading={loading}
+      dataTypeName="Past Sessions"
+      defaultHiddenColumns={SESSIONS_TABLE_HIDDEN_COLUMNS}
+      onRowPress={(row) => {
+        const session_id: unknown = row.original.session_id;
+        if (typeof session_id !== 'string') {
+          createToast({ message: 'Failed to get session ID from row', variant: 'failure' });
+          return;
+        }
+        const found = rows.find((candidate) => candidate.session_id === session_id);
+        if (found === undefined) {
+          createToast({ message: `Failed to find scan session with ID ${session_id}`, variant: 'failure' });
+          return;
+        }
+        navigate(loadScanSessionHref(found, { clinic_id, patient_id, patient_name, patient_sex }));
+      }}
+    />
+  );
+}

@@ -1,0 +1,1 @@
+export { PreviewAssessmentInfo, type PreviewAssessmentInfoProps } from './PreviewAssessmentInfo';

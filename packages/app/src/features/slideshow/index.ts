@@ -1,0 +1,2 @@
+export { Slideshow, slideIndex, type SlideDetails, type SlideshowProps } from './Slideshow';
+export { howToApplyElectrodesSlides } from './howToApplyElectrodesSlides';

@@ -1,0 +1,1 @@
+export { LoadScanSessionScreen as default } from '@quorvane/app/features/load_scan_session/LoadScanSessionScreen.tsx';
