@@ -24,15 +24,16 @@ declare global {
   }
 }
 
-function installFakeShell(settings: FakeKestrinSettings) {
-  const listeners = new Map<string, Map<number, (event: unknown) => void>>();
+// Plain script text: it runs in the page as it stands, untouched by the test's compiler.
+const INSTALL_FAKE_SHELL = `function installFakeShell(settings) {
+  const listeners = new Map();
   let nextId = 1;
-  const state: FakeShellState = { ...settings, scans: 0, invocations: [], downloads: [], progressEvents: 0 };
+  const state = { ...settings, scans: 0, invocations: [], downloads: [], progressEvents: 0 };
   window.__FAKE_KESTRIN__ = state;
-  const emit = (event: string, payload: unknown) => {
+  const emit = (event, payload) => {
     for (const [id, handler] of listeners.get(event) ?? []) handler({ event, id, payload });
   };
-  const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
   async function scan() {
     const scanNumber = state.scans++;
@@ -66,7 +67,7 @@ function installFakeShell(settings: FakeKestrinSettings) {
   }
 
   window.__QUORVANE__ = {
-    async invoke(command: string, args?: Record<string, unknown>) {
+    async invoke(command, args) {
       state.invocations.push(command);
       if (command === 'run_kestrin_usb_test') {
         if (state.failNext !== undefined) {
@@ -77,13 +78,13 @@ function installFakeShell(settings: FakeKestrinSettings) {
         return await scan();
       }
       if (command === 'plugin:fs|write_file') {
-        state.downloads.push(args as FakeShellState['downloads'][number]);
+        state.downloads.push(args);
         return null;
       }
       if (command === 'plugin:app|version') return '0.30.0';
-      throw `Command ${command} not found`;
+      throw 'Command ' + command + ' not found';
     },
-    listen(event: string, handler: (event: unknown) => void) {
+    listen(event, handler) {
       const id = nextId++;
       const forEvent = listeners.get(event) ?? new Map();
       forEvent.set(id, handler);
@@ -92,10 +93,12 @@ function installFakeShell(settings: FakeKestrinSettings) {
         forEvent.delete(id);
       });
     },
-  } as never;
+  };
 }
+
+`;
 
 /** The fake as a script for addInitScript. */
 export function fakeShellScript(settings: FakeKestrinSettings): string {
-  return `(${installFakeShell.toString()})(${JSON.stringify(settings)});`;
+  return `(${INSTALL_FAKE_SHELL})(${JSON.stringify(settings)});`;
 }

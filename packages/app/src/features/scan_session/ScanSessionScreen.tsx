@@ -2,7 +2,7 @@ import { useEffect, useRef } from 'react';
 import { Skeleton } from '../../design/feedback/Skeleton';
 import { Page } from '../../design/frame/Page';
 import { useCurrentQuery, useInAppReplace } from '../../design/navigation';
-import { useClinicID, usePatientID, useSessionID } from './scanSessionAccessors';
+import { useClinicID, usePatientID, usePreparedSessionID, useSessionID } from './scanSessionAccessors';
 import { ProgressEventWatcher } from './useScanProgressEventListener';
 import { SessionLogicEffectsComponent, type LoopTimerRef } from './useSessionControlLoopsEffect';
 import { MosaicLayoutComponent } from './workspace/MosaicLayoutComponent';
@@ -52,6 +52,7 @@ export function ScanSessionScreen({ tab_layout_component }: { tab_layout_compone
   const parameters = readParameters(useCurrentQuery());
   const replace = useInAppReplace();
   const stored = { session_id: useSessionID(), patient_id: usePatientID(), clinic_id: useClinicID() };
+  const preparedSession = usePreparedSessionID();
   const controlLoopTimerRef: LoopTimerRef = useRef(null);
   const scanUploadLoopTimerRef: LoopTimerRef = useRef(null);
   const tagUploadLoopTimerRef: LoopTimerRef = useRef(null);
@@ -60,6 +61,8 @@ export function ScanSessionScreen({ tab_layout_component }: { tab_layout_compone
   const prepared =
     Boolean(session_id && patient_id && clinic_id) &&
     stored.session_id === session_id &&
+    // A preparation that failed part-way leaves the ids in the store, but not this mark.
+    preparedSession === session_id &&
     stored.patient_id === patient_id &&
     stored.clinic_id === clinic_id;
 
