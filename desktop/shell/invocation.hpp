@@ -4,44 +4,46 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace quorvane::shell {
 
 class Responder {
- public:
-  // `deliver(ok, payload)`: payload is the result as JSON, or the error text.
-  using Deliver = std::function<void(bool ok, nlohmann::json payload)>;
-  explicit Responder(Deliver deliver) : deliver_(std::move(deliver)) {}
-  Responder(const Responder&) = delete;
-  Responder& operator=(const Responder&) = delete;
-  // A command that forgets to answer must not leave the page's promise hanging.
-  ~Responder() {
-    if (!answered_.exchange(true)) deliver_(false, "command ended without an answer");
-  }
+  public:
+    // `deliver(ok, payload)`: payload is the result as JSON, or the error text.
+    using Deliver = std::function<void(bool ok, nlohmann::json payload)>;
+    explicit Responder(Deliver deliver) : deliver_(std::move(deliver)) {}
+    Responder(const Responder&) = delete;
+    Responder& operator=(const Responder&) = delete;
+    // A command that forgets to answer must not leave the page's promise hanging.
+    ~Responder() {
+        if (!answered_.exchange(true))
+            deliver_(false, "command ended without an answer");
+    }
 
-  void resolve(nlohmann::json value) {
-    if (!answered_.exchange(true)) deliver_(true, std::move(value));
-  }
-  void reject(std::string message) {
-    if (!answered_.exchange(true)) deliver_(false, std::move(message));
-  }
+    void resolve(nlohmann::json value) {
+        if (!answered_.exchange(true))
+            deliver_(true, std::move(value));
+    }
+    void reject(std::string message) {
+        if (!answered_.exchange(true))
+            deliver_(false, std::move(message));
+    }
 
- private:
-  Deliver deliver_;
-  std::atomic<bool> answered_{false};
+  private:
+    Deliver deliver_;
+    std::atomic<bool> answered_{false};
 };
 
 struct Invocation {
-  std::string command;
-  nlohmann::json args = nlohmann::json::object();
-  std::string window;
-  std::shared_ptr<Responder> responder;
+    std::string command;
+    nlohmann::json args = nlohmann::json::object();
+    std::string window;
+    std::shared_ptr<Responder> responder;
 
-  void resolve(nlohmann::json value) const { responder->resolve(std::move(value)); }
-  void reject(std::string message) const { responder->reject(std::move(message)); }
+    void resolve(nlohmann::json value) const { responder->resolve(std::move(value)); }
+    void reject(std::string message) const { responder->reject(std::move(message)); }
 };
 
 }  // namespace quorvane::shell

@@ -11,18 +11,20 @@ constexpr std::string_view kScanCommand = "run_kestrin_usb_test";
 }
 
 bool dispatch_command(shell::Invocation& invocation, shell::App& app) {
-  if (invocation.command != kScanCommand) return false;
-  app.runtime().spawn([inv = std::move(invocation), &app]() mutable { scan_command_task(std::move(inv), app); });
-  return true;
+    if (invocation.command != kScanCommand)
+        return false;
+    app.runtime().spawn(
+        [inv = std::move(invocation), &app]() mutable { scan_command_task(std::move(inv), app); });
+    return true;
 }
 
 void scan_command_task(shell::Invocation invocation, shell::App& appHandle) {
-  auto answer = run_kestrin_usb_test(appHandle);
-  if (auto* matrix = std::get_if<nlohmann::json>(&answer)) {
-    invocation.resolve(std::move(*matrix));
-  } else {
-    invocation.reject(std::get<std::string>(std::move(answer)));
-  }
+    auto answer = run_kestrin_usb_test(appHandle);
+    if (auto* matrix = std::get_if<nlohmann::json>(&answer)) {
+        invocation.resolve(std::move(*matrix));
+    } else {
+        invocation.reject(std::get<std::string>(std::move(answer)));
+    }
 }
 
 }  // namespace quorvane

@@ -446,9 +446,12 @@ TEST(ScanCommandSetting, ScenarioNamesPickTheSimulatedDeviceAndUnknownNamesFindN
         bool finds_device;
         bool complains;
     } cases[] = {
-        {"healthy", true, false},    {"claim-access", true, false},  // found; its fault comes at
-                                                                     // the claim
-        {"no-device", false, false}, {"Healthy", false, true},      {"healthy ", false, true},
+        {"healthy", true, false},
+        {"claim-access", true, false},  // found; its fault comes at
+                                        // the claim
+        {"no-device", false, false},
+        {"Healthy", false, true},
+        {"healthy ", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
