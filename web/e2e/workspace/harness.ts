@@ -65,7 +65,7 @@ export async function launchWorkspaceBrowser(
 /** The sign-in page starts the hosted sign-in at once; the fixture user's button signs in. */
 export async function signIn(page: Page, userName: string): Promise<void> {
   await page.goto(`${DESKTOP_ORIGIN}/auth/login`);
-  await page.waitForURL(`${PRODUCTION_HOSTS.identity}/**`);
+  await page.waitForURL(`${PRODUCTION_HOSTS.identity}/**`, { timeout: 60_000 });
   await page.getByRole('button', { name: new RegExp(userName) }).click();
   await page.waitForURL((url) => url.origin === DESKTOP_ORIGIN && !url.pathname.startsWith('/auth/'), { timeout: 30_000 });
 }

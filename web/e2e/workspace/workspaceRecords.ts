@@ -78,3 +78,46 @@ export function defaultWorkspaceProfile(now = Date.now()) {
     ],
   };
 }
+
+/** The benchmark's profile: the scanning and records tabs, the organ views and the analysis views. */
+export function benchWorkspaceProfile(now = Date.now()) {
+  const profile = defaultWorkspaceProfile(now);
+  const more = (n: number) => id(200 + n);
+  profile.tabs.push(
+    {
+      tab_id: more(0),
+      tab_name: 'Organ Viewer',
+      layout: {
+        tiles: [
+          { tile_id: more(1), component_id: 'BODY_3D_VIEW', component_options: {} },
+          { tile_id: more(2), component_id: 'ORGAN_VALUE_CHART', component_options: {} },
+          { tile_id: more(3), component_id: 'ORGAN_VALUE_PIE', component_options: {} },
+        ],
+        mosaic_layout: {
+          direction: 'row',
+          splitPercentage: 41.18581259925887,
+          first: more(1),
+          second: { direction: 'column', first: more(2), second: more(3), splitPercentage: 50 },
+        },
+      } as never,
+    },
+    {
+      tab_id: more(10),
+      tab_name: 'Analysis',
+      layout: {
+        tiles: [
+          { tile_id: more(11), component_id: 'SESSION_STATISTICS', component_options: { visible_session_statistics: ['num_scans', 'selected_scan_mean', 'scan_progress'] } },
+          { tile_id: more(12), component_id: 'HISTOGRAM', component_options: { zones_group_id: MEAN_ZONES_GROUP_ID } },
+          { tile_id: more(13), component_id: 'SCAN_DATAMATRIX', component_options: {} },
+        ],
+        mosaic_layout: {
+          direction: 'column',
+          splitPercentage: 30,
+          first: more(11),
+          second: { direction: 'row', first: more(12), second: more(13), splitPercentage: 50 },
+        },
+      } as never,
+    },
+  );
+  return profile;
+}
