@@ -127,28 +127,37 @@ export async function startDesktopWorld(extraRecords: Record<string, unknown>): 
   }
 }
 
-const literal = (text: string) => (text.includes('"') ? `'${text}'` : `"${text}"`);
+// Finds a shown element by its visible name, as a person reads it: the icon
+// font's glyphs (private-use characters) and extra spaces left out.
+const FIND_BY_NAME = `
+  const [name, selector, prefix] = arguments;
+  const clean = (text) => (text || '').replace(/[\\uE000-\\uF8FF]/g, '').replace(/\\s+/g, ' ').trim();
+  for (const element of document.querySelectorAll(selector)) {
+    const box = element.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) continue;
+    const text = clean(element.textContent);
+    if (text === name || (prefix && text.startsWith(name)) || element.getAttribute('aria-label') === name) return element;
+  }
+  return null;
+`;
 
-/** Waits for, and returns, the first element the XPath finds that is shown. */
-export async function waitForXPath(session: WebDriverSession, xpath: string, limitMs = 30_000): Promise<Element> {
-  return waitFor(`an element at ${xpath}`, async () => {
-    for (const element of await session.findXPath(xpath)) {
-      const shown = await session.execute<boolean>(
-        'const e = arguments[0]; const r = e.getBoundingClientRect(); return r.width > 0 && r.height > 0;',
-        element,
-      );
-      if (shown) return element;
-    }
-    return undefined;
-  }, limitMs);
+const CONTROLS = 'button, a, [role="button"], [role="menuitem"], [role="menuitemcheckbox"], [role="tab"]';
+
+/** Waits for a shown element matching `selector` whose visible name is `name`. */
+export async function waitForNamed(session: WebDriverSession, name: string, selector = '*', limitMs = 30_000, prefix = false): Promise<Element> {
+  return waitFor(
+    `"${name}" (${selector})`,
+    async () => (await session.execute<Element | null>(FIND_BY_NAME, name, selector, prefix)) ?? undefined,
+    limitMs,
+  );
 }
 
-export const byText = (text: string) => `//*[not(self::script)][normalize-space(text())=${literal(text)}]`;
-export const buttonNamed = (name: string) =>
-  `//*[(self::button or self::a or @role="button" or @role="menuitem" or @role="menuitemcheckbox" or @role="tab")][normalize-space(.)=${literal(name)} or @aria-label=${literal(name)}]`;
-
 export async function press(session: WebDriverSession, name: string, limitMs?: number): Promise<void> {
-  await session.click(await waitForXPath(session, buttonNamed(name), limitMs));
+  await session.click(await waitForNamed(session, name, CONTROLS, limitMs));
+}
+
+export async function waitForText(session: WebDriverSession, text: string, limitMs?: number): Promise<Element> {
+  return waitForNamed(session, text, 'p, span, div, td, h1, h2, label, [role="status"], [role="cell"]', limitMs);
 }
 
 export async function waitForUrl(session: WebDriverSession, test: (url: URL) => boolean, limitMs = 60_000): Promise<URL> {
