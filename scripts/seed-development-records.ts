@@ -8,15 +8,7 @@ import { seedDevelopmentFixtures } from '../services/api/src/dev_fixtures.ts';
 import { ApiStore } from '../services/api/src/store/api_store.ts';
 import { openDatabase } from '../services/api/src/store/database.ts';
 
-// A global assessment with two tags and the workspace every session opens
-// with, so that a session can be started and scanned right away.
-const ASSESSMENT = {
-  assessment_id: '6b1d3e5f-7a9c-4b2d-8e4f-0a1b2c3d4e5f',
-  title: 'Baseline Check',
-  objective: 'See how the patient is today',
-  tags: [{ name: 'Baseline' }, { name: 'After treatment' }],
-  ownership: { global: true as const },
-};
+// The workspace every session opens with, so that a session can be scanned right away.
 const MEAN_ZONES_GROUP_ID = '53fdc777-2236-4808-a755-97d8843cac90';
 const tile = (n: number) => `7c0e1d2f-3a4b-4c5d-8e6f-${String(n).padStart(12, '0')}`;
 function workspaceProfile(now: number) {
@@ -65,6 +57,18 @@ const PATIENTS = [
   { user_id: '3f1b2c4d-0000-4000-8000-000000000002', fullName: 'Theo Brandt', sex: 'male' },
   { user_id: '3f1b2c4d-0000-4000-8000-000000000003', fullName: 'Ines Okafor', sex: 'female' },
 ] as const;
+// A session needs an assessment type; one every clinic may use.
+const STANDARD_ASSESSMENT = {
+  assessment_id: '6e1f0a2b-0c3d-4e5f-8a6b-7c8d9e0f1a00',
+  title: 'Standard Check-up',
+  objective: 'A routine look at how the patient is doing',
+  description: 'Scan at rest, then again after a short walk.',
+  tags: [
+    { name: 'Resting', description: 'Taken at rest', color: '#00bf00' },
+    { name: 'After walking', description: 'Taken after a short walk', color: '#f36e23' },
+  ],
+  ownership: { global: true as const },
+};
 
 function userOf(store: ApiStore, subject: string): string {
   const [user] = store.usersBySubject(subject);
@@ -88,7 +92,7 @@ seedStore(store, {
     riverside && store.patientsOfClinic(riverside.clinic_id).length === 0
       ? PATIENTS.map((patient, index) => ({ ...patient, clinic_id: riverside.clinic_id, addedAt: now - index * 86_400_000 }))
       : [],
-  assessments: store.assessment(ASSESSMENT.assessment_id) ? [] : [ASSESSMENT],
+  assessments: store.assessment(STANDARD_ASSESSMENT.assessment_id) ? [] : [STANDARD_ASSESSMENT],
   session_profiles: store.sessionProfile({ global: true }) ? [] : [workspaceProfile(now)],
 });
 console.log(`[seed] development records ready in ${settings.databasePath}`);

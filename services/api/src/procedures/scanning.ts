@@ -113,6 +113,9 @@ export const scanningHandlers: ProcedureHandlers<
       return ctx.store.allSessions(input.pagination);
     }
     requireClinicMember(ctx, input.clinic_id);
+    // A member of one clinic asking about another clinic's patient is told
+    // so, rather than shown an empty history.
+    requirePatientInClinic(ctx, input.patient_id, input.clinic_id);
     return ctx.store.sessionsOfPatient(input.patient_id, input.clinic_id);
   },
 
@@ -124,7 +127,18 @@ export const scanningHandlers: ProcedureHandlers<
     if ('clinic_id' in assessment.ownership && assessment.ownership.clinic_id !== input.clinic_id) {
       badRequest(`Assessment ${input.assessment_id} belongs to another clinic`);
     }
-    if (ctx.store.session(input.session_id)) conflict(`Scan session ${input.session_id} already exists`);
+    const existing = ctx.store.session(input.session_id);
+    if (existing) {
+      // The wizard sends the same session again when it missed the answer;
+      // the same session from the same user is no error.
+      const same =
+        existing.patient_id === input.patient_id &&
+        existing.clinic_id === input.clinic_id &&
+        existing.assessment_id === input.assessment_id &&
+        existing.user_id === actingUser(ctx.actor).uid;
+      if (same) return existing;
+      conflict(`Scan session ${input.session_id} already exists`);
+    }
     const session: ScanSession = {
       session_id: input.session_id,
       created_at: ctx.now(),

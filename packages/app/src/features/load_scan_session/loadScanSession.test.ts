@@ -163,6 +163,18 @@ describe('session loader: failures and fallbacks', () => {
     expect(state().prepared_session_id).toBeUndefined();
   });
 
+  it('a failed second preparation of the prepared session leaves it unprepared, so the workspace does not open it', async () => {
+    const { trpc } = fakeServer();
+    const { deps, state, store } = harness(trpc);
+    await runSessionLoader(loaderQuery(), deps);
+    expect(state().prepared_session_id).toBe(SESSION_A.session_id);
+    const failing = fakeServer({ assessment: async () => { throw new Error('down'); } });
+    const again = harness(failing.trpc);
+    await runSessionLoader(loaderQuery(), { ...again.deps, dispatch: store.dispatch });
+    expect(state().session_id).toBe(SESSION_A.session_id);
+    expect(state().prepared_session_id).toBeUndefined();
+  });
+
   it('without notes, a global profile or a valid sex: no notes, one active "New Tab", no sex stored or passed on', async () => {
     const { trpc } = fakeServer({ notes: null });
     const { deps, state, addresses } = harness(trpc);

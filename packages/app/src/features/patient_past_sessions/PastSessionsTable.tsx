@@ -47,7 +47,9 @@ export function PastSessionsTable({ clinic_id, patient_id, patient_name, patient
   const { createToast } = useToast();
   const navigate = useInAppNavigate();
   const rows = useMemo(() => toSessionsTableRows(sessions.data, assessments.data), [sessions.data, assessments.data]);
-  const loading = (sessions.isLoading && sessions.data === undefined) || (assessments.isLoading && assessments.data === undefined);
+  // Still waiting while either list has neither arrived nor failed (also while the sign-in is being restored).
+  const pending = (list: { data?: unknown; error?: unknown }) => list.data === undefined && list.error === undefined;
+  const loading = pending(sessions) || pending(assessments);
 
   return (
     <DataTable

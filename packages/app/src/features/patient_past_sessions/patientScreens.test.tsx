@@ -35,8 +35,11 @@ function Address() {
   return <output data-testid="address">{`${location.pathname}${location.search}`}</output>;
 }
 
-function renderAt(address: string, sessions: unknown[] = []) {
-  const listSessions = vi.fn(async () => sessions);
+function renderAt(address: string, sessions: unknown[] | Error = []) {
+  const listSessions = vi.fn(async () => {
+    if (sessions instanceof Error) throw sessions;
+    return sessions;
+  });
   const trpc = {
     initialized: true, setAuth: vi.fn(), acquireAccessToken: vi.fn(),
     getClient: () => ({
@@ -106,6 +109,12 @@ describe('past sessions', () => {
     expect(screen.getByTestId('address').textContent).toBe(
       `/load_scan_session?clinic_id=${CLINIC}&patient_id=${PATIENT}&session_id=${session(2).session_id}&session_start_time=1700000000002&patient_name=Ann`,
     );
+  });
+
+  it('shows the empty table when the sessions cannot be read', async () => {
+    vi.stubEnv('NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT', 'web');
+    renderAt(`/past_scan_sessions?clinic_id=${CLINIC}&patient_id=${PATIENT}`, new Error(`Patient ${PATIENT} not found in clinic ${CLINIC}`));
+    expect(await screen.findByText('No results.')).toBeTruthy();
   });
 
   it.each([

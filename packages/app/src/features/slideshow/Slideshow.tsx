@@ -29,16 +29,23 @@ interface Shown {
   leaving: number | null;
 }
 
-function slideImage(slide: SlideDetails, eager: boolean) {
+const IMAGE_WIDTH = 250;
+
+/** The slide's scale, kept small enough that the picture is never cut off at the sides of a narrow view. */
+export function fittedScale(scale: number, areaWidth: number): number {
+  return Math.max(0, Math.min(scale, areaWidth / IMAGE_WIDTH));
+}
+
+function slideImage(slide: SlideDetails, eager: boolean, areaWidth: number) {
   return (
     <img
       src={slide.imgHref}
       alt={slide.description}
       loading={eager ? 'eager' : 'lazy'}
-      width={250}
+      width={IMAGE_WIDTH}
       height={500}
-      className="h-[500px] w-[250px] object-contain"
-      style={{ transform: `scale(${slide.scale ?? 1})` }}
+      className="h-[500px] w-[250px] max-w-none object-contain"
+      style={{ transform: `scale(${fittedScale(slide.scale ?? 1, areaWidth)})` }}
     />
   );
 }
@@ -115,11 +122,11 @@ export function Slideshow({ slides, widthScale }: SlideshowProps) {
           <>
             {leaving !== null && (
               <div ref={leavingBox} key={`leaving-${shown.leaving}`} aria-hidden className="absolute inset-0 flex items-center justify-center">
-                {slideImage(leaving, false)}
+                {slideImage(leaving, false, areaWidth)}
               </div>
             )}
             <div ref={entering} key={`slide-${shown.counter}`} className="relative flex items-center justify-center" data-testid="current-slide">
-              {slideImage(current, slideIndex(shown.counter, slides.length) === 0)}
+              {slideImage(current, slideIndex(shown.counter, slides.length) === 0, areaWidth)}
             </div>
           </>
         )}

@@ -1,5 +1,6 @@
 import { activityLevelSelectOptions, selectAllergiesOptions, selectMissingOrgansOptions } from '@quorvane/common';
 import type { ReactNode, Ref } from 'react';
+import { Controller } from 'react-hook-form';
 import { useToast } from '../../contexts/toasts';
 import { Form, type FormRef } from '../../design/forms/Form';
 import { FormControl } from '../../design/forms/FormControl';
@@ -31,7 +32,7 @@ const many = (selection: unknown) => (Array.isArray(selection) ? (selection as s
 function SwitchRow({ id, label, value, onChange, disabled }: { id: string; label: string; value: boolean; onChange: (on: boolean) => void; disabled: boolean }) {
   return (
     <div className="flex flex-row items-center gap-4">
-      <Switch id={id} value={value} onChange={onChange} disabled={disabled} />
+      <Switch id={id} value={value} onChange={onChange} disabled={disabled} className="shrink-0" />
       <Label label={label} id={id} className="text-[#374151]" />
     </div>
   );
@@ -112,12 +113,13 @@ export function UpdatePatientHealthInfoForm({ ref }: { ref?: Ref<FormRef<UpdateH
                   defaultValue={asSelection(field.value)} onSelect={(value) => field.onChange(many(value))} />
               )} />
           </ShiftSection>
-          <FormControl label="Have you had any new electrical implants inserted?" id="change_in_electrical_implants" control={form.control}
-            input={({ field, id }) => (
-              <Switch id={id} value={field.value === true} disabled={submitting} onChange={(on) => {
-                if (on) createToast({ message: IMPLANTS_WARNING, variant: 'failure', duration: IMPLANTS_WARNING_MS });
-                field.onChange(on);
-              }} />
+          <Controller control={form.control} name="change_in_electrical_implants"
+            render={({ field }) => (
+              <SwitchRow id="change_in_electrical_implants" label="Have you had any new electrical implants inserted?"
+                value={field.value === true} disabled={submitting} onChange={(on) => {
+                  if (on) createToast({ message: IMPLANTS_WARNING, variant: 'failure', duration: IMPLANTS_WARNING_MS });
+                  field.onChange(on);
+                }} />
             )} />
         </>
         );
