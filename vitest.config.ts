@@ -13,6 +13,7 @@ export default defineConfig({
       'services/*/vitest.config.ts',
       'bench/vitest.config.ts',
       'desktop/tests/e2e/sign_in/vitest.config.ts',
+      'desktop/tests/e2e/webdriver/vitest.config.ts',
     ],
     passWithNoTests: true,
   },

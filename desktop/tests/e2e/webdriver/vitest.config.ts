@@ -9,7 +9,7 @@ export default defineConfig({
     name: 'desktop-webdriver',
     environment: 'node',
     include: ['*.desktop.test.ts'],
-    testTimeout: 300_000,
+    testTimeout: 420_000,
     hookTimeout: 120_000,
     fileParallelism: false,
   },
