@@ -12,7 +12,6 @@ export default defineConfig({
       'web/e2e/workspace/vitest.config.ts',
       'services/*/vitest.config.ts',
       'bench/vitest.config.ts',
-      'desktop/tests/e2e/sign_in/vitest.config.ts',
       'desktop/tests/e2e/webdriver/vitest.config.ts',
     ],
     passWithNoTests: true,

@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, waitFor, type Running } from '../sign_in/harness';
+import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
 import { WebDriverSession, type Element } from './webdriver';
 
 export { PROGRAM, waitFor };
@@ -43,7 +43,7 @@ export interface DesktopWorld {
   display: string;
   api(method: string, path: string, body?: unknown): Promise<unknown>;
   /** Starts the program for one WebDriver session; the session's end closes it. */
-  openProgram(kestrinScenario?: string): Promise<DesktopProgram>;
+  openProgram(kestrinScenario?: string, env?: NodeJS.ProcessEnv): Promise<DesktopProgram>;
   close(): Promise<void>;
 }
 
@@ -85,7 +85,7 @@ export async function startDesktopWorld(extraRecords: Record<string, unknown>): 
       certificate,
       display,
       api,
-      async openProgram(kestrinScenario = 'healthy') {
+      async openProgram(kestrinScenario = 'healthy', env: NodeJS.ProcessEnv = {}) {
         const port = 4700 + Math.floor(Math.random() * 2000);
         // The driver starts the program with its own environment.
         const driver = start('WebKitWebDriver', [`--port=${port}`], {
@@ -93,6 +93,7 @@ export async function startDesktopWorld(extraRecords: Record<string, unknown>): 
           DISPLAY: display,
           QUORVANE_DEV_TRUSTED_CERTIFICATE: certificate,
           QUORVANE_SIMULATED_KESTRIN: kestrinScenario,
+          ...env,
         });
         const driverUrl = `http://127.0.0.1:${port}`;
         await waitFor('the WebDriver server', async () => {
@@ -152,8 +153,21 @@ export async function waitForNamed(session: WebDriverSession, name: string, sele
   );
 }
 
-export async function press(session: WebDriverSession, name: string, limitMs?: number): Promise<void> {
-  await session.click(await waitForNamed(session, name, CONTROLS, limitMs));
+/**
+ * Presses the control named `name`. A control still covered (by a page fading
+ * in, a toast, a closing menu) is pressed again until it can be, within the limit.
+ */
+export async function press(session: WebDriverSession, name: string, limitMs = 30_000): Promise<void> {
+  await waitFor(`a press on "${name}"`, async () => {
+    const control = await waitForNamed(session, name, CONTROLS, limitMs);
+    try {
+      await session.click(control);
+      return true;
+    } catch (error) {
+      if (error instanceof Error && /element click intercepted|stale element/.test(error.message)) return undefined;
+      throw error;
+    }
+  }, limitMs);
 }
 
 export async function waitForText(session: WebDriverSession, text: string, limitMs?: number): Promise<Element> {
