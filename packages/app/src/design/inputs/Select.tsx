@@ -25,14 +25,14 @@ export interface SelectProps {
   containerClassName?: string;
   dropdownClassName?: string;
   dropdownMenuTitle?: string;
-  /** The id of the label that names the field (a label's `for` cannot name this element). */
-  labelledBy?: string;
+  /** The id of the label that names this choice (a FormControl's label is "<field>-label"). */
+  'aria-labelledby'?: string;
   ref?: Ref<SelectRef>;
 }
 
 export function Select({
   id, options, multiple = false, defaultValue, onSelect, placeholder, constantPreviewText, iconLeft, disabled = false,
-  containerClassName, dropdownClassName, dropdownMenuTitle, labelledBy, ref,
+  containerClassName, dropdownClassName, dropdownMenuTitle, 'aria-labelledby': labelledBy, ref,
 }: SelectProps) {
   const [selection, setSelection] = useState<SelectSelection>(defaultValue);
   useImperativeHandle(ref, () => ({ value: () => selection }));

@@ -98,7 +98,7 @@ export function ScanSessionBiometrics() {
               input={({ field, id }) => (
                 <Select
                   id={id}
-                  labelledBy={`${id}-label`}
+                  aria-labelledby={`${id}-label`}
                   options={options}
                   disabled={inputsDisabled}
                   defaultValue={typeof field.value === 'string' ? field.value : undefined}

@@ -80,7 +80,7 @@ export function ReplaceScanSessionTabTileViewForm({ tile_id }: QuorvaneScanSessi
             input={({ field, id }) => (
               <Select
                 id={`${id}-${tile_id}`}
-                labelledBy={`${id}-label`}
+                aria-labelledby={`${id}-label`}
                 options={options}
                 placeholder="Select a session component"
                 dropdownMenuTitle="Select a component"

@@ -26,7 +26,7 @@ export function SelectZonesGroupFormControl({ clinic_id, form, control_id }: Sel
             // Drawn again once the groups arrive, so the current choice shows its name.
             key={options.length}
             id={selectId}
-            labelledBy={`${selectId}-label`}
+            aria-labelledby={`${selectId}-label`}
             options={options}
             defaultValue={typeof field.value === 'string' ? field.value : undefined}
             placeholder="Select zones group to view..."
