@@ -61,7 +61,8 @@ describe('static export', () => {
 
   it('keeps development-only extras out of the production bundle', () => {
     expect(development.landingPage).toMatch(/<head>\s*<script src="http:\/\/localhost:8097"><\/script>/);
-    expect(production.landingPage.includes('8097')).toBe(false);
-    expect(production.scripts.includes('8097')).toBe(false);
+    // The inspector's address, not the bare port: colour tables of chart libraries hold numbers like 3978097.
+    expect(production.landingPage.includes('localhost:8097')).toBe(false);
+    expect(production.scripts.includes('localhost:8097')).toBe(false);
   });
 });

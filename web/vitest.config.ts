@@ -9,7 +9,7 @@ export default defineConfig({
   test: {
     name: 'web',
     environment: 'node',
-    include: ['src/**/*.test.{ts,tsx}', '*.test.ts', 'browser/**/*.test.ts'],
+    include: ['src/**/*.test.{ts,tsx}', '*.test.ts', 'browser/**/*.test.ts', 'body_model/**/*.test.ts'],
     testTimeout: 30_000,
   },
 });

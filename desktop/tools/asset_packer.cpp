@@ -151,8 +151,9 @@ int main(int argc, char** argv) {
     for (const auto& item : fs::recursive_directory_iterator(root)) {
         if (!item.is_regular_file())
             continue;
+        // Lexically: fs::relative would resolve a linked file to its target's path.
         assets.push_back(
-            {"/" + fs::relative(item.path(), root).generic_string(), item.path(), {}, {}});
+            {"/" + item.path().lexically_relative(root).generic_string(), item.path(), {}, {}});
     }
     std::sort(assets.begin(), assets.end(), [](auto& a, auto& b) { return a.path < b.path; });
     if (std::none_of(assets.begin(), assets.end(),

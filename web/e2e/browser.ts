@@ -9,8 +9,11 @@ export interface GalleryBrowser {
   close: () => Promise<void>;
 }
 
+/** SwiftShader's software WebGL, for pages that draw in 3D on a machine without a GPU. */
+export const SOFTWARE_WEBGL_ARGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+
 /** Debian's Chromium, headless, with a profile of its own that is removed afterwards. */
-export async function launchBrowser(): Promise<GalleryBrowser> {
+export async function launchBrowser({ webgl = false } = {}): Promise<GalleryBrowser> {
   const profile = mkdtempSync(join(tmpdir(), 'quorvane-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -18,6 +21,7 @@ export async function launchBrowser(): Promise<GalleryBrowser> {
     args: [
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync',
+      ...(webgl ? SOFTWARE_WEBGL_ARGS : []),
     ],
     viewport: { width: 1200, height: 900 },
   });

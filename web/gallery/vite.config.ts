@@ -32,7 +32,14 @@ export function galleryConfig(outDir: string): InlineConfig {
         ],
       },
     },
-    build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 4096 },
+    // The organ viewer's page loads the body model from the web client's public folder.
+    publicDir: `${import.meta.dirname}/../public`,
+    build: {
+      outDir,
+      emptyOutDir: true,
+      chunkSizeWarningLimit: 4096,
+      rollupOptions: { input: [`${import.meta.dirname}/index.html`, `${import.meta.dirname}/organs.html`] },
+    },
   };
 }
 

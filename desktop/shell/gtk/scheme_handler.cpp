@@ -41,8 +41,12 @@ void serve_local_asset(WebKitURISchemeRequest* request, gpointer data) {
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response.get(),
-                                                std::string(content_type_for(asset->path)).c_str());
+    const std::string content_type(content_type_for(asset->path));
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+    // The MIME type alone stays inside WebKit; the header is what a page's fetch() sees.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +21,18 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 using quorvane::e2e::ShellProcess;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t fnv1a(const std::string& bytes) {
+    std::uint32_t hash = 0x811c9dc5u;
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
+    return hash;
+}
 
 TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     ShellProcess shell(QUORVANE_E2E_APP, {}, {"QUORVANE_SIMULATED_KESTRIN="});
@@ -61,9 +76,9 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     EXPECT_FALSE(fs::exists(shell.home() / "outside.txt"));
     EXPECT_FALSE(fs::exists(shell.home() / "escape.txt"));
     EXPECT_EQ(r["no_key"]["ok"], false);
+
     EXPECT_EQ(r["replaced_post_message"], json({{"ok", true}, {"value", "0.30.0"}}));
     EXPECT_EQ(r["keys_seen_by_replacement"], json::array());
-
     EXPECT_EQ(r["hostile_answer"],
               json({{"ok", true}, {"value", "/x/\"); window.pwned = true; (\"</script>"}}));
     EXPECT_EQ(r["listen_scan_progress"], json({{"ok", true}, {"value", "function"}}));
@@ -79,6 +94,21 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     EXPECT_EQ(r["pwned"], false);
     EXPECT_NE(shell.read("stderr.txt").find("Error finding Kestrin device: DeviceNotFound"),
               std::string::npos);
+
+    // The 3D body can draw: the web view offers WebGL.
+    EXPECT_TRUE(r["webgl"].is_string()) << r["webgl"];
+
+    // The page fetched the body model from the asset table: the repository's file, as a binary
+    // glTF.
+    const std::string model = read_bytes(QUORVANE_BODY_MODEL);
+    ASSERT_GT(model.size(), 1000u);
+    EXPECT_EQ(r["body_model"], json({{"ok", true},
+                                     {"value",
+                                      {{"status", 200},
+                                       {"content_type", "model/gltf-binary"},
+                                       {"size", model.size()},
+                                       {"magic", "glTF"},
+                                       {"fnv1a", fnv1a(model)}}}}));
 }
 
 TEST(DesktopEndToEnd, ProgramOpensItsPackagedLandingPage) {

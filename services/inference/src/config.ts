@@ -9,6 +9,8 @@ export const MODELS_PATH = '/api/models';
 export const INFERENCE_PATH = '/api/inference';
 /** Switches the stand-in's failure mode from a test in another process. */
 export const FAILURE_CONTROL_PATH = '/_control/failure';
+/** The log of answered endpoint requests (GET reads it, DELETE clears it), for tests in another process. */
+export const REQUEST_LOG_PATH = '/_control/requests';
 
 export const LIST_MODELS_SCOPE = 'list:inference_models';
 export const RUN_INFERENCE_SCOPE = 'inference:inference_models';

@@ -7,6 +7,7 @@ import {
   INFERENCE_PATH,
   LIST_MODELS_SCOPE,
   MODELS_PATH,
+  REQUEST_LOG_PATH,
   RUN_INFERENCE_SCOPE,
   allowedOriginsFromEnv,
 } from './config';
@@ -37,10 +38,20 @@ export interface InferenceServerOptions {
   failure?: FailureMode | null;
 }
 
+/** One request to an endpoint, as the log keeps it: never the token, never the scan. */
+export interface LoggedInferenceRequest {
+  method: string;
+  path: string;
+  status: number;
+  model?: string;
+}
+
 export interface RunningInferenceServer {
   url: string;
   close(): Promise<void>;
   setFailureMode(mode: FailureMode | null): void;
+  requests(): LoggedInferenceRequest[];
+  clearRequests(): void;
 }
 
 const MAX_REQUEST_BYTES = 2 * 1024 * 1024;
@@ -100,6 +111,8 @@ export async function startInferenceServer(options: InferenceServerOptions = {})
   let failure: FailureMode | null = options.failure ?? (process.env.QUORVANE_INFERENCE_FAILURE as FailureMode) ?? null;
   if (failure !== null && !FAILURE_MODES.includes(failure)) failure = null;
 
+  let log: LoggedInferenceRequest[] = [];
+
   async function handle(request: IncomingMessage, response: ServerResponse): Promise<void> {
     applyCors(request, response, allowedOrigins);
     const path = new URL(request.url ?? '/', 'http://localhost').pathname;
@@ -120,6 +133,12 @@ export async function startInferenceServer(options: InferenceServerOptions = {})
       return;
     }
 
+    if (path === REQUEST_LOG_PATH && (request.method === 'GET' || request.method === 'DELETE')) {
+      if (request.method === 'DELETE') log = [];
+      send(response, 200, log);
+      return;
+    }
+
     const endpoint =
       path === MODELS_PATH && request.method === 'GET'
         ? LIST_MODELS_SCOPE
@@ -130,6 +149,9 @@ export async function startInferenceServer(options: InferenceServerOptions = {})
       send(response, 404, { error: 'Not found' });
       return;
     }
+    const entry: LoggedInferenceRequest = { method: request.method ?? '', path, status: 0 };
+    log.push(entry);
+    response.once('finish', () => (entry.status = response.statusCode));
 
     if (failure === 'unauthorized' && failureAnswer(response, failure, path)) return;
     const token = await verify(request.headers.authorization, endpoint);
@@ -158,6 +180,7 @@ export async function startInferenceServer(options: InferenceServerOptions = {})
       return;
     }
     const { model_name, model_version, scan } = parsed.data;
+    entry.model = `${model_name} ${model_version}`;
     if (!INFERENCE_MODELS.some((model) => model.model_name === model_name && model.model_version === model_version)) {
       send(response, 404, { error: `Unknown model ${model_name} ${model_version}` }, 'Unknown Model');
       return;
@@ -177,6 +200,10 @@ export async function startInferenceServer(options: InferenceServerOptions = {})
     ...running,
     setFailureMode(mode) {
       failure = mode;
+    },
+    requests: () => log.map((entry) => ({ ...entry })),
+    clearRequests() {
+      log = [];
     },
   };
 }

@@ -130,3 +130,24 @@ describe('cross-origin access and failure switch', () => {
     expect((await listModels(token)).status).toBe(200);
   });
 });
+
+describe('request log', () => {
+  it('records each endpoint request with its answer and model, and is cleared over HTTP', async () => {
+    await fetch(`${server.url}/_control/requests`, { method: 'DELETE' });
+    await listModels(await issuer.mint({ scope: 'list:inference_models' }));
+    await infer(await issuer.mint({ scope: 'inference:inference_models' }), {
+      model_name: 'bioelectric-age',
+      model_version: '1.2.0',
+      scan: scan(() => 1000),
+    });
+    await infer(await issuer.mint({ scope: 'list:inference_models' }), {});
+    const log = await (await fetch(`${server.url}/_control/requests`)).json();
+    expect(log).toEqual([
+      { method: 'GET', path: '/api/models', status: 200 },
+      { method: 'POST', path: '/api/inference', status: 200, model: 'bioelectric-age 1.2.0' },
+      { method: 'POST', path: '/api/inference', status: 403 },
+    ]);
+    await fetch(`${server.url}/_control/requests`, { method: 'DELETE' });
+    expect(server.requests()).toEqual([]);
+  });
+});

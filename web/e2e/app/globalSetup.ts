@@ -1,5 +1,6 @@
 import { startApiServer } from '@quorvane/api-service';
 import { DEFAULT_CLIENT_ID, startIdentityServer } from '@quorvane/identity-service';
+import { startInferenceServer } from '@quorvane/inference-service';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -13,6 +14,7 @@ declare module 'vitest' {
     exportUrl: string;
     identityUrl: string;
     apiUrl: string;
+    inferenceUrl: string;
   }
 }
 
@@ -71,6 +73,15 @@ export default async function setup(project: TestProject) {
     body: JSON.stringify(seedFixtures(Date.now())),
   });
   if (!seeded.ok) throw new Error(`seeding the API server failed: ${await seeded.text()}`);
+  const inference = await startInferenceServer({
+    port: 0,
+    allowedOrigins: [PRODUCTION_HOSTS.app],
+    tokens: {
+      issuer: `${PRODUCTION_HOSTS.identity}/`,
+      audience: API_AUDIENCE,
+      jwks: new URL(`${identityUrl}/.well-known/jwks.json`),
+    },
+  });
 
   const outDir = mkdtempSync(join(tmpdir(), 'quorvane-app-export-'));
   await buildProductionExport(outDir);
@@ -79,8 +90,10 @@ export default async function setup(project: TestProject) {
   project.provide('exportUrl', exported.url);
   project.provide('identityUrl', identityUrl);
   project.provide('apiUrl', api.url);
+  project.provide('inferenceUrl', inference.url);
   return async () => {
     await exported.close();
+    await inference.close();
     await api.close();
     await identity.close();
     rmSync(outDir, { recursive: true, force: true });

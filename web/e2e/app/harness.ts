@@ -14,6 +14,7 @@ function loopbackFor(origin: string): string | undefined {
   if (origin === PRODUCTION_HOSTS.app) return inject('exportUrl');
   if (origin === PRODUCTION_HOSTS.identity) return inject('identityUrl');
   if (origin === PRODUCTION_HOSTS.api) return inject('apiUrl');
+  if (origin === PRODUCTION_HOSTS.inference) return inject('inferenceUrl');
   return undefined;
 }
 
@@ -104,4 +105,26 @@ export async function setApiFaults(faults: Record<string, { error: { code: strin
     body: JSON.stringify(faults),
   });
   if (!response.ok) throw new Error(`setting API faults failed: ${await response.text()}`);
+}
+
+export interface LoggedInferenceRequest {
+  method: string;
+  path: string;
+  status: number;
+  model?: string;
+}
+
+/** What the inference stand-in has answered since the log was last cleared. */
+export async function inferenceRequests(): Promise<LoggedInferenceRequest[]> {
+  return (await fetch(`${inject('inferenceUrl')}/_control/requests`)).json() as Promise<LoggedInferenceRequest[]>;
+}
+
+export async function clearInferenceRequests(): Promise<void> {
+  await fetch(`${inject('inferenceUrl')}/_control/requests`, { method: 'DELETE' });
+}
+
+/** Makes both inference endpoints fail in the named way ('' answers normally again). */
+export async function setInferenceFailure(mode: '' | 'server-error' | 'unauthorized' | 'age-as-text'): Promise<void> {
+  const response = await fetch(`${inject('inferenceUrl')}/_control/failure`, { method: 'PUT', body: mode });
+  if (!response.ok) throw new Error(`setting the inference failure failed: ${await response.text()}`);
 }

@@ -70,6 +70,28 @@
   results.events = received;
   results.pwned = window.pwned === true;
 
+  // The 3D body draws with WebGL.
+  results.webgl = (() => {
+    const canvas = document.createElement("canvas");
+    const gl = canvas.getContext("webgl2") || canvas.getContext("webgl");
+    return gl ? gl.getParameter(gl.VERSION) : null;
+  })();
+
+  // The 3D body's model, served from the asset table like every page asset.
+  await attempt("body_model", async () => {
+    const response = await fetch("/body.glb");
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    let fnv = 0x811c9dc5;
+    for (const b of bytes) fnv = Math.imul(fnv ^ b, 0x01000193) >>> 0;
+    return {
+      status: response.status,
+      content_type: response.headers.get("content-type"),
+      size: bytes.length,
+      magic: String.fromCharCode(...bytes.subarray(0, 4)),
+      fnv1a: fnv,
+    };
+  });
+
   await write("e2e-results.json", JSON.stringify(results));
   document.getElementById("status").textContent = "done";
 })().catch((error) => {

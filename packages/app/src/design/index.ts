@@ -8,6 +8,7 @@ export { getToastVariantClasses, variants as toastVariants, type ToastVariant } 
 export { Spinner, type SpinnerProps } from './feedback/Spinner';
 export { LoadingPage } from './feedback/LoadingPage';
 export { Skeleton, type SkeletonProps } from './feedback/Skeleton';
+export { ComponentErrorBoundary, type ComponentErrorBoundaryProps } from './feedback/ComponentErrorBoundary';
 export { SessionStatistic, type SessionStatisticProps } from './display/SessionStatistic';
 export { StatisticHoverCard, hoverCardContentClassName } from './display/statistic-hover';
 export { HugeStyledLink, type HugeStyledLinkProps } from './display/HugeStyledLink';

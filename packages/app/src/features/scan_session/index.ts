@@ -29,3 +29,4 @@ export {
   type UseSessionControlLoopsEffectInput,
 } from './useSessionControlLoopsEffect';
 export { ProgressEventWatcher, useScanProgressEventListener } from './useScanProgressEventListener';
+export { failureMessage } from './reportError';

@@ -1,0 +1,1 @@
+export { ViewRawScanScreen, rawScanBackHref, rawScanCacheKey } from './ViewRawScanScreen';

@@ -1,0 +1,1 @@
+export { RunInferenceFromScanFileScreen as default } from '@quorvane/app/features/age_inference/RunInferenceFromScanFileScreen.tsx';

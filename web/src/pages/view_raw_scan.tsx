@@ -1,0 +1,1 @@
+export { ViewRawScanScreen as default } from '@quorvane/app/features/raw_scan/ViewRawScanScreen.tsx';
