@@ -10,6 +10,8 @@
  *
  * (Run under Vitest: the export is built in this process, and a loader that
  * renames functions, as tsx does, would leak its helper into the bundle.)
+ * QUORVANE_BENCH_PROFILE=1 also prints where the page's thread spent the
+ * session load: self time per function and every busy stretch over 50 ms.
  */
 import { randomUUID } from 'node:crypto';
 import type { Page } from 'playwright-core';
@@ -148,12 +150,8 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
     try {
       const { page, context } = browser;
       await context.addInitScript(LONG_TASK_RECORDER);
-      await signIn(page, 'Colin Clinician').catch(async (error) => {
-        console.error('sign-in stopped at', page.url());
-        await page.screenshot({ path: '/tmp/bench-signin.png' });
-        throw error;
-      });
-      await page.reload();
+      await signIn(page, 'Colin Clinician');
+      // The clinic's patients page settles before the clock starts.
       await page.waitForLoadState('load');
       await page.waitForTimeout(1_000);
 
@@ -176,11 +174,6 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
       if (profiler) {
         const { profile } = (await profiler.send('Profiler.stop')) as { profile: CpuProfile };
         console.log(heaviestFunctions(profile));
-        const top = profile.nodes.filter((node) => node.callFrame.url.includes('/static/')).map((node) => node.callFrame);
-        for (const frame of top.filter((f) => ['vR', 'yR', 'tR', 'eR', 'nR', 'SR', 'XL'].includes(f.functionName)).slice(0, 8)) {
-          const source = await page.evaluate(async ({ url, line, column }) => (await (await fetch(url)).text()).split('\n')[line].slice(column, column + 160), { url: frame.url, line: frame.lineNumber, column: frame.columnNumber });
-          console.log(frame.functionName, '=>', source);
-        }
       }
 
       for (const tab of profile.tabs.slice(1)) {
