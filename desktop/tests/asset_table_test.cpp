@@ -81,9 +81,9 @@ TEST(AssetLookup, ContentTypesFollowTheKind) {
 TEST(AssetLookup, ScriptHashesAreComputedAtBuildTime) {
     const auto hashes = packaged_assets().script_hashes;
     ASSERT_EQ(hashes.size(), 1u);  // static/app.js
-    EXPECT_EQ(hashes[0].size(), 53u);
-    EXPECT_TRUE(hashes[0].starts_with("'sha256-"));
-    EXPECT_TRUE(hashes[0].ends_with("'"));
+    // The SHA-256 of fixture-assets/static/app.js, base64-encoded, as
+    // `openssl dgst -sha256 -binary static/app.js | base64` prints it.
+    EXPECT_EQ(hashes[0], "'sha256-b0wRP1l0lEIqepjFcKQDB8dAOfMM9dfLe8+hte1QwXg='");
 }
 
 }  // namespace

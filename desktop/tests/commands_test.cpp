@@ -118,22 +118,30 @@ TEST_F(CommandsTest, OpenRuleDecidesWhatReachesTheSystem) {
 
 TEST_F(CommandsTest, EventsReachListenersInEmissionOrderFromAnyThread) {
     ASSERT_TRUE(invoke(*app, "plugin:event|listen", {{"event", "scan_progress"}, {"id", 7}}).ok);
+    // Several threads at once: every event arrives, each thread's in the
+    // order it emitted them.
+    constexpr int kThreads = 4;
+    constexpr int kEach = 50;
     std::vector<std::thread> threads;
-    for (int t = 0; t < 1; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 50; ++i)
-                EXPECT_TRUE(app->emit("scan_progress", {{"sample_index", i}}).ok());
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                EXPECT_TRUE(app->emit("scan_progress", {{"thread", t}, {"sample_index", i}}).ok());
         });
     }
     for (auto& thread : threads)
         thread.join();
     EXPECT_TRUE(app->emit("nobody_listens", 1).ok());
     main_thread.drain();
-    ASSERT_EQ(main_thread.delivered.size(), 50u);
-    for (int i = 0; i < 50; ++i) {
-        EXPECT_EQ(main_thread.delivered[static_cast<std::size_t>(i)].second,
-                  json({{"sample_index", i}}).dump());
+    ASSERT_EQ(main_thread.delivered.size(), static_cast<std::size_t>(kThreads * kEach));
+    std::vector<int> next(kThreads, 0);
+    for (const auto& [event, payload] : main_thread.delivered) {
+        EXPECT_EQ(event, "scan_progress");
+        const auto report = json::parse(payload);
+        const int t = report.at("thread");
+        EXPECT_EQ(report.at("sample_index"), next[static_cast<std::size_t>(t)]++) << payload;
     }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kEach));
 
     // Names that could smuggle text are refused; payloads travel as JSON text.
     EXPECT_FALSE(app->emit("x'); alert(1); ('", nullptr).ok());
@@ -146,7 +154,7 @@ TEST_F(CommandsTest, EventsReachListenersInEmissionOrderFromAnyThread) {
     ASSERT_TRUE(invoke(*app, "plugin:event|unlisten", {{"event", "scan_progress"}, {"id", 7}}).ok);
     EXPECT_TRUE(app->emit("scan_progress", 1).ok());
     main_thread.drain();
-    EXPECT_EQ(main_thread.delivered.size(), 51u);
+    EXPECT_EQ(main_thread.delivered.size(), static_cast<std::size_t>(kThreads * kEach + 1));
 }
 
 TEST(TaskRuntime, LongTaskDoesNotHoldBackOthers) {

@@ -58,8 +58,13 @@ std::string script_hash(const std::string& contents) {
     unsigned int length = 0;
     EVP_Digest(contents.data(), contents.size(), digest, &length, EVP_sha256(), nullptr);
     unsigned char encoded[64] = {};
-    EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
-    return "'sha256-" + std::string(reinterpret_cast<char*>(encoded)) + "'";
+    const int encoded_length = EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
+    // Appended piece by piece here and below: GCC 12 at -O3 mistakes
+    // "literal" + temporary string for an overlapping copy (-Werror=restrict).
+    std::string hash = "'sha256-";
+    hash.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encoded_length));
+    hash += '\'';
+    return hash;
 }
 
 // Octal escapes only: a hex escape would swallow a following hex digit.
@@ -152,8 +157,9 @@ int main(int argc, char** argv) {
         if (!item.is_regular_file())
             continue;
         // Lexically: fs::relative would resolve a linked file to its target's path.
-        assets.push_back(
-            {"/" + item.path().lexically_relative(root).generic_string(), item.path(), {}, {}});
+        std::string request_path = "/";
+        request_path += item.path().lexically_relative(root).generic_string();
+        assets.push_back({std::move(request_path), item.path(), {}, {}});
     }
     std::sort(assets.begin(), assets.end(), [](auto& a, auto& b) { return a.path < b.path; });
     if (std::none_of(assets.begin(), assets.end(),

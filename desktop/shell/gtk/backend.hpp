@@ -92,9 +92,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError*,
                         gpointer data);
 
-#if defined(QUORVANE_SIMULATED_DEVICE)
-// Development and test builds only.
+// Development and test builds only, each behind its own build option.
+#if defined(QUORVANE_TRUST_DEV_CERTIFICATE)
 Status trust_development_certificate(WebKitWebContext* web_context);
+#endif
+#if defined(QUORVANE_DEV_START_ADDRESS)
 std::string development_start_url(const std::string& configured);
 #endif
 

@@ -42,17 +42,23 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     auto* reply_ref = webkit_script_message_reply_ref(reply);
     auto* js_context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     auto* main_thread = &backend->main_thread;
-    auto responder =
-        std::make_shared<Responder>([main_thread, reply_ref, js_context](bool ok, json payload) {
+    // The answer goes back on the main thread, exactly once.
+    auto send = [main_thread, reply_ref, js_context](std::string answer_text) {
+        main_thread->post([reply_ref, js_context, answer_text = std::move(answer_text)] {
+            JSCValue* value = jsc_value_new_string(js_context, answer_text.c_str());
+            webkit_script_message_reply_return_value(reply_ref, value);
+            g_object_unref(value);
+            webkit_script_message_reply_unref(reply_ref);
+            g_object_unref(js_context);
+        });
+    };
+    auto responder = std::make_shared<Responder>(
+        [send](bool ok, json payload) {
             json answer{{"ok", ok}, {ok ? "value" : "error", std::move(payload)}};
-            auto answer_text = answer.dump(-1, ' ', false, json::error_handler_t::replace);
-            main_thread->post([reply_ref, js_context, answer_text = std::move(answer_text)] {
-                JSCValue* value = jsc_value_new_string(js_context, answer_text.c_str());
-                webkit_script_message_reply_return_value(reply_ref, value);
-                g_object_unref(value);
-                webkit_script_message_reply_unref(reply_ref);
-                g_object_unref(js_context);
-            });
+            send(answer.dump(-1, ' ', false, json::error_handler_t::replace));
+        },
+        [send](std::string value_text) {
+            send(R"({"ok":true,"value":)" + std::move(value_text) + "}");
         });
     auto args = request.value("args", json::object());
     backend->app->handle(

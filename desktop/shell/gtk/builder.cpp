@@ -35,7 +35,7 @@ Status create_window(Backend& backend, const WindowConfig& config) {
                                                           std::string(kLocalScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                                 std::string(kLocalScheme).c_str());
-#if defined(QUORVANE_SIMULATED_DEVICE)
+#if defined(QUORVANE_TRUST_DEV_CERTIFICATE)
     if (auto status = trust_development_certificate(web_context); !status)
         return status;
 #endif
@@ -111,7 +111,7 @@ Status create_window(Backend& backend, const WindowConfig& config) {
     if (config.visible)
         gtk_widget_show_all(backend.window);
     std::string start_url = window_start_url(context.config, config);
-#if defined(QUORVANE_SIMULATED_DEVICE)
+#if defined(QUORVANE_DEV_START_ADDRESS)
     start_url = development_start_url(start_url);
 #endif
     webkit_web_view_load_uri(backend.view, start_url.c_str());

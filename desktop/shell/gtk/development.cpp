@@ -8,7 +8,7 @@ namespace quorvane::shell::gtk {
 
 using nlohmann::json;
 
-#if defined(QUORVANE_SIMULATED_DEVICE)
+#if defined(QUORVANE_TRUST_DEV_CERTIFICATE)
 // Development and test builds only: the local stand-ins serve HTTPS with a
 // certificate made on this machine. QUORVANE_DEV_TRUSTED_CERTIFICATE names
 // that certificate (PEM); the web view accepts exactly it, and only for the
@@ -34,6 +34,9 @@ Status trust_development_certificate(WebKitWebContext* web_context) {
     return {};
 }
 
+#endif
+
+#if defined(QUORVANE_DEV_START_ADDRESS)
 // Development and test builds only: QUORVANE_DEV_START_URL replaces the
 // address the window opens first (a path on the application's own origin, or
 // a full address), so a test that cannot press buttons can begin at a page

@@ -22,32 +22,6 @@ constexpr const char* kArch = "aarch64";
 constexpr const char* kArch = "unknown";
 #endif
 
-Result<HttpResponse> https_get(const std::string& url) {
-    SoupSession* session = soup_session_new();
-    SoupMessage* message = soup_message_new("GET", url.c_str());
-    if (message == nullptr) {
-        g_object_unref(session);
-        return Error{"invalid address " + url};
-    }
-    GError* error = nullptr;
-    GBytes* body = soup_session_send_and_read(session, message, nullptr, &error);
-    Result<HttpResponse> result = Error{"request failed"};
-    if (body == nullptr) {
-        result = Error{std::string("request to ") + url +
-                       " failed: " + (error ? error->message : "unknown error")};
-    } else {
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
-        result =
-            HttpResponse{soup_message_get_status(message), std::string(data ? data : "", size)};
-        g_bytes_unref(body);
-    }
-    g_clear_error(&error);
-    g_object_unref(message);
-    g_object_unref(session);
-    return result;
-}
-
 struct Update {
     std::string version;
     std::string url;
@@ -57,11 +31,13 @@ struct Update {
 
 class UpdaterPlugin : public CommandTablePlugin {
   public:
-    UpdaterPlugin(std::vector<std::string> endpoints, minisign::PublicKey key, HttpGet get)
+    UpdaterPlugin(std::vector<std::string> endpoints, minisign::PublicKey key, HttpGet get,
+                  std::size_t max_download_bytes)
         : CommandTablePlugin("updater"),
           endpoints_(std::move(endpoints)),
           key_(key),
-          get_(std::move(get)) {
+          get_(std::move(get)),
+          max_download_bytes_(max_download_bytes) {
         constexpr bool worker = true;
         add(
             "check", [this](const json&, App& app) { return check(app); }, worker);
@@ -82,7 +58,11 @@ class UpdaterPlugin : public CommandTablePlugin {
         const auto& current = app.context().package.version;
         std::string last_error = "no update endpoint configured";
         for (const auto& endpoint : endpoints_) {
-            auto response = get_(fill_endpoint(endpoint, current.to_string()));
+            auto response =
+                get_(fill_endpoint(endpoint, current.to_string()), kMaxUpdateManifestBytes);
+            if (response && response.value().body.size() > kMaxUpdateManifestBytes)
+                response = Error{"update endpoint answered more than " +
+                                 std::to_string(kMaxUpdateManifestBytes) + " bytes"};
             if (!response) {
                 last_error = response.error();
                 continue;
@@ -141,9 +121,13 @@ class UpdaterPlugin : public CommandTablePlugin {
         }
         if (!update)
             throw CommandError("no update available: check for one first");
-        auto response = get_(update->url);
+        auto response = get_(update->url, max_download_bytes_);
         if (!response)
             throw CommandError(response.error());
+        if (response.value().body.size() > max_download_bytes_) {
+            throw CommandError("update download exceeds " + std::to_string(max_download_bytes_) +
+                               " bytes");
+        }
         if (response.value().status != 200) {
             throw CommandError("download answered status " +
                                std::to_string(response.value().status));
@@ -162,12 +146,65 @@ class UpdaterPlugin : public CommandTablePlugin {
     std::vector<std::string> endpoints_;
     minisign::PublicKey key_;
     HttpGet get_;
+    std::size_t max_download_bytes_;
     std::mutex mutex_;
     std::optional<Update> pending_;
     std::optional<std::string> downloaded_;
 };
 
 }  // namespace
+
+Result<HttpResponse> http_get(const std::string& url, std::size_t max_bytes) {
+    SoupSession* session = soup_session_new();
+    SoupMessage* message = soup_message_new("GET", url.c_str());
+    if (message == nullptr) {
+        g_object_unref(session);
+        return Error{"invalid address " + url};
+    }
+    const std::string too_large =
+        "answer from " + url + " exceeds " + std::to_string(max_bytes) + " bytes";
+    GError* error = nullptr;
+    Result<HttpResponse> result = Error{"request failed"};
+    GInputStream* stream = soup_session_send(session, message, nullptr, &error);
+    if (stream == nullptr) {
+        result = Error{std::string("request to ") + url +
+                       " failed: " + (error ? error->message : "unknown error")};
+    } else {
+        const goffset declared =
+            soup_message_headers_get_content_length(soup_message_get_response_headers(message));
+        std::string body;
+        bool failed = false;
+        if (declared > 0 && static_cast<std::uint64_t>(declared) > max_bytes) {
+            result = Error{too_large};
+            failed = true;
+        }
+        char buffer[64 * 1024];
+        while (!failed) {
+            const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
+            if (n < 0) {
+                result = Error{std::string("request to ") + url +
+                               " failed: " + (error ? error->message : "unknown error")};
+                failed = true;
+            } else if (n == 0) {
+                break;
+            } else if (body.size() + static_cast<std::size_t>(n) > max_bytes) {
+                // Stops reading: the rest never reaches memory.
+                result = Error{too_large};
+                failed = true;
+            } else {
+                body.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        if (!failed)
+            result = HttpResponse{soup_message_get_status(message), std::move(body)};
+        g_input_stream_close(stream, nullptr, nullptr);
+        g_object_unref(stream);
+    }
+    g_clear_error(&error);
+    g_object_unref(message);
+    g_object_unref(session);
+    return result;
+}
 
 std::string fill_endpoint(std::string endpoint, const std::string& version) {
     const std::pair<std::string, std::string> fills[] = {
@@ -182,7 +219,8 @@ std::string fill_endpoint(std::string endpoint, const std::string& version) {
     return endpoint;
 }
 
-Result<std::unique_ptr<Plugin>> make_updater_plugin(const json& settings, HttpGet get) {
+Result<std::unique_ptr<Plugin>> make_updater_plugin(const json& settings, HttpGet get,
+                                                    std::size_t max_download_bytes) {
     if (!settings.is_object())
         return Error{"updater settings must be an object"};
     const auto endpoints = settings.value("endpoints", json());
@@ -209,7 +247,8 @@ Result<std::unique_ptr<Plugin>> make_updater_plugin(const json& settings, HttpGe
     if (mode != "passive" && mode != "basicUi" && mode != "quiet")
         return Error{"unknown install mode " + mode};
     return std::unique_ptr<Plugin>(std::make_unique<UpdaterPlugin>(
-        std::move(urls), key.value(), get ? std::move(get) : HttpGet(https_get)));
+        std::move(urls), key.value(), get ? std::move(get) : HttpGet(http_get),
+        max_download_bytes));
 }
 
 }  // namespace quorvane::shell

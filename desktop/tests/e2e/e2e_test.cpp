@@ -76,9 +76,9 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     EXPECT_FALSE(fs::exists(shell.home() / "outside.txt"));
     EXPECT_FALSE(fs::exists(shell.home() / "escape.txt"));
     EXPECT_EQ(r["no_key"]["ok"], false);
-
     EXPECT_EQ(r["replaced_post_message"], json({{"ok", true}, {"value", "0.30.0"}}));
     EXPECT_EQ(r["keys_seen_by_replacement"], json::array());
+
     EXPECT_EQ(r["hostile_answer"],
               json({{"ok", true}, {"value", "/x/\"); window.pwned = true; (\"</script>"}}));
     EXPECT_EQ(r["listen_scan_progress"], json({{"ok", true}, {"value", "function"}}));
@@ -109,6 +109,19 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
                                        {"size", model.size()},
                                        {"magic", "glTF"},
                                        {"fnv1a", fnv1a(model)}}}}));
+
+    // The page then opened the same pages under another port of the host: the
+    // bridge stayed away from that origin.
+    std::optional<json> probe;
+    const bool probed = shell.wait_for([&] {
+        auto parsed = json::parse(shell.read("Downloads/port-probe.json"), nullptr, false);
+        if (parsed.is_discarded())
+            return false;
+        probe = std::move(parsed);
+        return true;
+    });
+    ASSERT_TRUE(probed) << "no probe report; program stderr:\n" << shell.read("stderr.txt");
+    EXPECT_EQ(*probe, json({{"bridge", "undefined"}, {"origin", "quorvane://localhost:4321"}}));
 }
 
 TEST(DesktopEndToEnd, ProgramOpensItsPackagedLandingPage) {

@@ -94,6 +94,12 @@
 
   await write("e2e-results.json", JSON.stringify(results));
   document.getElementById("status").textContent = "done";
+
+  // Last, the same pages under another port of the same host: WebKit's match
+  // patterns ignore the port, so only the bridge's own origin check keeps it
+  // (and the key) from that origin. report.html, back on the window's own
+  // origin, writes down what the other origin saw.
+  window.location.href = "quorvane://localhost:4321/probe.html";
 })().catch((error) => {
   document.getElementById("status").textContent = "failed: " + error;
 });

@@ -2,7 +2,7 @@
 // under an X server of its own, against the local stand-ins over HTTPS (the
 // ports the packaged local export was built with), with the simulated Kestrin.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -10,6 +10,16 @@ import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, 
 import { WebDriverSession, type Element } from './webdriver';
 
 export { PROGRAM, waitFor };
+
+/** What these tests need that this machine lacks: the program, an X server, WebKitGTK's driver. */
+export const missing = [
+  ...(existsSync(PROGRAM) ? [] : [`the program ${PROGRAM} (build build/dev: docs/DEVELOPMENT.md)`]),
+  ...(spawnSync('which', ['Xvfb']).status === 0 ? [] : ['Xvfb']),
+  ...(spawnSync('which', ['WebKitWebDriver']).status === 0 ? [] : ['WebKitWebDriver (Debian package webkit2gtk-driver)']),
+];
+// Away from CI a machine without them skips these tests; in CI that is a failure, never a quiet skip.
+export const inCi = !!process.env.CI && process.env.CI !== 'false' && process.env.CI !== '0';
+export const skipDesktopTests = missing.length > 0 && !inCi;
 
 const TSX = join(REPOSITORY, 'node_modules/.bin/tsx');
 export const APP_ORIGIN = 'quorvane://localhost';

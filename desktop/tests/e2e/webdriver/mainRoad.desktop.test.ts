@@ -4,10 +4,10 @@
 // wizard, scan live until two scans are uploaded, tag one, write a note,
 // leave, reopen the session from the past sessions and find it all again;
 // then one scan on the single-scan screen.
-import { existsSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PROGRAM, press, saveScreenshot, startDesktopWorld, waitFor, waitForNamed, waitForText, waitForUrl, type DesktopWorld } from './harness';
+import { missing, press, skipDesktopTests, saveScreenshot, startDesktopWorld, waitFor, waitForNamed, waitForText, waitForUrl, type DesktopWorld } from './harness';
 import type { WebDriverSession } from './webdriver';
 
 const RIVERSIDE = '5a3e9b1c-2f44-4e7e-8c1d-3b6a7f0d9e10';
@@ -24,8 +24,9 @@ interface HeldBySession {
 let world: DesktopWorld | undefined;
 
 beforeAll(async () => {
-  // A missing program or driver is a failure of the test run, never a skip.
-  if (!existsSync(PROGRAM)) throw new Error(`no desktop program at ${PROGRAM}: build build/dev first (see docs/DEVELOPMENT.md)`);
+  // Without the program, Xvfb or the driver: skipped away from CI, a failure in CI.
+  if (skipDesktopTests) return;
+  if (missing.length > 0) throw new Error(`cannot run without ${missing.join(', ')}`);
   world = await startDesktopWorld({});
 }, 180_000);
 
@@ -64,7 +65,7 @@ async function chooseInSelect(session: WebDriverSession, selectId: string, optio
   await session.click(await waitForNamed(session, option, '[role="menuitemcheckbox"]'));
 }
 
-describe('the clinician\'s main road in the desktop program (WebKitWebDriver)', () => {
+describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop program (WebKitWebDriver)', () => {
   it('runs a session from the wizard to two tagged, noted scans, and finds them again from the past sessions', async () => {
     const { session } = await world!.openProgram('healthy');
     const held = async (session_id: string) => (await world!.api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;

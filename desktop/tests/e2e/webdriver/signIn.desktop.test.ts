@@ -4,9 +4,8 @@
 // quorvane://localhost, against the local stand-ins over HTTPS. The clinician
 // is chosen on the identity provider's page and signs out with the account
 // screen's button.
-import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PROGRAM, press, startDesktopWorld, waitFor, waitForNamed, waitForUrl, type DesktopWorld } from './harness';
+import { missing, press, skipDesktopTests, startDesktopWorld, waitFor, waitForNamed, waitForUrl, type DesktopWorld } from './harness';
 
 interface LoggedRequest {
   paths: string[];
@@ -16,7 +15,8 @@ interface LoggedRequest {
 let world: DesktopWorld | undefined;
 
 beforeAll(async () => {
-  if (!existsSync(PROGRAM)) throw new Error(`no desktop program at ${PROGRAM}: build build/dev first (see docs/DEVELOPMENT.md)`);
+  if (skipDesktopTests) return;
+  if (missing.length > 0) throw new Error(`cannot run without ${missing.join(', ')}`);
   world = await startDesktopWorld({});
 }, 180_000);
 
@@ -24,7 +24,7 @@ afterAll(async () => {
   await world?.close();
 });
 
-describe('desktop program sign-in (WebKitGTK)', () => {
+describe.skipIf(skipDesktopTests)('desktop program sign-in (WebKitGTK)', () => {
   it('signs in on the custom-scheme callback, calls the API with the token, and signs out back to the landing page', async () => {
     const { session, driver } = await world!.openProgram('healthy', { QUORVANE_SHELL_REPORT_LOAD: '1' });
     await press(session, 'Log in');
