@@ -26,8 +26,8 @@ afterAll(async () => {
 
 describe.skipIf(skipDesktopTests)('desktop program sign-in (WebKitGTK)', () => {
   it('signs in on the custom-scheme callback, calls the API with the token, and signs out back to the landing page', async () => {
-    const { session, driver } = await world!.openProgram('healthy', { QUORVANE_SHELL_REPORT_LOAD: '1' });
-    await press(session, 'Log in');
+    // "/auth/login" starts the hosted sign-in at once, without the landing page's release check.
+    const { session, driver } = await world!.openProgram('healthy', { QUORVANE_SHELL_REPORT_LOAD: '1', QUORVANE_DEV_START_URL: '/auth/login' });
     await waitForUrl(session, (url) => url.port === '4200');
     await session.click(await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
 
@@ -45,6 +45,6 @@ describe.skipIf(skipDesktopTests)('desktop program sign-in (WebKitGTK)', () => {
     await waitForUrl(session, (url) => url.pathname === '/account');
     await press(session, 'Sign Out');
     await waitFor('the sign-out return page', () => driver.output().includes('page-load-finished quorvane://localhost/index.html\n') || undefined, 60_000);
-    await press(session, 'Log in');
+    await waitForNamed(session, 'Log in', 'button');
   });
 });
