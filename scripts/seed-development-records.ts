@@ -8,6 +8,49 @@ import { seedDevelopmentFixtures } from '../services/api/src/dev_fixtures.ts';
 import { ApiStore } from '../services/api/src/store/api_store.ts';
 import { openDatabase } from '../services/api/src/store/database.ts';
 
+// The workspace every session opens with, so that a session can be scanned right away.
+const MEAN_ZONES_GROUP_ID = '53fdc777-2236-4808-a755-97d8843cac90';
+const tile = (n: number) => `7c0e1d2f-3a4b-4c5d-8e6f-${String(n).padStart(12, '0')}`;
+function workspaceProfile(now: number) {
+  return {
+    profile_id: tile(100),
+    profile_name: 'Default Profile',
+    ownership: { global: true as const },
+    created_at: now,
+    updated_at: now,
+    tabs: [
+      {
+        tab_id: tile(10),
+        tab_name: 'Scan Viewer',
+        layout: {
+          tiles: [
+            { tile_id: tile(1), component_id: 'SESSION_CONTROLS' as const, component_options: {} },
+            { tile_id: tile(2), component_id: 'SESSION_SCANS_TABLE' as const, component_options: {} },
+            { tile_id: tile(3), component_id: 'ZONES_EQUATION_GRAPH' as const, component_options: { graph_view_mode: MEAN_ZONES_GROUP_ID } },
+          ],
+          mosaic_layout: {
+            direction: 'row' as const,
+            splitPercentage: 45,
+            first: { direction: 'column' as const, first: tile(1), second: tile(3), splitPercentage: 25 },
+            second: tile(2),
+          },
+        },
+      },
+      {
+        tab_id: tile(11),
+        tab_name: 'Records',
+        layout: {
+          tiles: [
+            { tile_id: tile(4), component_id: 'SESSION_NOTES' as const, component_options: {} },
+            { tile_id: tile(5), component_id: 'BIOMETRICS_UPLOAD_FORM' as const, component_options: {} },
+          ],
+          mosaic_layout: { direction: 'row' as const, first: tile(4), second: tile(5), splitPercentage: 50 },
+        },
+      },
+    ],
+  };
+}
+
 const HILLSIDE_CLINIC_ID = '5a3e9b1c-2f44-4e7e-8c1d-3b6a7f0d9e11';
 const PATIENTS = [
   { user_id: '3f1b2c4d-0000-4000-8000-000000000001', fullName: 'Mara Quinn', sex: 'female' },
@@ -50,5 +93,6 @@ seedStore(store, {
       ? PATIENTS.map((patient, index) => ({ ...patient, clinic_id: riverside.clinic_id, addedAt: now - index * 86_400_000 }))
       : [],
   assessments: store.assessment(STANDARD_ASSESSMENT.assessment_id) ? [] : [STANDARD_ASSESSMENT],
+  session_profiles: store.sessionProfile({ global: true }) ? [] : [workspaceProfile(now)],
 });
 console.log(`[seed] development records ready in ${settings.databasePath}`);

@@ -31,7 +31,12 @@ export default defineConfig(({ mode, command }) => {
         process.env.NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS ?? loadEnv(mode, webDir, '').NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS,
       ),
     ],
-    resolve: { extensions: webResolveExtensions },
+    resolve: {
+      extensions: webResolveExtensions,
+      // One React for the whole page: the tiling layout's drag-and-drop backend
+      // declares an older React DOM as its peer and would otherwise bundle its own.
+      dedupe: ['react', 'react-dom'],
+    },
     define: buildSettingsDefine(mode, webDir),
     css: { postcss: { plugins: [tailwindcss(tailwindConfig), autoprefixer()] } },
     build: {

@@ -100,6 +100,12 @@ Status trust_development_certificate(WebKitWebContext* web_context);
 std::string development_start_url(const std::string& configured);
 #endif
 
+// WebDriver sessions, when the program was started for one (development and
+// test builds only; other builds refuse the flag before the shell starts).
+bool automation_enabled();
+void allow_automation(Backend& backend, WebKitWebContext* web_context);
+void follow_automation_close(Backend& backend);
+
 // The window and web-view command services.
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data);
 std::unique_ptr<Plugin> make_window_service(Backend& backend);

@@ -39,6 +39,7 @@ Status create_window(Backend& backend, const WindowConfig& config) {
     if (auto status = trust_development_certificate(web_context); !status)
         return status;
 #endif
+    allow_automation(backend, web_context);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::quorvane", G_CALLBACK(on_invoke),
@@ -80,9 +81,11 @@ Status create_window(Backend& backend, const WindowConfig& config) {
     g_signal_connect(backend.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(backend.window, "window-state-event", G_CALLBACK(on_window_state), &backend);
 
-    backend.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                "user-content-manager", content, nullptr));
+    backend.view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
+        "is-controlled-by-automation", automation_enabled() ? TRUE : FALSE, nullptr));
     g_object_unref(content);
+    follow_automation_close(backend);
     WebKitSettings* settings = webkit_web_view_get_settings(backend.view);
     webkit_settings_set_enable_javascript(settings, TRUE);
 #ifdef NDEBUG

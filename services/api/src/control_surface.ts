@@ -132,6 +132,17 @@ export async function handleControlRequest(
           controls.faults.set(path, fault);
         }
         return answer(res, 200, { ok: true });
+      case 'GET /__test/session': {
+        // What the server holds for one session, for tests to compare with the screen.
+        const session_id = url.searchParams.get('session_id') ?? '';
+        return answer(res, 200, {
+          scans: store.scansWhere({ session_id }),
+          tags: store.tagsOfSession(session_id),
+          notes: store.notes(session_id) ?? null,
+        });
+      }
+      case 'GET /__test/session_profile':
+        return answer(res, 200, store.sessionProfile({ global: true }) ?? null);
       case 'GET /__test/requests':
         return answer(res, 200, controls.requests);
       case 'DELETE /__test/requests':

@@ -14,6 +14,12 @@ export function useInAppNavigate(): (href: string) => void {
   return (href) => void navigate(href);
 }
 
+/** Navigates without leaving a history entry for the current page. */
+export function useInAppReplace(): (href: string) => void {
+  const navigate = useNavigate();
+  return (href) => void navigate(href, { replace: true });
+}
+
 export function useCurrentQuery(): URLSearchParams {
   return new URLSearchParams(useLocation().search);
 }

@@ -1,3 +1,5 @@
+import { querySessionScansInPages } from '../scan_session/querySessionScansInPages';
+import { settleScansInSlices } from '../scan_session/settleScansInSlices';
 import {
   createDefaultTab,
   isValidSex,
@@ -243,7 +245,7 @@ export async function prepareScanSession(
   try {
     loaded = await Promise.all([
       client.assessments.get.query({ assessment_id }, { context: { requiredScopes: ['read:assessments'] } }),
-      client.scans.query.query({ type: 'session', session_id: params.session_id }, { context: { requiredScopes: ['read:scan'] } }),
+      querySessionScansInPages(client, params.session_id),
       client.scan_tags.list_tags.query({ session_id: params.session_id }, { context: { requiredScopes: ['read:scan'] } }),
       client.scan_sessions.read_notes.query({ session_id: params.session_id }),
       loadDefaultSessionProfile(client, effects.reportError, effects.now),
@@ -257,6 +259,8 @@ export async function prepareScanSession(
 
   dispatch(scanSessionActions.setAssessmentDetails(assessment));
   const { scan_refs, scan_matrices } = scanRefsOf(scans, tags);
+  await settleScansInSlices(scan_matrices);
+  if (!effects.isCurrent()) throw new PreparationOvertaken();
   dispatch(scanSessionActions.setScans({ scan_refs, scan_matrices }));
   dispatch(scanSessionActions.setScanNotes(notes ?? undefined));
 

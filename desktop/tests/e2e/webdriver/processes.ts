@@ -1,4 +1,4 @@
-// Processes of the desktop sign-in test: the stand-ins, an X server and the
+// Processes of the desktop tests: the stand-ins, an X server, the driver and the
 // program, each in its own process group so that stopping one ends all it
 // started. Every wait is bounded.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';

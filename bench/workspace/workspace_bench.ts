@@ -1,0 +1,227 @@
+/**
+ * The scan-session workspace with a session of 1,000 uploaded scans, in the
+ * desktop build's production export in Chromium (fake shell, real stand-ins):
+ *   - time from opening the session to the first drawing of each default tab;
+ *   - the longest task on the page's thread while the session loads;
+ *   - the longest task while a live scan's 245 progress events and its upload arrive.
+ * Goal: no task over 50 ms.
+ *
+ *   npx vitest run --project bench workspace
+ *
+ * (Run under Vitest: the export is built in this process, and a loader that
+ * renames functions, as tsx does, would leak its helper into the bundle.)
+ * QUORVANE_BENCH_PROFILE=1 also prints where the page's thread spent the
+ * session load: self time per function and every busy stretch over 50 ms.
+ */
+import { randomUUID } from 'node:crypto';
+import type { Page } from 'playwright-core';
+import { startWorkspaceStandIns } from '../../web/e2e/workspace/globalSetup.ts';
+import { goInApp, launchWorkspaceBrowser, seed, signIn } from '../../web/e2e/workspace/harness.ts';
+import { benchWorkspaceProfile, loadSessionHref, newSession } from '../../web/e2e/workspace/workspaceRecords.ts';
+import { CLINICS, USERS, patientId } from '../../web/e2e/workspace/fixtures.ts';
+
+export interface WorkspaceFigures {
+  scans: number;
+  /** From opening the loader to the workspace's address (reading the session through the test's request forwarding). */
+  sessionLoadMs: number;
+  /** Tab name and milliseconds from the press (the first tab: from the workspace's opening) to its first drawing. */
+  firstDraw: { tab: string; ms: number }[];
+  loadLongestTaskMs: number;
+  loadTasksOver50: number;
+  scanLongestTaskMs: number;
+  scanTasksOver50: number;
+  progressEvents: number;
+}
+
+function scanRecord(session_id: string, n: number, start: number) {
+  let time = start + n * 30_000;
+  const matrix = Array.from({ length: 7 }, (_, front) =>
+    Array.from({ length: 7 }, (_, back) =>
+      Array.from({ length: 5 }, (_, sample) => ({ sample_value: 800 + ((n * 13 + front * 7 + back * 3 + sample) % 400), timestamp_ms: (time += 100) })),
+    ),
+  );
+  return {
+    data: {
+      matrix,
+      measurement_settings: {
+        commutation_delay_ms: 22, input_bus_voltage: 4.98, inter_sample_delay_ms: 100, num_back_leads: 7, num_front_leads: 7,
+        num_samples_per_pair: 5, shunt_resistor: 140, voltage_measurement_scale_factor: 0.001,
+      },
+    },
+    measurement_time: start + n * 30_000,
+    uploaded_at: start + n * 30_000 + 1_000,
+    patient_id: patientId(1),
+    clinic_id: CLINICS.riverside,
+    user_id: USERS.clinician.uid,
+    scan_id: randomUUID(),
+    session_id,
+  };
+}
+
+// Long tasks of the page's thread, collected from the first script on.
+const LONG_TASK_RECORDER = `
+  window.__LONG_TASKS__ = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.__LONG_TASKS__.push({ start: entry.startTime, duration: entry.duration });
+  }).observe({ type: 'longtask', buffered: true });
+`;
+
+type Task = { start: number; duration: number };
+const tasksSince = (page: Page, since: number) =>
+  page.evaluate((from) => ((window as unknown as { __LONG_TASKS__: Task[] }).__LONG_TASKS__ ?? []).filter((task) => task.start >= from), since);
+const now = (page: Page) => page.evaluate(() => performance.now());
+const afterTwoFrames = (page: Page) =>
+  page.evaluate(() => new Promise<number>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))));
+
+/** Waits until the active tab shows every tile's component (no loading placeholder left). */
+async function tabDrawn(page: Page, tiles: number): Promise<void> {
+  await page.waitForFunction(
+    (count) => {
+      const frames = document.querySelectorAll('[id$="-component-renderer"]');
+      if (frames.length < count) return false;
+      return [...frames].every((frame) => frame.children.length > 0 && !frame.querySelector('[data-skeleton], .animate-pulse'));
+    },
+    tiles,
+    { timeout: 120_000, polling: 'raf' },
+  );
+}
+
+interface CpuProfile {
+  nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number } }[];
+  samples: number[];
+  timeDeltas: number[];
+}
+
+/** Self time per function of a CPU profile, heaviest first (for finding a long task's cause). */
+function heaviestFunctions(profile: CpuProfile, count = 25): string {
+  const byNode = new Map(profile.nodes.map((node) => [node.id, node]));
+  const self = new Map<string, number>();
+  profile.samples.forEach((id, i) => {
+    const frame = byNode.get(id)!.callFrame;
+    const key = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
+    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  const lines = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, count).map(([key, ms]) => `${ms.toFixed(1).padStart(8)} ms  ${key}`);
+  // Busy stretches over 50 ms, with what filled them.
+  let stretch = new Map<string, number>();
+  let length = 0;
+  const flush = () => {
+    if (length > 50) {
+      const top = [...stretch.entries()].sort((a, b) => b[1] - a[1]).slice(0, 6);
+      lines.push(`busy ${length.toFixed(0)} ms: ${top.map(([key, ms]) => `${key} ${ms.toFixed(0)}`).join(' | ')}`);
+    }
+    stretch = new Map();
+    length = 0;
+  };
+  profile.samples.forEach((id, i) => {
+    const frame = byNode.get(id)!.callFrame;
+    const ms = (profile.timeDeltas[i] ?? 0) / 1000;
+    if (frame.functionName === '(idle)') return flush();
+    const key = `${frame.functionName || '(anonymous)'}@${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
+    stretch.set(key, (stretch.get(key) ?? 0) + ms);
+    length += ms;
+  });
+  flush();
+  return lines.join('\n');
+}
+
+async function waitForUpload(apiUrl: string): Promise<void> {
+  const deadline = Date.now() + 60_000;
+  while (Date.now() < deadline) {
+    const log = (await (await fetch(`${apiUrl}/__test/requests`)).json()) as { paths: string[] }[];
+    if (log.some((entry) => entry.paths.includes('scans.upload'))) return;
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+  throw new Error('the live scan was not uploaded');
+}
+
+export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<WorkspaceFigures> {
+  const standIns = await startWorkspaceStandIns();
+  try {
+    const session = newSession();
+    const start = Date.now() - scanCount * 30_000;
+    const profile = benchWorkspaceProfile();
+    await seed(standIns.apiUrl, {
+      sessions: [session.record],
+      scans: Array.from({ length: scanCount }, (_, n) => scanRecord(session.session_id, n, start)),
+      session_profiles: [profile],
+    });
+    const browser = await launchWorkspaceBrowser(standIns, { sampleDelayMs: 20 });
+    try {
+      const { page, context } = browser;
+      await context.addInitScript(LONG_TASK_RECORDER);
+      await signIn(page, 'Colin Clinician');
+      // The clinic's patients page settles before the clock starts.
+      await page.waitForLoadState('load');
+      await page.waitForTimeout(1_000);
+
+      const profiler = process.env.QUORVANE_BENCH_PROFILE ? await context.newCDPSession(page) : undefined;
+      if (profiler) {
+        await profiler.send('Profiler.enable');
+        await profiler.send('Profiler.setSamplingInterval', { interval: 200 });
+        await profiler.send('Profiler.start');
+      }
+      const loadStart = await now(page);
+      await goInApp(page, loadSessionHref(session));
+      await page.waitForURL('**/scan_session?**', { timeout: 120_000, waitUntil: 'commit' });
+      const opened = await now(page);
+      const firstDraw: WorkspaceFigures['firstDraw'] = [];
+      await tabDrawn(page, profile.tabs[0].layout.tiles.length);
+      firstDraw.push({ tab: profile.tabs[0].tab_name, ms: (await afterTwoFrames(page)) - opened });
+      const sessionLoadMs = opened - loadStart;
+      await page.waitForTimeout(1_000);
+      const loadTasks = await tasksSince(page, loadStart);
+      if (profiler) {
+        const { profile } = (await profiler.send('Profiler.stop')) as { profile: CpuProfile };
+        console.log(heaviestFunctions(profile));
+      }
+
+      for (const tab of profile.tabs.slice(1)) {
+        const pressed = await now(page);
+        await page.getByRole('tab', { name: tab.tab_name, exact: true }).click();
+        await tabDrawn(page, tab.layout.tiles.length);
+        firstDraw.push({ tab: tab.tab_name, ms: (await afterTwoFrames(page)) - pressed });
+      }
+
+      await page.getByRole('tab', { name: profile.tabs[0].tab_name, exact: true }).click();
+      await tabDrawn(page, profile.tabs[0].layout.tiles.length);
+      await page.waitForTimeout(500);
+      const scanStart = await now(page);
+      await page.getByRole('button', { name: 'Start Scanning' }).click();
+      // The first scan starts at the next control tick; pausing at once lets it finish and stops the next.
+      await page.waitForFunction(() => (window.__FAKE_KESTRIN__?.scans ?? 0) >= 1, undefined, { timeout: 30_000 });
+      await page.getByRole('button', { name: 'Pause Scanning' }).click();
+      await waitForUpload(standIns.apiUrl);
+      // The upload's answer moves the scan into the session: every view redraws with 1,001 scans.
+      await page.waitForTimeout(3_000);
+      const scanTasks = await tasksSince(page, scanStart);
+      const progressEvents = await page.evaluate(() => window.__FAKE_KESTRIN__?.progressEvents ?? 0);
+
+      const longest = (tasks: Task[]) => Math.round(Math.max(0, ...tasks.map((task) => task.duration)));
+      return {
+        scans: scanCount,
+        sessionLoadMs: Math.round(sessionLoadMs),
+        firstDraw: firstDraw.map((entry) => ({ ...entry, ms: Math.round(entry.ms) })),
+        loadLongestTaskMs: longest(loadTasks),
+        loadTasksOver50: loadTasks.filter((task) => task.duration > 50).length,
+        scanLongestTaskMs: longest(scanTasks),
+        scanTasksOver50: scanTasks.filter((task) => task.duration > 50).length,
+        progressEvents,
+      };
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    await standIns.close();
+  }
+}
+
+export function formatFigures(figures: WorkspaceFigures): string {
+  return [
+    `Workspace with ${figures.scans} uploaded scans (goal: no task over 50 ms)`,
+    `  session load, loader to workspace: ${figures.sessionLoadMs} ms`,
+    ...figures.firstDraw.map((entry) => `  first draw of "${entry.tab}": ${entry.ms} ms`),
+    `  longest task while the session loads: ${figures.loadLongestTaskMs} ms (${figures.loadTasksOver50} over 50 ms)`,
+    `  longest task during a live scan (${figures.progressEvents} progress events) and its upload: ${figures.scanLongestTaskMs} ms (${figures.scanTasksOver50} over 50 ms)`,
+  ].join('\n');
+}

@@ -1,0 +1,207 @@
+// The desktop program driven through WebKitGTK's own WebDriver (WebKitWebDriver)
+// under an X server of its own, against the local stand-ins over HTTPS (the
+// ports the packaged local export was built with), with the simulated Kestrin.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { request } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
+import { WebDriverSession, type Element } from './webdriver';
+
+export { PROGRAM, waitFor };
+
+/** What these tests need that this machine lacks: the program, an X server, WebKitGTK's driver. */
+export const missing = [
+  ...(existsSync(PROGRAM) ? [] : [`the program ${PROGRAM} (build build/dev: docs/DEVELOPMENT.md)`]),
+  ...(spawnSync('which', ['Xvfb']).status === 0 ? [] : ['Xvfb']),
+  ...(spawnSync('which', ['WebKitWebDriver']).status === 0 ? [] : ['WebKitWebDriver (Debian package webkit2gtk-driver)']),
+];
+// Away from CI a machine without them skips these tests; in CI that is a failure, never a quiet skip.
+export const inCi = !!process.env.CI && process.env.CI !== 'false' && process.env.CI !== '0';
+export const skipDesktopTests = missing.length > 0 && !inCi;
+
+const TSX = join(REPOSITORY, 'node_modules/.bin/tsx');
+export const APP_ORIGIN = 'quorvane://localhost';
+export const API = 'https://127.0.0.1:4100';
+
+/** A request to a stand-in, trusting only their certificate. */
+export function standInRequest(method: string, url: string, certificatePath: string, body?: unknown): Promise<unknown> {
+  return new Promise((resolve, reject) => {
+    const req = request(
+      url,
+      { method, ca: readFileSync(certificatePath), timeout: 10_000, headers: body === undefined ? {} : { 'content-type': 'application/json' } },
+      (res) => {
+        let text = '';
+        res.on('data', (chunk: Buffer) => (text += chunk.toString()));
+        res.on('end', () => {
+          if ((res.statusCode ?? 500) >= 400) reject(new Error(`${method} ${url}: ${res.statusCode} ${text}`));
+          else resolve(text ? JSON.parse(text) : undefined);
+        });
+      },
+    );
+    req.on('timeout', () => req.destroy(new Error(`no answer from ${url}`)));
+    req.on('error', reject);
+    if (body !== undefined) req.write(JSON.stringify(body));
+    req.end();
+  });
+}
+
+export interface DesktopWorld {
+  folder: string;
+  certificate: string;
+  display: string;
+  api(method: string, path: string, body?: unknown): Promise<unknown>;
+  /** Starts the program for one WebDriver session; the session's end closes it. */
+  openProgram(kestrinScenario?: string, env?: NodeJS.ProcessEnv): Promise<DesktopProgram>;
+  close(): Promise<void>;
+}
+
+export interface DesktopProgram {
+  session: WebDriverSession;
+  driver: Running;
+  close(): Promise<void>;
+}
+
+/** The stand-ins (seeded with the development records and `extraRecords`) and an X server. */
+export async function startDesktopWorld(extraRecords: Record<string, unknown>): Promise<DesktopWorld> {
+  // Another run may take the ports between the check and the start: try again.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startDesktopWorldOnce(extraRecords);
+    } catch (error) {
+      if (attempt >= 3 || !/EADDRINUSE/.test(String(error))) throw error;
+    }
+  }
+}
+
+async function startDesktopWorldOnce(extraRecords: Record<string, unknown>): Promise<DesktopWorld> {
+  // The packaged export names fixed ports; another run of the stand-ins (the
+  // sign-in test, or the run command) may hold them for a while.
+  await waitFor('the stand-ins\' ports to be free', async () => ((await portsInUse()).length === 0 ? true : undefined), 240_000).catch(
+    async () => {
+      throw new Error(`ports ${(await portsInUse()).join(', ')} are taken: stop the running stand-ins (scripts/run) first`);
+    },
+  );
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-desktop-webdriver-'));
+  const data = join(folder, 'data');
+  const certificate = join(data, 'tls', 'localhost.crt');
+  const env = { ...process.env, QUORVANE_DATA_DIR: data, QUORVANE_API_DATABASE: join(data, 'api.sqlite') };
+  const seeded = spawnSync(TSX, [join(REPOSITORY, 'scripts/seed-development-records.ts')], { env, timeout: 60_000, encoding: 'utf8' });
+  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
+  const standIns = start(TSX, [join(REPOSITORY, 'services/start.ts'), '--tls'], { ...env, QUORVANE_API_TEST_MODE: '1' });
+  const running: Running[] = [standIns];
+  const programs: DesktopProgram[] = [];
+  try {
+    await waitFor('the stand-ins', () => {
+      if (standIns.child.exitCode !== null) throw new Error(`the stand-ins ended:\n${standIns.output()}`);
+      return standIns.output().includes('[services] api listening on https://') ? true : undefined;
+    }, 60_000);
+    const { display, server } = await startXServer();
+    running.push(server);
+    const api = (method: string, path: string, body?: unknown) => standInRequest(method, `${API}${path}`, certificate, body);
+    await api('POST', '/__test/seed', extraRecords);
+    return {
+      folder,
+      certificate,
+      display,
+      api,
+      async openProgram(kestrinScenario = 'healthy', env: NodeJS.ProcessEnv = {}) {
+        const port = 4700 + Math.floor(Math.random() * 2000);
+        // The driver starts the program with its own environment.
+        const driver = start('WebKitWebDriver', [`--port=${port}`], {
+          ...userEnvironment(join(folder, 'home')),
+          DISPLAY: display,
+          QUORVANE_DEV_TRUSTED_CERTIFICATE: certificate,
+          QUORVANE_SIMULATED_KESTRIN: kestrinScenario,
+          ...env,
+        });
+        const driverUrl = `http://127.0.0.1:${port}`;
+        await waitFor('the WebDriver server', async () => {
+          if (driver.child.exitCode !== null) throw new Error(`WebKitWebDriver ended:\n${driver.output()}`);
+          return (await fetch(`${driverUrl}/status`).then((r) => r.ok).catch(() => false)) || undefined;
+        }, 20_000);
+        const session = await WebDriverSession.create(driverUrl, {
+          'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] },
+        });
+        const program: DesktopProgram = {
+          session,
+          driver,
+          async close() {
+            await session.close();
+            // The program belongs to the driver's process group; stopping the group ends both.
+            await driver.stop();
+          },
+        };
+        programs.push(program);
+        return program;
+      },
+      async close() {
+        for (const program of programs) await program.close();
+        for (const process of running.reverse()) await process.stop();
+        rmSync(folder, { recursive: true, force: true });
+      },
+    };
+  } catch (error) {
+    for (const process of running.reverse()) await process.stop();
+    rmSync(folder, { recursive: true, force: true });
+    throw error;
+  }
+}
+
+// Finds a shown element by its visible name, as a person reads it: the icon
+// font's glyphs (private-use characters) and extra spaces left out.
+const FIND_BY_NAME = `
+  const [name, selector, prefix] = arguments;
+  const clean = (text) => (text || '').replace(/[\\uE000-\\uF8FF]/g, '').replace(/\\s+/g, ' ').trim();
+  for (const element of document.querySelectorAll(selector)) {
+    const box = element.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) continue;
+    const text = clean(element.textContent);
+    if (text === name || (prefix && text.startsWith(name)) || element.getAttribute('aria-label') === name) return element;
+  }
+  return null;
+`;
+
+const CONTROLS = 'button, a, [role="button"], [role="menuitem"], [role="menuitemcheckbox"], [role="tab"]';
+
+/** Waits for a shown element matching `selector` whose visible name is `name`. */
+export async function waitForNamed(session: WebDriverSession, name: string, selector = '*', limitMs = 30_000, prefix = false): Promise<Element> {
+  return waitFor(
+    `"${name}" (${selector})`,
+    async () => (await session.execute<Element | null>(FIND_BY_NAME, name, selector, prefix)) ?? undefined,
+    limitMs,
+  );
+}
+
+/**
+ * Presses the control named `name`. A control still covered (by a page fading
+ * in, a toast, a closing menu) is pressed again until it can be, within the limit.
+ */
+export async function press(session: WebDriverSession, name: string, limitMs = 30_000): Promise<void> {
+  await waitFor(`a press on "${name}"`, async () => {
+    const control = await waitForNamed(session, name, CONTROLS, limitMs);
+    try {
+      await session.click(control);
+      return true;
+    } catch (error) {
+      if (error instanceof Error && /element click intercepted|stale element/.test(error.message)) return undefined;
+      throw error;
+    }
+  }, limitMs);
+}
+
+export async function waitForText(session: WebDriverSession, text: string, limitMs?: number): Promise<Element> {
+  return waitForNamed(session, text, 'p, span, div, td, h1, h2, label, [role="status"], [role="cell"]', limitMs);
+}
+
+export async function waitForUrl(session: WebDriverSession, test: (url: URL) => boolean, limitMs = 60_000): Promise<URL> {
+  return waitFor('the address', async () => {
+    const url = new URL(await session.url());
+    return test(url) ? url : undefined;
+  }, limitMs);
+}
+
+export async function saveScreenshot(session: WebDriverSession, file: string): Promise<void> {
+  writeFileSync(file, await session.screenshot());
+}

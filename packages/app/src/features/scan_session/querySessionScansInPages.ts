@@ -1,0 +1,34 @@
+import type { UploadedScan } from '@quorvane/common';
+import type { QuorvaneProcedureProxy } from '@quorvane/trpc-client';
+
+/** Scans per answer: about a megabyte of JSON, read by the page in one short task. */
+export const SESSION_SCANS_PAGE_SIZE = 100;
+
+/**
+ * Every scan of a session, read a page at a time. One answer holding a
+ * thousand scans is ten megabytes of JSON that the page's thread reads in a
+ * single task of a few hundred milliseconds; pages keep each read short.
+ * Pages are asked for one after another (parallel calls would be batched into
+ * one answer again) until a page comes back short. A scan seen twice, because
+ * one was added while the pages were read, is kept once.
+ */
+export async function querySessionScansInPages(
+  client: Pick<QuorvaneProcedureProxy, 'scans'>,
+  session_id: string,
+  page_size = SESSION_SCANS_PAGE_SIZE,
+): Promise<UploadedScan[]> {
+  const scans: UploadedScan[] = [];
+  const seen = new Set<string>();
+  for (let page_index = 0; ; page_index++) {
+    const page = await client.scans.query.query(
+      { type: 'session', session_id, pagination: { page_index, page_size } },
+      { context: { requiredScopes: ['read:scan'] } },
+    );
+    for (const scan of page) {
+      if (seen.has(scan.scan_id)) continue;
+      seen.add(scan.scan_id);
+      scans.push(scan);
+    }
+    if (page.length < page_size) return scans;
+  }
+}

@@ -1,0 +1,116 @@
+import { DataMatrix } from '@quorvane/common';
+import { useMemo } from 'react';
+import { DataTable } from '../../../design/table/DataTable';
+import type { TableRowActionDefinition } from '../../../design/table/RowActionsMenu';
+import { useToast } from '../../../contexts/toasts';
+import { useAppDispatch, useAppStore } from '../../../store/hooks';
+import { isNativeAppEnv } from '../../../utils/appEnv';
+import { download } from '../../../utils/download';
+import { selectScanSession, useSessionAssessmentDetails, useUploadedScanRefs } from '../scanSessionAccessors';
+import { scanSessionActions } from '../scanSessionManagerSlice';
+import { SCANS_TABLE_HIDDEN_COLUMNS, scansTableColumns, toScansTableRow, type ScansTableRow } from './scansTableRows';
+
+const SCANS_TABLE_STYLES = {
+  tableColumnHeaderClassName: 'px-4 py-2 text-center font-bold',
+  tableBodyRowClassName: 'h-[24px] cursor-pointer hover:bg-primary-light/20',
+  tableCellClassName: 'px-4 py-2 text-center',
+};
+
+export const scanDownloadFileName = (scan_id: string) => `quorvane-scan-${scan_id}.json`;
+
+/** The session's uploaded scans: select, download and tag them. */
+export function ScansTable() {
+  const refs = useUploadedScanRefs();
+  const assessment = useSessionAssessmentDetails();
+  const dispatch = useAppDispatch();
+  const store = useAppStore();
+  const { createToast } = useToast();
+  const rows = useMemo(() => refs.map(toScansTableRow), [refs]);
+
+  const select = (row: ScansTableRow) => {
+    const raw: unknown = row.scan_index;
+    if (typeof raw !== 'string' && typeof raw !== 'number') {
+      createToast({ message: 'Invalid scan index; not a string or number', variant: 'failure' });
+      return;
+    }
+    const index = typeof raw === 'number' ? raw : Number.parseInt(raw, 10);
+    if (Number.isNaN(index)) {
+      createToast({ message: 'Invalid scan index', variant: 'failure' });
+      return;
+    }
+    try {
+      dispatch(scanSessionActions.selectScanByIndex(index));
+    } catch (error) {
+      console.error(error);
+      createToast({ message: 'Invalid scan index', variant: 'failure' });
+    }
+  };
+
+  const downloadScan = async (row: ScansTableRow) => {
+    const matrix = selectScanSession(store.getState()).uploaded_scan_matrices[Number.parseInt(row.scan_index, 10)];
+    let blob: Blob;
+    try {
+      if (!matrix) throw new Error(`No scan data at position ${row.scan_index}`);
+      blob = new DataMatrix(matrix).toBlob();
+    } catch (error) {
+      console.error('Cannot download scan data', error);
+      return;
+    }
+    try {
+      await download(blob, scanDownloadFileName(row.scan_id));
+    } catch (error) {
+      console.error(error);
+      createToast({ message: 'Failed to download scan data as JSON file!', variant: 'failure' });
+      return;
+    }
+    const where = isNativeAppEnv() ? ' (check your downloads directory)' : '';
+    createToast({ message: `Downloaded scan successfully!${where}`, variant: 'success' });
+  };
+
+  const tagNames = assessment?.tags;
+  const row_actions = useMemo<TableRowActionDefinition<ScansTableRow>[] | undefined>(() => {
+    if (!Array.isArray(tagNames)) return undefined;
+    const actions: TableRowActionDefinition<ScansTableRow>[] = [
+      { label: 'Select scan', icon: 'checkmark-circle-outline', action: select },
+      { label: 'Download scan data', icon: 'download-outline', action: (row) => void downloadScan(row) },
+    ];
+    if (tagNames.length > 0) {
+      actions.push({
+        label: 'Tag as...',
+        icon: 'pricetag-outline',
+        sub: tagNames.map((tag) => ({
+          label: `Tag as ${tag.name}`,
+          action: (row: ScansTableRow) => {
+            if (typeof row.scan_id !== 'string') {
+              createToast({ message: `Invalid scan ID for tagging: ${String(row.scan_id)}`, variant: 'failure' });
+              return;
+            }
+            dispatch(scanSessionActions.addTagToScan({ scan_id: row.scan_id, tag: tag.name }));
+          },
+        })),
+      });
+    }
+    return actions;
+    // The actions read the store when chosen; only the tag list changes them.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [tagNames]);
+
+  if (rows.length === 0) {
+    return (
+      <div className="flex w-full items-center justify-center rounded-[6px] border border-slate-300 p-4">
+        <span className="italic">Scans table is empty; start scanning to populate it</span>
+      </div>
+    );
+  }
+  return (
+    <DataTable
+      columns={scansTableColumns}
+      data={rows}
+      dataTypeName="Session Scans"
+      defaultHiddenColumns={SCANS_TABLE_HIDDEN_COLUMNS}
+      onRowPress={(row) => select(row.original)}
+      row_actions={row_actions}
+      styles={SCANS_TABLE_STYLES}
+    />
+  );
+}

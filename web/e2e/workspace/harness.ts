@@ -1,0 +1,105 @@
+import type { BrowserContext, Page, Route } from 'playwright-core';
+import { launchBrowser } from '../browser.ts';
+import { PRODUCTION_HOSTS } from '../app/fixtures.ts';
+import { fakeShellScript, type FakeKestrinSettings, type FakeShellState } from './fakeShell.ts';
+import { DESKTOP_ORIGIN } from './fixtures.ts';
+
+export interface StandInUrls {
+  exportUrl: string;
+  identityUrl: string;
+  apiUrl: string;
+}
+
+const MAX_HOPS = 10;
+
+/** Answers the desktop origin and the production host names from the loopback stand-ins. */
+function forwarder(urls: StandInUrls) {
+  const loopbackFor = (origin: string) =>
+    ({ [DESKTOP_ORIGIN]: urls.exportUrl, [PRODUCTION_HOSTS.identity]: urls.identityUrl, [PRODUCTION_HOSTS.api]: urls.apiUrl })[origin];
+  const forward = async (route: Route): Promise<void> => {
+    const request = route.request();
+    let url = new URL(request.url());
+    const origin = url.origin;
+    const target = loopbackFor(origin);
+    if (target === undefined) {
+      await route.abort('addressunreachable');
+      return;
+    }
+    let response = await route.fetch({ url: `${target}${url.pathname}${url.search}`, maxRedirects: 0 });
+    // Redirects within one stand-in are followed here; one that leaves for another host goes to the browser.
+    for (let hop = 0; hop < MAX_HOPS && response.status() >= 300 && response.status() < 400; hop++) {
+      const location = response.headers()['location'];
+      if (location === undefined) break;
+      const next = new URL(location, url);
+      if (next.origin !== origin && next.origin !== target) break;
+      url = new URL(`${origin}${next.pathname}${next.search}`);
+      response = await route.fetch({ url: `${target}${next.pathname}${next.search}`, method: 'GET', postData: undefined, maxRedirects: 0 });
+    }
+    const headers = response.headers();
+    if (origin === PRODUCTION_HOSTS.api) headers['access-control-allow-origin'] = DESKTOP_ORIGIN;
+    await route.fulfill({ response, headers });
+  };
+  // A request still on its way when the test closes the browser has no one left to answer.
+  return (route: Route) =>
+    forward(route).catch((error: unknown) => {
+      if (!/disposed|closed|Target page/.test(String(error))) throw error;
+    });
+}
+
+export interface WorkspaceBrowser {
+  context: BrowserContext;
+  page: Page;
+  close(): Promise<void>;
+}
+
+/** Chromium showing the desktop export with the fake shell, every request answered by the stand-ins. */
+export async function launchWorkspaceBrowser(
+  urls: StandInUrls,
+  kestrin: FakeKestrinSettings = { sampleDelayMs: 2 },
+  viewport = { width: 1280, height: 800 },
+): Promise<WorkspaceBrowser> {
+  const { context, close } = await launchBrowser();
+  await context.route(() => true, forwarder(urls));
+  await context.addInitScript(fakeShellScript(kestrin));
+  const page = await context.newPage();
+  await page.setViewportSize(viewport);
+  page.on('pageerror', (error) => console.error('[page error]', error.message));
+  return { context, page, close };
+}
+
+/** The sign-in page starts the hosted sign-in at once; the fixture user's button signs in. */
+export async function signIn(page: Page, userName: string): Promise<void> {
+  await page.goto(`${DESKTOP_ORIGIN}/auth/login`);
+  await page.waitForURL(`${PRODUCTION_HOSTS.identity}/**`, { timeout: 60_000 });
+  await page.getByRole('button', { name: new RegExp(userName) }).click();
+  await page.waitForURL((url) => url.origin === DESKTOP_ORIGIN && !url.pathname.startsWith('/auth/'), { timeout: 30_000 });
+}
+
+/** In-app navigation, as a link does it (a reload would first restore the session at the provider). */
+export async function goInApp(page: Page, path: string): Promise<void> {
+  await page.evaluate((target) => {
+    window.history.pushState({}, '', target);
+    window.dispatchEvent(new PopStateEvent('popstate'));
+  }, path);
+}
+
+export function fakeShell(page: Page): Promise<FakeShellState> {
+  return page.evaluate(() => structuredClone(window.__FAKE_KESTRIN__!));
+}
+
+export async function setFakeKestrin(page: Page, settings: Partial<FakeKestrinSettings>): Promise<void> {
+  await page.evaluate((next) => Object.assign(window.__FAKE_KESTRIN__!, next), settings);
+}
+
+export function toast(page: Page, text: string | RegExp) {
+  return page.getByRole('status').filter({ hasText: text });
+}
+
+export async function seed(apiUrl: string, records: Record<string, unknown>): Promise<void> {
+  const response = await fetch(`${apiUrl}/__test/seed`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(records),
+  });
+  if (!response.ok) throw new Error(`seeding the API server failed: ${await response.text()}`);
+}

@@ -1,0 +1,17 @@
+import { defineConfig } from 'vitest/config';
+
+// The scan-session workspace in the desktop build's production export, driven
+// in Debian's Chromium against the real stand-ins, with the page side of the
+// desktop shell replaced by a fake Kestrin that plays a scan's progress.
+export default defineConfig({
+  root: import.meta.dirname,
+  test: {
+    name: 'workspace-e2e',
+    environment: 'node',
+    include: ['*.workspace.test.ts'],
+    globalSetup: ['./globalSetup.ts'],
+    testTimeout: 120_000,
+    hookTimeout: 180_000,
+    fileParallelism: false,
+  },
+});

@@ -1,0 +1,146 @@
+import type { Page } from 'playwright-core';
+import { afterEach, describe, expect, inject, it } from 'vitest';
+import { CLINICS, DESKTOP_ORIGIN, patientId } from './fixtures.ts';
+import { fakeShell, goInApp, launchWorkspaceBrowser, seed, signIn, toast, type WorkspaceBrowser } from './harness.ts';
+import { defaultWorkspaceProfile, loadSessionHref, newSession, tile, type SessionRecord } from './workspaceRecords.ts';
+
+const urls = () => ({ exportUrl: inject('desktopExportUrl'), identityUrl: inject('workspaceIdentityUrl'), apiUrl: inject('workspaceApiUrl') });
+
+let browser: WorkspaceBrowser | undefined;
+afterEach(async () => {
+  await browser?.close();
+  browser = undefined;
+});
+
+interface HeldBySession {
+  scans: { scan_id: string; session_id: string }[];
+  tags: { scan_id: string; tag_name: string }[];
+  notes: string | null;
+}
+
+async function heldBy(session: SessionRecord): Promise<HeldBySession> {
+  const response = await fetch(`${urls().apiUrl}/__test/session?session_id=${session.session_id}`);
+  return (await response.json()) as HeldBySession;
+}
+
+async function savedProfile() {
+  const response = await fetch(`${urls().apiUrl}/__test/session_profile`);
+  return (await response.json()) as { tabs: { tab_name: string; layout: { tiles: unknown[] } }[] } | null;
+}
+
+async function openSession(user: string, session: SessionRecord): Promise<Page> {
+  browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4 });
+  const { page } = browser;
+  await signIn(page, user);
+  await goInApp(page, loadSessionHref(session));
+  await page.waitForURL(`${DESKTOP_ORIGIN}/scan_session?**`, { timeout: 30_000 });
+  return page;
+}
+
+const tabNames = (page: Page) => page.getByRole('tab').allTextContents();
+
+async function chooseFromMenu(page: Page, menu: 'Tab menu' | 'Tile menu', row: string, within?: string) {
+  const scope = within === undefined ? page : page.locator(`[id="tile-toolbar-${within}"]`);
+  await scope.getByRole('button', { name: menu }).first().click();
+  await page.getByRole('menuitem', { name: row, exact: true }).click();
+}
+
+describe('scan-session workspace', () => {
+  it('scans live until three scans are uploaded, then tags one and saves a note', async () => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record], session_profiles: [defaultWorkspaceProfile()] });
+    const page = await openSession('Colin Clinician', session);
+
+    await expect.poll(() => tabNames(page)).toEqual(['Scan Viewer', 'Records']);
+    await page.getByText('Scans table is empty; start scanning to populate it').waitFor();
+    await page.getByRole('button', { name: 'Start Scanning' }).click();
+    await expect.poll(() => toast(page, 'Live scanning enabled; a scan will start soon...').count()).toBe(1);
+    await page.getByRole('button', { name: 'Pause Scanning' }).waitFor();
+
+    // Each scan plays its 245 progress events. Pausing while the third runs lets it
+    // finish and be uploaded, and starts no fourth.
+    await page.waitForFunction(() => (window.__FAKE_KESTRIN__?.scans ?? 0) >= 3, undefined, { timeout: 60_000, polling: 50 });
+    await page.getByRole('button', { name: 'Pause Scanning' }).click();
+    const started = (await fakeShell(page)).scans;
+    expect(started).toBe(3);
+    await expect.poll(async () => (await heldBy(session)).scans.length, { timeout: 30_000, interval: 500 }).toBe(3);
+    await page.waitForTimeout(2_500);
+    expect((await heldBy(session)).scans).toHaveLength(3);
+    await page.getByRole('cell', { name: String(started), exact: true }).first().waitFor();
+    expect((await fakeShell(page)).progressEvents).toBe(245 * started);
+    expect(new Set((await heldBy(session)).scans.map((scan) => scan.scan_id)).size).toBe(started);
+    // The zone graph has a point per uploaded scan on each of its lines.
+    const graph = page.locator(`[id="tile-layout-${tile.graph}"]`);
+    const lines = await graph.locator('.recharts-line').count();
+    expect(lines).toBeGreaterThan(0);
+    await expect.poll(() => graph.locator('.recharts-line-dots .recharts-dot').count(), { timeout: 15_000 }).toBe(started * lines);
+    const pointsOf = await graph.locator('.recharts-line-dots .recharts-dot').evaluateAll((dots) => [...new Set(dots.map((dot) => dot.getAttribute('data-scan-index')))]);
+    expect(pointsOf.sort()).toEqual(Array.from({ length: started }, (_, index) => String(index)));
+
+    const firstRow = page.getByRole('row').filter({ has: page.getByRole('cell', { name: '1', exact: true }) });
+    await firstRow.getByRole('button', { name: 'Row actions' }).click();
+    await page.getByRole('menuitem', { name: 'Tag as...' }).click();
+    await page.getByRole('menuitem', { name: 'Tag as Baseline' }).click();
+    await expect.poll(async () => (await heldBy(session)).tags.map((tag) => tag.tag_name), { timeout: 15_000 }).toEqual(['Baseline']);
+    await firstRow.getByRole('cell', { name: 'Baseline' }).waitFor({ timeout: 10_000 });
+
+    await page.getByRole('tab', { name: 'Records' }).click();
+    await page.getByLabel('Scan Session Notes').fill('Patient rested for ten minutes first.');
+    await page.getByRole('button', { name: 'Save Notes' }).click();
+    await expect.poll(() => toast(page, 'Successfully updated notes for session!').count()).toBe(1);
+    expect((await heldBy(session)).notes).toBe('Patient rested for ten minutes first.');
+
+    // A clinician may not change the global profile, so the menu does not offer it.
+    await page.getByRole('button', { name: 'Tab menu' }).click();
+    await page.getByRole('menuitem', { name: 'Rename active tab' }).waitFor();
+    expect(await page.getByRole('menuitem', { name: 'Save as global default profile' }).count()).toBe(0);
+  });
+
+  it('splits, renames and duplicates a tab, saves the arrangement as the global default and opens the next session with it', async () => {
+    const first = newSession();
+    const second = newSession();
+    await seed(urls().apiUrl, { sessions: [first.record, second.record], session_profiles: [defaultWorkspaceProfile()] });
+    const page = await openSession('Ada Administrator', first);
+
+    await page.getByRole('tab', { name: 'Records' }).click();
+    await chooseFromMenu(page, 'Tile menu', 'Split tile vertically', tile.notes);
+    expect(await page.locator('[id^="tile-toolbar-"]').filter({ hasText: 'Session Notes' }).count()).toBe(2);
+
+    await chooseFromMenu(page, 'Tab menu', 'Rename active tab');
+    await page.getByLabel('New Tab Name').fill('Notes and more');
+    await page.getByRole('button', { name: 'Rename Tab' }).click();
+    await expect.poll(() => toast(page, 'Successfully renamed the active tab.').count()).toBe(1);
+    await chooseFromMenu(page, 'Tab menu', 'Duplicate tab');
+    await expect.poll(() => tabNames(page)).toEqual(['Scan Viewer', 'Notes and more', 'Copy of Notes and more']);
+
+    // A fresh tile: the chooser puts the chosen component in the tile.
+    await page.getByRole('tab', { name: 'Copy of Notes and more' }).click();
+    await chooseFromMenu(page, 'Tile menu', 'Replace tile component', tile.notes);
+    await page.locator(`[id="component-${tile.notes}"]`).click();
+    await page.getByRole('menuitemcheckbox', { name: 'Session Controls' }).click();
+    await page.getByRole('button', { name: 'Replace tile component' }).click();
+    await page.getByRole('button', { name: 'Start Scanning' }).waitFor();
+
+    await chooseFromMenu(page, 'Tab menu', 'Save as global default profile');
+    await expect.poll(() => toast(page, 'Saved session profile').count()).toBe(1);
+    const saved = await savedProfile();
+    expect(saved?.tabs.map((tab) => [tab.tab_name, tab.layout.tiles.length])).toEqual([
+      ['Scan Viewer', 3], ['Notes and more', 3], ['Copy of Notes and more', 3],
+    ]);
+
+    await goInApp(page, loadSessionHref(second));
+    await page.waitForURL(`${DESKTOP_ORIGIN}/scan_session?session_id=${second.session_id}**`, { timeout: 30_000 });
+    await page.getByRole('tab', { name: 'Copy of Notes and more' }).waitFor();
+    await expect.poll(() => tabNames(page)).toEqual(['Scan Viewer', 'Notes and more', 'Copy of Notes and more']);
+    expect(await page.getByRole('tab', { selected: true }).textContent()).toBe('Scan Viewer');
+  });
+
+  it('leaves a workspace that the loader did not prepare for the patient\'s page', async () => {
+    browser = await launchWorkspaceBrowser(urls());
+    const { page } = browser;
+    await signIn(page, 'Colin Clinician');
+    const stray = newSession();
+    await goInApp(page, `/scan_session?session_id=${stray.session_id}&clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}&patient_name=Patient+01`);
+    await page.waitForURL(`${DESKTOP_ORIGIN}/patient?clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}&patient_name=Patient+01`);
+  });
+});

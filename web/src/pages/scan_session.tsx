@@ -1,0 +1,1 @@
+export { ScanSessionScreenHOC as default } from '@quorvane/app/features/scan_session/ScanSessionScreen.tsx';
