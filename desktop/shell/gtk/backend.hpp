@@ -73,6 +73,8 @@ struct Backend {
     bool report_load = false;
     // The local page last loaded again after WebKit refused a redirect to it.
     std::string reloaded_after_redirect;
+    // The question before closing with unsent scans is on screen.
+    bool close_question_open = false;
 };
 
 // The local origin's scheme handler.

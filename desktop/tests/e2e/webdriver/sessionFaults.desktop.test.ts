@@ -9,6 +9,8 @@ import { PROGRAM, press, waitFor, waitForText } from './harness';
 import { pageHoldsUnsentWork, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
 import { signInAsClinician, startSessionThroughWizard, startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 
+// The title of the shell's question before closing with unsent scans.
+const QUESTION = 'Scans not uploaded';
 const OUTAGE_MS = Number(process.env.QUORVANE_OUTAGE_SECONDS ?? 15) * 1000;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -97,11 +99,11 @@ describe('faults during a scan session in the desktop program', () => {
       await waitFor('a scan waiting for the server', async () => ((await pageHoldsUnsentWork(session)) ? true : undefined), 30_000);
       await press(session, 'Pause Scanning');
 
-      // Closing asks first; staying keeps the window, the session and its queue.
+      // Closing asks first; keeping the window open keeps the session and its queue.
       program.requestClose();
-      const question = await waitFor('the question before closing', () => program.dialogText(), 15_000);
-      expect(typeof question).toBe('string');
-      await program.dismissDialog();
+      await waitFor('the question before closing', () => (program.windowShown(QUESTION) ? true : undefined), 15_000);
+      program.closeWindowNamed(QUESTION);
+      await waitFor('the question to go', () => (program.windowShown(QUESTION) ? undefined : true), 15_000);
       await pause(2_000);
       expect(program.programRunning()).toBe(true);
       expect(new URL(await session.url()).pathname).toBe('/scan_session');

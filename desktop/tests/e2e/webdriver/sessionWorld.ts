@@ -39,10 +39,10 @@ export interface SessionProgram {
   requestClose(): void;
   /** Whether the program (the driver's child) is still running. */
   programRunning(): boolean;
-  /** The open script dialog's text, or undefined when none is open. */
-  dialogText(): Promise<string | undefined>;
-  dismissDialog(): Promise<void>;
-  acceptDialog(): Promise<void>;
+  /** Whether a window of the program with this title is shown (a question of the shell). */
+  windowShown(title: string): boolean;
+  /** Closes that window as the window manager's close button does. */
+  closeWindowNamed(title: string): void;
   close(): Promise<void>;
 }
 
@@ -53,6 +53,18 @@ export interface SessionWorld {
   startApi(): Promise<void>;
   openProgram(kestrinScenario: string, scanWaitMs?: number): Promise<SessionProgram>;
   close(): Promise<void>;
+}
+
+/** Window ids that xdotool finds on the world's display. */
+function xdotoolOn(display: string, args: string[]): string[] {
+  const found = spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', timeout: 10_000 });
+  if (found.error) throw new Error(`xdotool is needed to find the program's windows: ${found.error.message}`);
+  return found.stdout.trim().split('\n').filter(Boolean);
+}
+
+function sendDeleteWindowOn(display: string, window: string): void {
+  const sent = spawnSync('python3', ['-c', SEND_DELETE_WINDOW, window], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', timeout: 10_000 });
+  if (sent.status !== 0) throw new Error(`the close request was not sent: ${sent.error?.message ?? sent.stderr}`);
 }
 
 /** Processes whose parent chain leads to `ancestor`, with their command names. */
@@ -194,19 +206,10 @@ async function startSessionWorldOnce(): Promise<SessionWorld> {
       }, 20_000);
       const session = await WebDriverSession.create(driverUrl, {
         'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] },
-        // The question asked before the window closes is the test's to answer.
-        unhandledPromptBehavior: 'ignore',
       });
+      const xdotool = (args: string[]) => xdotoolOn(display, args);
+      const sendDeleteWindow = (window: string) => sendDeleteWindowOn(display, window);
       const programProcess = () => descendants(driver.child.pid as number).find((p) => PROGRAM.endsWith(`/${p.name}`) || p.name === 'quorvane');
-      const alert = async (method: string, path: string) => {
-        const response = await fetch(`${driverUrl}/session/${session.id}/alert${path}`, {
-          method,
-          headers: method === 'POST' ? { 'content-type': 'application/json' } : undefined,
-          body: method === 'POST' ? '{}' : undefined,
-          signal: AbortSignal.timeout(10_000),
-        });
-        return { ok: response.ok, value: ((await response.json()) as { value: unknown }).value };
-      };
       const program: SessionProgram = {
         session,
         driverUrl,
@@ -219,35 +222,20 @@ async function startSessionWorldOnce(): Promise<SessionWorld> {
         requestClose() {
           const program = programProcess();
           if (!program) throw new Error('the program is not running');
-          const search = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(program.pid)], {
-            env: { ...process.env, DISPLAY: display },
-            encoding: 'utf8',
-            timeout: 10_000,
-          });
-          if (search.error) throw new Error(`xdotool is needed to find the window: ${search.error.message}`);
-          const window = search.stdout.trim().split('\n').filter(Boolean)[0];
-          if (!window) throw new Error(`no window of the program on ${display}: ${search.stderr}`);
-          const sent = spawnSync('python3', ['-c', SEND_DELETE_WINDOW, window], {
-            env: { ...process.env, DISPLAY: display },
-            encoding: 'utf8',
-            timeout: 10_000,
-          });
-          if (sent.status !== 0) throw new Error(`the close request was not sent: ${sent.error?.message ?? sent.stderr}`);
+          const window = xdotool(['search', '--onlyvisible', '--pid', String(program.pid)])[0];
+          if (!window) throw new Error(`no window of the program on ${display}`);
+          sendDeleteWindow(window);
         },
         programRunning() {
           return programProcess() !== undefined;
         },
-        async dialogText() {
-          const { ok, value } = await alert('GET', '/text');
-          return ok ? String(value ?? '') : undefined;
+        windowShown(title) {
+          return xdotool(['search', '--onlyvisible', '--name', `^${title}$`]).length > 0;
         },
-        async dismissDialog() {
-          const { ok, value } = await alert('POST', '/dismiss');
-          if (!ok) throw new Error(`the dialog could not be dismissed: ${JSON.stringify(value)}`);
-        },
-        async acceptDialog() {
-          const { ok, value } = await alert('POST', '/accept');
-          if (!ok) throw new Error(`the dialog could not be accepted: ${JSON.stringify(value)}`);
+        closeWindowNamed(title) {
+          const window = xdotool(['search', '--onlyvisible', '--name', `^${title}$`])[0];
+          if (!window) throw new Error(`no window "${title}" on ${display}`);
+          sendDeleteWindow(window);
         },
         async close() {
           await session.close();
