@@ -16,7 +16,7 @@ const MAX_HOPS = 10;
 function forwarder(urls: StandInUrls) {
   const loopbackFor = (origin: string) =>
     ({ [DESKTOP_ORIGIN]: urls.exportUrl, [PRODUCTION_HOSTS.identity]: urls.identityUrl, [PRODUCTION_HOSTS.api]: urls.apiUrl })[origin];
-  return async (route: Route): Promise<void> => {
+  const forward = async (route: Route): Promise<void> => {
     const request = route.request();
     let url = new URL(request.url());
     const origin = url.origin;
@@ -39,6 +39,11 @@ function forwarder(urls: StandInUrls) {
     if (origin === PRODUCTION_HOSTS.api) headers['access-control-allow-origin'] = DESKTOP_ORIGIN;
     await route.fulfill({ response, headers });
   };
+  // A request still on its way when the test closes the browser has no one left to answer.
+  return (route: Route) =>
+    forward(route).catch((error: unknown) => {
+      if (!/disposed|closed|Target page/.test(String(error))) throw error;
+    });
 }
 
 export interface WorkspaceBrowser {

@@ -51,7 +51,7 @@ describe('scan-session workspace', () => {
     await seed(urls().apiUrl, { sessions: [session.record], session_profiles: [defaultWorkspaceProfile()] });
     const page = await openSession('Colin Clinician', session);
 
-    expect(await tabNames(page)).toEqual(['Scan Viewer', 'Records']);
+    await expect.poll(() => tabNames(page)).toEqual(['Scan Viewer', 'Records']);
     await page.getByText('Scans table is empty; start scanning to populate it').waitFor();
     await page.getByRole('button', { name: 'Start Scanning' }).click();
     await expect.poll(() => toast(page, 'Live scanning enabled; a scan will start soon...').count()).toBe(1);
@@ -66,6 +66,11 @@ describe('scan-session workspace', () => {
     await page.getByRole('cell', { name: String(started), exact: true }).first().waitFor();
     expect((await fakeShell(page)).progressEvents).toBe(245 * started);
     expect(new Set((await heldBy(session)).scans.map((scan) => scan.scan_id)).size).toBe(started);
+    // The zone graph has a point per uploaded scan on each of its lines.
+    const graph = page.locator(`[id="tile-layout-${tile.graph}"]`);
+    const lines = await graph.locator('.recharts-line').count();
+    expect(lines).toBeGreaterThan(0);
+    await expect.poll(() => graph.locator('.recharts-line-dot').count(), { timeout: 15_000 }).toBe(started * lines);
 
     const firstRow = page.getByRole('row').filter({ has: page.getByRole('cell', { name: '1', exact: true }) });
     await firstRow.getByRole('button', { name: 'Row actions' }).click();
@@ -101,7 +106,7 @@ describe('scan-session workspace', () => {
     await page.getByRole('button', { name: 'Rename Tab' }).click();
     await expect.poll(() => toast(page, 'Successfully renamed the active tab.').count()).toBe(1);
     await chooseFromMenu(page, 'Tab menu', 'Duplicate tab');
-    expect(await tabNames(page)).toEqual(['Scan Viewer', 'Notes and more', 'Copy of Notes and more']);
+    await expect.poll(() => tabNames(page)).toEqual(['Scan Viewer', 'Notes and more', 'Copy of Notes and more']);
 
     // A fresh tile: the chooser puts the chosen component in the tile.
     await page.getByRole('tab', { name: 'Copy of Notes and more' }).click();
@@ -121,7 +126,7 @@ describe('scan-session workspace', () => {
     await goInApp(page, loadSessionHref(second));
     await page.waitForURL(`${DESKTOP_ORIGIN}/scan_session?session_id=${second.session_id}**`, { timeout: 30_000 });
     await page.getByRole('tab', { name: 'Copy of Notes and more' }).waitFor();
-    expect(await tabNames(page)).toEqual(['Scan Viewer', 'Notes and more', 'Copy of Notes and more']);
+    await expect.poll(() => tabNames(page)).toEqual(['Scan Viewer', 'Notes and more', 'Copy of Notes and more']);
     expect(await page.getByRole('tab', { selected: true }).textContent()).toBe('Scan Viewer');
   });
 

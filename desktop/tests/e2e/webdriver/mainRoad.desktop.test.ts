@@ -93,6 +93,14 @@ describe('the clinician\'s main road in the desktop program (WebKitWebDriver)', 
       const uploaded = (await held(session_id)).scans.length;
       await waitForNamed(session, String(uploaded), 'td', 30_000);
       await waitForNamed(session, '1', 'td');
+      // The zone graph has a point per uploaded scan on each of its lines.
+      await waitFor('the graph\'s points', async () => {
+        const [lines, dots] = await session.execute<[number, number]>(
+          'const graph = document.querySelector("[id^=tile-layout-][id$=-component-renderer] .recharts-wrapper");' +
+            'return graph ? [graph.querySelectorAll(".recharts-line").length, graph.querySelectorAll(".recharts-line-dot").length] : [0, 0];',
+        );
+        return lines > 0 && dots === lines * uploaded ? true : undefined;
+      }, 30_000);
 
       // Tag the first scan.
       const firstRow = await waitForNamed(session, '1', 'td');

@@ -12,13 +12,16 @@ export interface ScansTableRow {
 
 export const SCANS_TABLE_HIDDEN_COLUMNS = ['scan_index', 'scan_id'];
 
+// One formatter for every row: a thousand calls of toLocaleTimeString each build their own.
+const timeOfDay = new Intl.DateTimeFormat(undefined, { hour: 'numeric', minute: 'numeric', second: 'numeric' });
+
 export function toScansTableRow(ref: ScanSessionManagerScanRef): ScansTableRow {
   return {
     scan_index: String(ref.scan_index),
     scan_number: String(ref.scan_index + 1),
     scan_id: ref.scan_id,
     tags: Array.isArray(ref.tags) ? ref.tags.join(', ') : 'None',
-    scan_finish_time: new Date(ref.scan_finish_time).toLocaleTimeString(),
+    scan_finish_time: timeOfDay.format(ref.scan_finish_time),
     uploaded: ref.uploaded ? 'Yes' : 'No',
   };
 }
