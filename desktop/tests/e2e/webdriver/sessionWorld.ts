@@ -148,18 +148,18 @@ async function portsFree(): Promise<void> {
  * The fixed ports may be taken by another run between the check and the
  * start (other desktop tests on the machine): then wait for them again.
  */
-export async function startSessionWorld(): Promise<SessionWorld> {
+export async function startSessionWorld(options: { accessTokenTtlSeconds?: number } = {}): Promise<SessionWorld> {
   for (let attempt = 1; ; attempt++) {
     await portsFree();
     try {
-      return await startSessionWorldOnce();
+      return await startSessionWorldOnce(options);
     } catch (error) {
       if (attempt >= 5 || !(error instanceof Error) || !error.message.includes('EADDRINUSE')) throw error;
     }
   }
 }
 
-async function startSessionWorldOnce(): Promise<SessionWorld> {
+async function startSessionWorldOnce({ accessTokenTtlSeconds }: { accessTokenTtlSeconds?: number }): Promise<SessionWorld> {
   const folder = mkdtempSync(join(tmpdir(), 'quorvane-desktop-session-'));
   const data = join(folder, 'data');
   const certificate = join(data, 'tls', 'localhost.crt');
@@ -257,7 +257,10 @@ async function startSessionWorldOnce(): Promise<SessionWorld> {
   try {
     // The others first: the API stand-in reads the identity provider's keys, and
     // the first to start makes the local certificate.
-    const others = start(TSX, [STAND_INS, '--tls', 'release', 'error-reporting', 'identity', 'inference'], env);
+    const others = start(TSX, [STAND_INS, '--tls', 'release', 'error-reporting', 'identity', 'inference'], {
+      ...env,
+      ...(accessTokenTtlSeconds === undefined ? {} : { QUORVANE_IDENTITY_ACCESS_TOKEN_TTL_SECONDS: String(accessTokenTtlSeconds) }),
+    });
     running.push(others);
     await listening(others, 'identity');
     await world.startApi();

@@ -73,5 +73,5 @@ describe('a long scan session in the desktop program', () => {
       expect(tags['2']).toBe('After walking');
       expect(late - early).toBeLessThan(GROWTH_BOUND);
     });
-  });
+  }, Math.max(420_000, SCANS * 12_000));
 });
