@@ -43,10 +43,16 @@ describe('a long scan session in the desktop program', () => {
       await tagScan(session, 1, 'Resting');
       await tagScan(session, 2, 'After walking');
 
-      await untilServerHolds(world!, session_id, `${FIRST_READING} scans`, (held) => held.scans.length >= FIRST_READING, 300_000);
-      const early = program.webProcessMemory();
-      await untilServerHolds(world!, session_id, `${SCANS} scans`, (held) => held.scans.length >= SCANS, SCANS * 8_000);
-      const late = program.webProcessMemory();
+      // Readings on the way, to tell steady growth from a single step.
+      const readings: [number, number][] = [];
+      for (let scans = FIRST_READING; scans <= SCANS; scans = scans === SCANS ? SCANS + 1 : Math.min(SCANS, scans + 10)) {
+        const target = scans;
+        await untilServerHolds(world!, session_id, `${target} scans`, (held) => held.scans.length >= target, 300_000);
+        readings.push([target, program.webProcessMemory()]);
+      }
+      const early = readings[0]![1];
+      const late = readings[readings.length - 1]![1];
+      console.log(`[soak] web process resident memory by scans on the server: ${readings.map(([n, bytes]) => `${n}: ${(bytes / MiB).toFixed(1)} MiB`).join(', ')}`);
       await press(session, 'Pause Scanning');
       // Scans with shortened waits come faster than one upload tick each: a queue builds up.
       await untilQueueDrained(session, 60_000 + SCANS * 3_000);
