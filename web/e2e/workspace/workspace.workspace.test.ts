@@ -29,7 +29,7 @@ async function savedProfile() {
 }
 
 async function openSession(user: string, session: SessionRecord): Promise<Page> {
-  browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 1 });
+  browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4 });
   const { page } = browser;
   await signIn(page, user);
   await goInApp(page, loadSessionHref(session));
@@ -57,12 +57,15 @@ describe('scan-session workspace', () => {
     await expect.poll(() => toast(page, 'Live scanning enabled; a scan will start soon...').count()).toBe(1);
     await page.getByRole('button', { name: 'Pause Scanning' }).waitFor();
 
-    // Each scan plays its 245 progress events; the upload loop sends them one by one.
-    await expect.poll(async () => (await heldBy(session)).scans.length, { timeout: 60_000, interval: 500 }).toBeGreaterThanOrEqual(3);
+    // Each scan plays its 245 progress events. Pausing while the third runs lets it
+    // finish and be uploaded, and starts no fourth.
+    await page.waitForFunction(() => (window.__FAKE_KESTRIN__?.scans ?? 0) >= 3, undefined, { timeout: 60_000, polling: 50 });
     await page.getByRole('button', { name: 'Pause Scanning' }).click();
-    // A scan under way when paused still finishes and is uploaded; none starts after it.
     const started = (await fakeShell(page)).scans;
-    await expect.poll(async () => (await heldBy(session)).scans.length, { timeout: 30_000, interval: 500 }).toBe(started);
+    expect(started).toBe(3);
+    await expect.poll(async () => (await heldBy(session)).scans.length, { timeout: 30_000, interval: 500 }).toBe(3);
+    await page.waitForTimeout(2_500);
+    expect((await heldBy(session)).scans).toHaveLength(3);
     await page.getByRole('cell', { name: String(started), exact: true }).first().waitFor();
     expect((await fakeShell(page)).progressEvents).toBe(245 * started);
     expect(new Set((await heldBy(session)).scans.map((scan) => scan.scan_id)).size).toBe(started);
@@ -70,7 +73,9 @@ describe('scan-session workspace', () => {
     const graph = page.locator(`[id="tile-layout-${tile.graph}"]`);
     const lines = await graph.locator('.recharts-line').count();
     expect(lines).toBeGreaterThan(0);
-    await expect.poll(() => graph.locator('.recharts-line-dot').count(), { timeout: 15_000 }).toBe(started * lines);
+    await expect.poll(() => graph.locator('.recharts-line-dots .recharts-dot').count(), { timeout: 15_000 }).toBe(started * lines);
+    const pointsOf = await graph.locator('.recharts-line-dots .recharts-dot').evaluateAll((dots) => [...new Set(dots.map((dot) => dot.getAttribute('data-scan-index')))]);
+    expect(pointsOf.sort()).toEqual(Array.from({ length: started }, (_, index) => String(index)));
 
     const firstRow = page.getByRole('row').filter({ has: page.getByRole('cell', { name: '1', exact: true }) });
     await firstRow.getByRole('button', { name: 'Row actions' }).click();

@@ -55,6 +55,17 @@ export interface DesktopProgram {
 
 /** The stand-ins (seeded with the development records and `extraRecords`) and an X server. */
 export async function startDesktopWorld(extraRecords: Record<string, unknown>): Promise<DesktopWorld> {
+  // Another run may take the ports between the check and the start: try again.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startDesktopWorldOnce(extraRecords);
+    } catch (error) {
+      if (attempt >= 3 || !/EADDRINUSE/.test(String(error))) throw error;
+    }
+  }
+}
+
+async function startDesktopWorldOnce(extraRecords: Record<string, unknown>): Promise<DesktopWorld> {
   // The packaged export names fixed ports; another run of the stand-ins (the
   // sign-in test, or the run command) may hold them for a while.
   await waitFor('the stand-ins\' ports to be free', async () => ((await portsInUse()).length === 0 ? true : undefined), 240_000).catch(

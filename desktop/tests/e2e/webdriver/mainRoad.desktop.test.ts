@@ -97,7 +97,7 @@ describe('the clinician\'s main road in the desktop program (WebKitWebDriver)', 
       await waitFor('the graph\'s points', async () => {
         const [lines, dots] = await session.execute<[number, number]>(
           'const graph = document.querySelector("[id^=tile-layout-][id$=-component-renderer] .recharts-wrapper");' +
-            'return graph ? [graph.querySelectorAll(".recharts-line").length, graph.querySelectorAll(".recharts-line-dot").length] : [0, 0];',
+            'return graph ? [graph.querySelectorAll(".recharts-line").length, graph.querySelectorAll(".recharts-line-dots .recharts-dot").length] : [0, 0];',
         );
         return lines > 0 && dots === lines * uploaded ? true : undefined;
       }, 30_000);
