@@ -1,5 +1,8 @@
 #include "scan_command.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -166,13 +169,20 @@ FindKestrin usb_kestrin_source() {
 }
 
 #if defined(QUORVANE_SIMULATED_DEVICE)
-std::optional<FindKestrin> simulated_kestrin_source(std::string_view scenario) {
-    auto options = hc::simulated::simulated_scenario(scenario);
-    if (!options) {
+std::optional<FindKestrin> simulated_kestrin_source(std::string_view scenario,
+                                                    std::optional<std::uint64_t> scan_wait_ms) {
+    auto searches = hc::simulated::simulated_scenario_searches(scenario);
+    if (!searches) {
         return std::nullopt;
     }
-    return FindKestrin([options = std::move(*options)](
-                           bool verbose) -> hc::Result<OpenedKestrin, hc::DeviceError> {
+    for (auto& options : *searches) {
+        options.scan_wait_ms = scan_wait_ms;
+    }
+    auto made = std::make_shared<std::atomic<std::size_t>>(0);
+    return FindKestrin([searches = std::move(*searches),
+                        made](bool verbose) -> hc::Result<OpenedKestrin, hc::DeviceError> {
+        const std::size_t search = made->fetch_add(1);
+        const auto& options = searches[std::min(search, searches.size() - 1)];
         auto backend = std::make_shared<hc::simulated::SimulatedKestrin>(options);
         auto device = hc::open_device(*backend, verbose);
         if (!device) {
@@ -182,11 +192,31 @@ std::optional<FindKestrin> simulated_kestrin_source(std::string_view scenario) {
     });
 }
 
-ScanCommandEnvironment scan_environment_for_setting(const char* simulated_scenario) {
+namespace {
+std::optional<std::uint64_t> scan_wait_from_setting(const char* setting) {
+    if (setting == nullptr || *setting == '\0') {
+        return std::nullopt;
+    }
+    const std::string_view text(setting);
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size() && value >= 1 && value <= 10000) {
+        return value;
+    }
+    error_line(std::string(kSimulatedKestrinWaitSetting) + ": \"" + setting +
+               "\" is not a whole number of milliseconds from 1 to 10000; the scans keep their "
+               "own waits");
+    return std::nullopt;
+}
+}  // namespace
+
+ScanCommandEnvironment scan_environment_for_setting(const char* simulated_scenario,
+                                                    const char* wait_setting) {
     if (simulated_scenario == nullptr || *simulated_scenario == '\0') {
         return ScanCommandEnvironment{usb_kestrin_source(), {}};
     }
-    if (auto source = simulated_kestrin_source(simulated_scenario)) {
+    if (auto source =
+            simulated_kestrin_source(simulated_scenario, scan_wait_from_setting(wait_setting))) {
         return ScanCommandEnvironment{std::move(*source), {}};
     }
     // A mistyped scenario must not quietly scan a real device instead.
@@ -205,8 +235,8 @@ ScanCommandEnvironment scan_environment_for_setting(const char* simulated_scenar
 
 const ScanCommandEnvironment& program_scan_environment() {
 #if defined(QUORVANE_SIMULATED_DEVICE)
-    static const ScanCommandEnvironment environment =
-        scan_environment_for_setting(std::getenv(kSimulatedKestrinSetting));
+    static const ScanCommandEnvironment environment = scan_environment_for_setting(
+        std::getenv(kSimulatedKestrinSetting), std::getenv(kSimulatedKestrinWaitSetting));
 #else
     static const ScanCommandEnvironment environment{usb_kestrin_source(), {}};
 #endif
@@ -235,6 +265,15 @@ ScanWorkerResult scan_worker(OpenedKestrin device, ProgressSender tx) {
         return client.error();
     }
     hc::MeasurementSettings settings = hc::scan_command_settings();
+#if defined(QUORVANE_SIMULATED_DEVICE)
+    if (const auto* simulated =
+            dynamic_cast<const hc::simulated::SimulatedKestrin*>(owned.device.backend.get())) {
+        if (const auto wait = simulated->scan_wait_ms()) {
+            settings.commutation_delay_ms = *wait;
+            settings.inter_sample_delay_ms = *wait;
+        }
+    }
+#endif
     const hc::ProgressObserver observer = [&owned](const hc::MeasurementProgressReport& report) {
         static_cast<void>(owned.tx.send(report));
     };

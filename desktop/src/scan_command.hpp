@@ -9,6 +9,7 @@
 // in the benchmark.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -150,14 +151,24 @@ FindKestrin usb_kestrin_source();
 // place of USB for the whole program. Read once, when the program starts.
 inline constexpr const char* kSimulatedKestrinSetting = "QUORVANE_SIMULATED_KESTRIN";
 
+// The companion setting: the scan waits (commutation and inter-sample, in
+// milliseconds, 1 to 10000) of every scan on the simulated device, in place
+// of the command's own; a soak of a hundred scans runs in minutes with it.
+inline constexpr const char* kSimulatedKestrinWaitSetting = "QUORVANE_SIMULATED_KESTRIN_WAIT_MS";
+
 // Each search finds a freshly plugged-in simulated device of the scenario, so
-// every scan meets the scenario's fault from its start. Empty for an unknown
-// scenario name.
-std::optional<FindKestrin> simulated_kestrin_source(std::string_view scenario);
+// every scan meets the scenario's fault from its start (a scenario that
+// changes between searches moves on by one device per search). Empty for an
+// unknown scenario name.
+std::optional<FindKestrin> simulated_kestrin_source(std::string_view scenario,
+                                                    std::optional<std::uint64_t> scan_wait_ms = {});
 
 // The environment for a value of the setting: USB when it is null or empty;
 // for an unknown scenario, a line on standard error and no device ever found.
-ScanCommandEnvironment scan_environment_for_setting(const char* simulated_scenario);
+// A wait setting that is not a whole number from 1 to 10000 is reported on
+// standard error and the command's own waits stay.
+ScanCommandEnvironment scan_environment_for_setting(const char* simulated_scenario,
+                                                    const char* wait_setting = nullptr);
 #endif
 
 // The program's environment, decided once when the program starts. A release

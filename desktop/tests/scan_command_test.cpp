@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "hardware_client/simulated/simulated_kestrin.hpp"
@@ -486,6 +487,55 @@ TEST(ScanCommandSetting, ScenarioNamesPickTheSimulatedDeviceAndUnknownNamesFindN
     auto second = environment.find_device(false);
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_NE(first.value().backend, second.value().backend);
+}
+
+TEST(ScanCommandSetting, TheWaitSettingShortensEveryScanOnTheSimulatedDeviceAndIsCheckedFirst) {
+    const quorvane::EmitEvent emit = [](std::string_view, const std::string&) { return true; };
+    testing::internal::CaptureStderr();
+    const auto quick = quorvane::scan_environment_for_setting("healthy", "1");
+    const auto answer = quorvane::run_kestrin_usb_test(emit, quick);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(std::holds_alternative<json>(answer));
+    const auto& settings = std::get<json>(answer).at("measurement_settings");
+    EXPECT_EQ(settings.at("commutation_delay_ms"), 1);
+    EXPECT_EQ(settings.at("inter_sample_delay_ms"), 1);
+
+    // Anything but a whole number of milliseconds from 1 to 10000 leaves the scan's own waits.
+    for (const char* setting : {"0", "10001", "5ms", " 5", "-1", "abc"}) {
+        SCOPED_TRACE(setting);
+        testing::internal::CaptureStderr();
+        const auto environment = quorvane::scan_environment_for_setting("healthy", setting);
+        const auto err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("QUORVANE_SIMULATED_KESTRIN_WAIT_MS: \"" + std::string(setting) + "\""),
+                  0U)
+            << err;
+        auto found = environment.find_device(false);
+        ASSERT_TRUE(found.ok());
+        const auto* device =
+            dynamic_cast<const sim::SimulatedKestrin*>(found.value().backend.get());
+        ASSERT_NE(device, nullptr);
+        EXPECT_FALSE(device->scan_wait_ms().has_value());
+    }
+}
+
+TEST(ScanCommandSetting, ADeviceUnpluggedMidScanIsMissingForTwoSearchesThenScansAgain) {
+    const quorvane::EmitEvent emit = [](std::string_view, const std::string&) { return true; };
+    testing::internal::CaptureStderr();
+    const auto environment =
+        quorvane::scan_environment_for_setting("unplug-mid-scan-then-replug", "1");
+    std::vector<std::string> answers;
+    for (int scan = 0; scan < 5; ++scan) {
+        const auto answer = quorvane::run_kestrin_usb_test(emit, environment);
+        answers.push_back(std::holds_alternative<std::string>(answer)
+                              ? std::get<std::string>(answer)
+                              : std::to_string(std::get<json>(answer).at("matrix").size()) +
+                                    " fronts");
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answers, (std::vector<std::string>{"Scan failed: Failed to connect electrode pairs",
+                                                 "Failed to find connected Kestrin USB device!",
+                                                 "Failed to find connected Kestrin USB device!",
+                                                 "7 fronts", "7 fronts"}));
 }
 
 }  // namespace

@@ -27,13 +27,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), backend);
 }
 
-// The session's "close window" command ends the program, as closing its window does.
-void on_view_close(WebKitWebView*, gpointer data) {
-    auto* backend = static_cast<Backend*>(data);
-    if (backend->window != nullptr)
-        gtk_widget_destroy(backend->window);
-}
-
 }  // namespace
 #endif
 
@@ -55,15 +48,6 @@ void allow_automation(Backend& backend, WebKitWebContext* web_context) {
 #else
     (void)backend;
     (void)web_context;
-#endif
-}
-
-void follow_automation_close(Backend& backend) {
-#if defined(QUORVANE_SIMULATED_DEVICE)
-    if (automation_enabled())
-        g_signal_connect(backend.view, "close", G_CALLBACK(on_view_close), &backend);
-#else
-    (void)backend;
 #endif
 }
 

@@ -73,6 +73,8 @@ struct Backend {
     bool report_load = false;
     // The local page last loaded again after WebKit refused a redirect to it.
     std::string reloaded_after_redirect;
+    // The question before closing with unsent scans is on screen.
+    bool close_question_open = false;
 };
 
 // The local origin's scheme handler.
@@ -104,7 +106,11 @@ std::string development_start_url(const std::string& configured);
 // test builds only; other builds refuse the flag before the shell starts).
 bool automation_enabled();
 void allow_automation(Backend& backend, WebKitWebContext* web_context);
-void follow_automation_close(Backend& backend);
+
+// The window's close request goes to the page first (its "beforeunload"); the
+// window closes when the view says so, whoever asked (the window manager or a
+// WebDriver session).
+void ask_page_before_closing(Backend& backend);
 
 // The window and web-view command services.
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data);

@@ -85,7 +85,7 @@ Status create_window(Backend& backend, const WindowConfig& config) {
         WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
         "is-controlled-by-automation", automation_enabled() ? TRUE : FALSE, nullptr));
     g_object_unref(content);
-    follow_automation_close(backend);
+    ask_page_before_closing(backend);
     WebKitSettings* settings = webkit_web_view_get_settings(backend.view);
     webkit_settings_set_enable_javascript(settings, TRUE);
 #ifdef NDEBUG

@@ -72,12 +72,15 @@ export interface IdentitySettings {
   redirectUris: string[];
   /** Exact sign-out return addresses. */
   logoutUrls: string[];
+  /** Lifetime of access tokens; an hour unless a test shortens it to see sessions renewed. */
+  accessTokenTtlSeconds?: number;
 }
 
 /**
  * Settings from the environment with loopback defaults:
  * QUORVANE_IDENTITY_PORT, QUORVANE_IDENTITY_CLIENT_ID, QUORVANE_API_AUDIENCE,
- * QUORVANE_IDENTITY_REDIRECT_URIS and QUORVANE_IDENTITY_LOGOUT_URLS (comma-separated).
+ * QUORVANE_IDENTITY_REDIRECT_URIS and QUORVANE_IDENTITY_LOGOUT_URLS (comma-separated),
+ * QUORVANE_IDENTITY_ACCESS_TOKEN_TTL_SECONDS.
  */
 export function identitySettingsFromEnv(): IdentitySettings {
   return {
@@ -86,7 +89,16 @@ export function identitySettingsFromEnv(): IdentitySettings {
     audience: readEnv('QUORVANE_API_AUDIENCE') ?? DEFAULT_API_AUDIENCE,
     redirectUris: readList('QUORVANE_IDENTITY_REDIRECT_URIS', DEFAULT_REDIRECT_URIS),
     logoutUrls: readList('QUORVANE_IDENTITY_LOGOUT_URLS', DEFAULT_LOGOUT_URLS),
+    accessTokenTtlSeconds: readTtl('QUORVANE_IDENTITY_ACCESS_TOKEN_TTL_SECONDS'),
   };
+}
+
+function readTtl(name: string): number | undefined {
+  const raw = readEnv(name);
+  if (raw === undefined) return undefined;
+  const seconds = Number(raw);
+  if (!/^\d+$/.test(raw) || seconds < 1) throw new Error(`${name} must be a whole number of seconds, not "${raw}"`);
+  return seconds;
 }
 
 /** Issuer and key address of the provider the environment describes, for token verifiers. */

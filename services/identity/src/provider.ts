@@ -84,6 +84,7 @@ function interactionPrompts() {
 
 export async function createIdentityProvider(settings: IdentitySettings, signingKey?: JWK): Promise<Provider> {
   const issuer = settings.issuer ?? identityIssuer(settings.port);
+  const accessTokenTtl = settings.accessTokenTtlSeconds ?? ACCESS_TOKEN_TTL_SECONDS;
   const key = signingKey ?? (await generateSigningKey());
   const allowedOrigins = new Set(
     [...settings.redirectUris, ...settings.logoutUrls].map(originOf).filter((o): o is string => !!o),
@@ -147,7 +148,7 @@ export async function createIdentityProvider(settings: IdentitySettings, signing
             scope: API_SCOPES.join(' '),
             audience: settings.audience,
             accessTokenFormat: 'jwt',
-            accessTokenTTL: ACCESS_TOKEN_TTL_SECONDS,
+            accessTokenTTL: accessTokenTtl,
             jwt: { sign: { alg: 'RS256' } },
           };
         },
@@ -171,7 +172,7 @@ export async function createIdentityProvider(settings: IdentitySettings, signing
       url: (_ctx, interaction) => `/interaction/${interaction.uid}`,
     },
     ttl: {
-      AccessToken: ACCESS_TOKEN_TTL_SECONDS,
+      AccessToken: accessTokenTtl,
       AuthorizationCode: 60,
       IdToken: 60 * 60,
       Interaction: 10 * 60,

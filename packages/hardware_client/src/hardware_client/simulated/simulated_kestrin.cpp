@@ -315,7 +315,24 @@ std::uint16_t SimulatedKestrin::adc_configuration() const {
 }
 
 std::optional<SimulatedKestrinOptions> simulated_scenario(std::string_view name) {
+    auto searches = simulated_scenario_searches(name);
+    if (!searches) {
+        return std::nullopt;
+    }
+    return searches->front();
+}
+
+std::optional<std::vector<SimulatedKestrinOptions>> simulated_scenario_searches(
+    std::string_view name) {
     using Kind = ExchangeFault::Kind;
+    if (name == "unplug-mid-scan-then-replug") {
+        SimulatedKestrinOptions unplugged_mid_scan;
+        unplugged_mid_scan.unplug_after_exchanges = reading_exchange(19, 4);
+        SimulatedKestrinOptions missing;
+        missing.matching_devices = 0;
+        return std::vector<SimulatedKestrinOptions>{unplugged_mid_scan, missing, missing,
+                                                    SimulatedKestrinOptions{}};
+    }
     SimulatedKestrinOptions o;
     if (name == "healthy") {
     } else if (name == "no-device") {
@@ -365,7 +382,7 @@ std::optional<SimulatedKestrinOptions> simulated_scenario(std::string_view name)
     } else {
         return std::nullopt;
     }
-    return o;
+    return std::vector<SimulatedKestrinOptions>{o};
 }
 
 std::vector<std::string> simulated_scenario_names() {
@@ -391,7 +408,8 @@ std::vector<std::string> simulated_scenario_names() {
             "short-read",
             "short-write",
             "reading-100-fails",
-            "unplug-after-100-samples"};
+            "unplug-after-100-samples",
+            "unplug-mid-scan-then-replug"};
 }
 
 }  // namespace quorvane::hardware_client::simulated

@@ -59,6 +59,10 @@ struct SimulatedKestrinOptions {
     std::vector<ExchangeFault> faults;
     // Every transfer and claim after this many exchanges answers NoDevice.
     std::optional<std::uint32_t> unplug_after_exchanges;
+    // The commutation and inter-sample waits a scan on this device uses in
+    // place of the scan command's own, so that a soak of many scans runs in
+    // minutes. At least 1 ms: samples of a pair need distinct timestamps.
+    std::optional<std::uint64_t> scan_wait_ms;
 };
 
 // The raw shunt reading the simulator answers for sample k of pair (front, back).
@@ -113,6 +117,9 @@ class SimulatedKestrin final : public UsbBackend {
     [[nodiscard]] std::uint32_t exchanges() const;
     [[nodiscard]] std::uint8_t connected_electrode_byte() const;
     [[nodiscard]] std::uint16_t adc_configuration() const;
+    [[nodiscard]] std::optional<std::uint64_t> scan_wait_ms() const {
+        return options_.scan_wait_ms;
+    }
 
   private:
     struct Device;
@@ -137,8 +144,16 @@ class SimulatedKestrin final : public UsbBackend {
     std::uint16_t adc_configuration_ = 0x399F;  // the converter's power-on value
 };
 
-// Named fault scenarios for the scan driver; empty for an unknown name.
+// Named fault scenarios for the scan driver; empty for an unknown name. For a
+// scenario that changes between device searches, its first device.
 std::optional<SimulatedKestrinOptions> simulated_scenario(std::string_view name);
+
+// The device that each successive search finds under a scenario, the last one
+// for every further search: one entry for most scenarios;
+// "unplug-mid-scan-then-replug" is unplugged after 100 samples of its first
+// scan, missing for the next two searches, then plugged back healthy.
+std::optional<std::vector<SimulatedKestrinOptions>> simulated_scenario_searches(
+    std::string_view name);
 std::vector<std::string> simulated_scenario_names();
 
 }  // namespace quorvane::hardware_client::simulated

@@ -1,0 +1,121 @@
+// Faults during a scan session in the desktop program: the API server away
+// for a while, the device unplugged in the middle of a scan and plugged back,
+// and the window closed while scans still wait for the server.
+// QUORVANE_OUTAGE_SECONDS sets the outage (15 in the test command; the
+// documented run in docs/DEVELOPMENT.md keeps it away for a minute).
+import { existsSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { PROGRAM, press, waitFor, waitForText } from './harness';
+import { pageHoldsUnsentWork, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import { signInAsClinician, startSessionThroughWizard, startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
+
+// The title of the shell's question before closing with unsent scans.
+const QUESTION = 'Scans not uploaded';
+const OUTAGE_MS = Number(process.env.QUORVANE_OUTAGE_SECONDS ?? 15) * 1000;
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let world: SessionWorld | undefined;
+
+beforeAll(async () => {
+  if (!existsSync(PROGRAM)) throw new Error(`no desktop program at ${PROGRAM}: build build/dev first (see docs/DEVELOPMENT.md)`);
+  world = await startSessionWorld();
+}, 300_000);
+
+afterAll(async () => {
+  await world?.close();
+});
+
+/** Every scan the page uploaded is on the server once, in the order taken. */
+async function expectServerHoldsWhatThePageTook(session_id: string, shown: number) {
+  const held = await world!.held(session_id);
+  const { distinct, inOrder, ids } = takenOnceInOrder(held.scans);
+  expect(held.scans).toHaveLength(shown);
+  expect(distinct).toBe(shown);
+  expect(inOrder).toBe(true);
+  return { held, ids };
+}
+
+describe('faults during a scan session in the desktop program', () => {
+  it('keeps scans and tags taken while the API server is away and sends each once when it is back', async () => {
+    const program = await world!.openProgram('healthy', 1);
+    const { session } = program;
+    await withPicture(session, 'api-outage', async () => {
+      await signInAsClinician(session);
+      const session_id = await startSessionThroughWizard(session);
+      await press(session, 'Start Scanning');
+      await untilServerHolds(world!, session_id, 'two scans', (held) => held.scans.length >= 2, 120_000);
+
+      await world!.stopApi();
+      // A tag given while the server is away waits in the queue with the scans.
+      await tagScan(session, 2, 'Resting');
+      await waitForText(session, 'An error occurred in the scan session upload loop', 30_000);
+      await pause(OUTAGE_MS);
+      expect(await pageHoldsUnsentWork(session)).toBe(true);
+      await world!.startApi();
+
+      // Scanning goes on after the outage; then it is paused and the queue drains.
+      const afterOutage = (await world!.held(session_id)).scans.length;
+      await untilServerHolds(world!, session_id, 'scans after the outage', (held) => held.scans.length >= afterOutage + 3, 120_000);
+      await press(session, 'Pause Scanning');
+      await untilQueueDrained(session, 180_000);
+      const shown = await uploadedScansShown(session);
+      console.log(`[faults] API server away ${OUTAGE_MS / 1000} s: ${shown} scans taken, all on the server after it came back`);
+      expect(shown).toBeGreaterThan(afterOutage);
+      const { held, ids } = await expectServerHoldsWhatThePageTook(session_id, shown);
+      expect(held.tags.map((tag) => [tag.tag_name, ids.indexOf(tag.scan_id) + 1])).toEqual([['Resting', 2]]);
+    });
+  });
+
+  it('shows the unplugged device, and scans again once it is plugged back', async () => {
+    // The device is unplugged after 100 samples of the first scan, missing at the next two searches, then back.
+    const program = await world!.openProgram('unplug-mid-scan-then-replug', 1);
+    const { session } = program;
+    await withPicture(session, 'unplugged', async () => {
+      await signInAsClinician(session);
+      const session_id = await startSessionThroughWizard(session);
+      await press(session, 'Start Scanning');
+      await waitForText(session, 'Scan failed: Failed to connect electrode pairs', 30_000);
+      await waitForText(session, 'Failed to find connected Kestrin USB device!', 30_000);
+      // Live scanning stays on: once the device is back, scans come again.
+      await untilServerHolds(world!, session_id, 'scans after the device came back', (held) => held.scans.length >= 2, 120_000);
+      await press(session, 'Pause Scanning');
+      await untilQueueDrained(session, 120_000);
+      const shown = await uploadedScansShown(session);
+      // The scan cut short is nowhere: neither in the table nor on the server.
+      const { held } = await expectServerHoldsWhatThePageTook(session_id, shown);
+      for (const scan of held.scans) expect(scan.data.matrix.flat(2)).toHaveLength(245);
+    });
+  });
+
+  it('asks before the window closes while scans wait for the server, and closes once they are sent', async () => {
+    const program = await world!.openProgram('healthy', 1);
+    const { session } = program;
+    await withPicture(session, 'close-with-queue', async () => {
+      await signInAsClinician(session);
+      const session_id = await startSessionThroughWizard(session);
+      await press(session, 'Start Scanning');
+      await untilServerHolds(world!, session_id, 'a scan', (held) => held.scans.length >= 1, 120_000);
+      await world!.stopApi();
+      await waitFor('a scan waiting for the server', async () => ((await pageHoldsUnsentWork(session)) ? true : undefined), 30_000);
+      await press(session, 'Pause Scanning');
+
+      // Closing asks first; keeping the window open keeps the session and its queue.
+      program.requestClose();
+      await waitFor('the question before closing', () => (program.windowShown(QUESTION) ? true : undefined), 15_000);
+      program.closeWindowNamed(QUESTION);
+      await waitFor('the question to go', () => (program.windowShown(QUESTION) ? undefined : true), 15_000);
+      await pause(2_000);
+      expect(program.programRunning()).toBe(true);
+      expect(new URL(await session.url()).pathname).toBe('/scan_session');
+      expect(await pageHoldsUnsentWork(session)).toBe(true);
+
+      // Once everything is sent the window closes without a question.
+      await world!.startApi();
+      await untilQueueDrained(session, 120_000);
+      const shown = await uploadedScansShown(session);
+      await expectServerHoldsWhatThePageTook(session_id, shown);
+      program.requestClose();
+      await waitFor('the program to end', () => (program.programRunning() ? undefined : true), 20_000);
+    });
+  });
+});

@@ -1,0 +1,108 @@
+// Steps of a scan session in the desktop program shared by the soak and the
+// fault runs: tagging a row, reading the scans table, waiting for the server.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { saveScreenshot, waitFor, waitForNamed } from './harness';
+import type { HeldBySession, SessionWorld } from './sessionWorld';
+import type { WebDriverSession } from './webdriver';
+
+const KEY = { arrowRight: '\uE014', enter: '\uE007' };
+
+/** On a failure, what the window showed, for looking at afterwards. */
+export async function withPicture<T>(session: WebDriverSession, name: string, run: () => Promise<T>): Promise<T> {
+  try {
+    return await run();
+  } catch (error) {
+    const folder = process.env.QUORVANE_E2E_SCREENSHOT_DIR;
+    if (folder) {
+      mkdirSync(folder, { recursive: true });
+      await saveScreenshot(session, join(folder, `${name}.png`)).catch(() => undefined);
+    }
+    throw error;
+  }
+}
+
+/** Tags the scan numbered `number` in the scans table through its row menu, by keyboard. */
+export async function tagScan(session: WebDriverSession, number: number, tag: string): Promise<void> {
+  // The table redraws as scans arrive; a row found a moment ago may be gone.
+  await waitFor(`tag "${tag}" on scan ${number}`, async () => {
+    try {
+      const cell = await waitForNamed(session, String(number), 'td', 30_000);
+      await session.click(await session.execute('return arguments[0].closest("tr").querySelector("[aria-label=\\"Row actions\\"]")', cell));
+      await session.type(await waitForNamed(session, 'Tag as...', '[role="menuitem"]', 5_000), KEY.arrowRight);
+      await session.type(await waitForNamed(session, `Tag as ${tag}`, '[role="menuitem"]', 5_000), KEY.enter);
+      return true;
+    } catch (error) {
+      if (error instanceof Error && /stale element|element click intercepted|timed out|not interactable/.test(error.message)) {
+        await session.type(await waitForNamed(session, '', 'body', 5_000, true), '\uE00C').catch(() => undefined);
+        return undefined;
+      }
+      throw error;
+    }
+  }, 60_000);
+}
+
+/** The tags shown on the scans table's current page, by scan number. */
+export async function tagsShown(session: WebDriverSession): Promise<Record<string, string>> {
+  return session.execute<Record<string, string>>(`
+    const table = [...document.querySelectorAll('table')].find((t) => t.textContent.includes('Uploaded?'));
+    const tags = {};
+    if (!table) return tags;
+    const headers = [...table.querySelectorAll('thead th')].map((th) => th.textContent.trim());
+    for (const row of table.querySelectorAll('tbody tr')) {
+      const cells = [...row.querySelectorAll('td')].map((td) => td.textContent.trim());
+      if (cells.length === headers.length) tags[cells[headers.indexOf('Scan #')]] = cells[headers.indexOf('Tags')];
+    }
+    return tags;
+  `);
+}
+
+/**
+ * How many uploaded scans the page holds: the highest scan number in the
+ * scans table (it numbers the uploaded scans of the session from 1), read on
+ * its last page.
+ */
+export async function uploadedScansShown(session: WebDriverSession): Promise<number> {
+  const pages = Number(/of (\d+)/.exec(await session.text(await waitForNamed(session, '', '[data-testid="table-page-indicator"]', 30_000, true)))?.[1]);
+  // The tile may show the pager only in part; reading is not what is tested here.
+  for (let page = 1; page < pages; page++) await session.execute('arguments[0].click()', await waitForNamed(session, 'Next page', 'button'));
+  await waitForNamed(session, `Page ${pages} of ${pages}`, '[data-testid="table-page-indicator"]', 30_000);
+  const numbers = Object.keys(await tagsShown(session)).map(Number);
+  return Math.max(...numbers);
+}
+
+/**
+ * Whether the page still holds a scan under way or a scan or tag not yet on
+ * the server: it asks to stay when it is about to be left.
+ */
+export async function pageHoldsUnsentWork(session: WebDriverSession): Promise<boolean> {
+  return session.execute<boolean>(`
+    const event = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  `);
+}
+
+/** Waits, polling the server every two seconds, until `test` holds for what it holds of the session. */
+export async function untilServerHolds(
+  world: SessionWorld,
+  session_id: string,
+  what: string,
+  test: (held: HeldBySession) => boolean,
+  limitMs: number,
+): Promise<HeldBySession> {
+  const deadline = Date.now() + limitMs;
+  for (;;) {
+    const held = await world.held(session_id);
+    if (test(held)) return held;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}: the server holds ${held.scans.length} scans, ${held.tags.length} tags`);
+    await new Promise((resolve) => setTimeout(resolve, 2_000));
+  }
+}
+
+/** After live scanning is paused: the scan under way ends and every queued scan and tag is sent. */
+export async function untilQueueDrained(session: WebDriverSession, limitMs: number): Promise<void> {
+  await waitFor('the queue to drain', async () => ((await pageHoldsUnsentWork(session)) ? undefined : true), limitMs);
+}
+
+export const MiB = 1024 * 1024;

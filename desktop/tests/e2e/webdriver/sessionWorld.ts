@@ -1,0 +1,315 @@
+// A desktop world for long sessions and their faults: the API stand-in runs in
+// a process of its own (beside the other stand-ins) so that a test can stop it
+// and start it again on the same database; the program's simulated Kestrin
+// scans with shortened waits; the web process's memory can be read; and the
+// window can be asked to close as a window manager asks (WM_DELETE_WINDOW).
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { API, standInRequest, waitForNamed, waitForUrl } from './harness';
+import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
+import { WebDriverSession } from './webdriver';
+
+const TSX = join(REPOSITORY, 'node_modules/.bin/tsx');
+const STAND_INS = join(REPOSITORY, 'services/start.ts');
+
+export const RIVERSIDE = '5a3e9b1c-2f44-4e7e-8c1d-3b6a7f0d9e10';
+export const MARA_QUINN = '3f1b2c4d-0000-4000-8000-000000000001';
+
+export interface HeldScan {
+  scan_id: string;
+  uploaded_at: number | string;
+  data: { matrix: { timestamp_ms: number }[][][] };
+}
+
+export interface HeldBySession {
+  scans: HeldScan[];
+  tags: { scan_id: string; tag_name: string; scan_tag_ref_id: string }[];
+  notes: string | null;
+}
+
+export interface SessionProgram {
+  session: WebDriverSession;
+  driverUrl: string;
+  driver: Running;
+  /** The resident memory of the program's web process, in bytes. */
+  webProcessMemory(): number;
+  /** Asks the window to close, as the window manager's close button does. */
+  requestClose(): void;
+  /** Whether the program (the driver's child) is still running. */
+  programRunning(): boolean;
+  /** Whether a window of the program with this title is shown (a question of the shell). */
+  windowShown(title: string): boolean;
+  /** Closes that window as the window manager's close button does. */
+  closeWindowNamed(title: string): void;
+  close(): Promise<void>;
+}
+
+export interface SessionWorld {
+  held(session_id: string): Promise<HeldBySession>;
+  api(method: string, path: string, body?: unknown): Promise<unknown>;
+  stopApi(): Promise<void>;
+  startApi(): Promise<void>;
+  openProgram(kestrinScenario: string, scanWaitMs?: number): Promise<SessionProgram>;
+  close(): Promise<void>;
+}
+
+/** Window ids that xdotool finds on the world's display. */
+function xdotoolOn(display: string, args: string[]): string[] {
+  const found = spawnSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', timeout: 10_000 });
+  if (found.error) throw new Error(`xdotool is needed to find the program's windows: ${found.error.message}`);
+  return found.stdout.trim().split('\n').filter(Boolean);
+}
+
+function sendDeleteWindowOn(display: string, window: string): void {
+  const sent = spawnSync('python3', ['-c', SEND_DELETE_WINDOW, window], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', timeout: 10_000 });
+  if (sent.status !== 0) throw new Error(`the close request was not sent: ${sent.error?.message ?? sent.stderr}`);
+}
+
+/** Processes whose parent chain leads to `ancestor`, with their command names. */
+function descendants(ancestor: number): { pid: number; name: string }[] {
+  const parents = new Map<number, { parent: number; name: string }>();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      // The name is in parentheses and may hold blanks; the parent follows the state.
+      const close = stat.lastIndexOf(')');
+      const name = stat.slice(stat.indexOf('(') + 1, close);
+      const parent = Number(stat.slice(close + 2).split(' ')[1]);
+      parents.set(Number(entry), { parent, name });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const found: { pid: number; name: string }[] = [];
+  for (const [pid, { name }] of parents) {
+    for (let up = parents.get(pid)?.parent; up !== undefined && up > 1; up = parents.get(up)?.parent) {
+      if (up === ancestor) {
+        found.push({ pid, name });
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+function residentBytes(pid: number): number {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const kib = /^VmRSS:\s+(\d+) kB/m.exec(status)?.[1];
+  if (kib === undefined) throw new Error(`no resident size for process ${pid}`);
+  return Number(kib) * 1024;
+}
+
+// WM_DELETE_WINDOW to the program's top-level window: what a window manager
+// sends when its close button is pressed. Xvfb runs no window manager, so the
+// test sends it itself (libX11 through Python's ctypes).
+const SEND_DELETE_WINDOW = `
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [('client', ClientMessage), ('pad', ctypes.c_long * 24)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit('cannot open the display')
+event = Event()
+event.client.type = 33  # ClientMessage
+event.client.window = int(sys.argv[1])
+event.client.message_type = x.XInternAtom(display, b'WM_PROTOCOLS', 0)
+event.client.format = 32
+event.client.data[0] = x.XInternAtom(display, b'WM_DELETE_WINDOW', 0)
+if not x.XSendEvent(display, int(sys.argv[1]), 0, 0, ctypes.byref(event)):
+    sys.exit('the event was not sent')
+x.XFlush(display)
+x.XCloseDisplay(display)
+`;
+
+async function portsFree(): Promise<void> {
+  await waitFor('the stand-ins\' ports to be free', async () => ((await portsInUse()).length === 0 ? true : undefined), 240_000).catch(
+    async () => {
+      throw new Error(`ports ${(await portsInUse()).join(', ')} are taken: stop the running stand-ins (scripts/run) first`);
+    },
+  );
+}
+
+/**
+ * The fixed ports may be taken by another run between the check and the
+ * start (other desktop tests on the machine): then wait for them again.
+ */
+export async function startSessionWorld(options: { accessTokenTtlSeconds?: number } = {}): Promise<SessionWorld> {
+  for (let attempt = 1; ; attempt++) {
+    await portsFree();
+    try {
+      return await startSessionWorldOnce(options);
+    } catch (error) {
+      if (attempt >= 5 || !(error instanceof Error) || !error.message.includes('EADDRINUSE')) throw error;
+    }
+  }
+}
+
+async function startSessionWorldOnce({ accessTokenTtlSeconds }: { accessTokenTtlSeconds?: number }): Promise<SessionWorld> {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-desktop-session-'));
+  const data = join(folder, 'data');
+  const certificate = join(data, 'tls', 'localhost.crt');
+  const env = { ...process.env, QUORVANE_DATA_DIR: data, QUORVANE_API_DATABASE: join(data, 'api.sqlite') };
+  const seeded = spawnSync(TSX, [join(REPOSITORY, 'scripts/seed-development-records.ts')], { env, timeout: 60_000, encoding: 'utf8' });
+  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
+
+  const running: Running[] = [];
+  const programs: SessionProgram[] = [];
+  let apiProcess: Running | undefined;
+  const listening = async (process: Running, name: string) =>
+    waitFor(`the ${name} stand-in`, () => {
+      if (process.child.exitCode !== null) throw new Error(`the ${name} stand-in ended:\n${process.output()}`);
+      return process.output().includes(`[services] ${name} listening on https://`) ? true : undefined;
+    }, 60_000);
+  const api = (method: string, path: string, body?: unknown) => standInRequest(method, `${API}${path}`, certificate, body);
+
+  const world: SessionWorld = {
+    api,
+    async held(session_id) {
+      return (await api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;
+    },
+    async stopApi() {
+      await apiProcess?.stop();
+      apiProcess = undefined;
+    },
+    async startApi() {
+      apiProcess = start(TSX, [STAND_INS, '--tls', 'api'], { ...env, QUORVANE_API_TEST_MODE: '1' });
+      await listening(apiProcess, 'api');
+    },
+    async openProgram(kestrinScenario, scanWaitMs) {
+      const port = 4700 + Math.floor(Math.random() * 2000);
+      const driver = start('WebKitWebDriver', [`--port=${port}`], {
+        ...userEnvironment(join(folder, `home-${programs.length}`)),
+        DISPLAY: display,
+        QUORVANE_DEV_TRUSTED_CERTIFICATE: certificate,
+        QUORVANE_SIMULATED_KESTRIN: kestrinScenario,
+        ...(scanWaitMs === undefined ? {} : { QUORVANE_SIMULATED_KESTRIN_WAIT_MS: String(scanWaitMs) }),
+      });
+      const driverUrl = `http://127.0.0.1:${port}`;
+      await waitFor('the WebDriver server', async () => {
+        if (driver.child.exitCode !== null) throw new Error(`WebKitWebDriver ended:\n${driver.output()}`);
+        return (await fetch(`${driverUrl}/status`).then((r) => r.ok).catch(() => false)) || undefined;
+      }, 20_000);
+      const session = await WebDriverSession.create(driverUrl, {
+        'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] },
+      });
+      const xdotool = (args: string[]) => xdotoolOn(display, args);
+      const sendDeleteWindow = (window: string) => sendDeleteWindowOn(display, window);
+      const programProcess = () => descendants(driver.child.pid as number).find((p) => PROGRAM.endsWith(`/${p.name}`) || p.name === 'quorvane');
+      const program: SessionProgram = {
+        session,
+        driverUrl,
+        driver,
+        webProcessMemory() {
+          const web = descendants(driver.child.pid as number).filter((p) => p.name.startsWith('WebKitWebProces'));
+          if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
+          return residentBytes(web[0]!.pid);
+        },
+        requestClose() {
+          const program = programProcess();
+          if (!program) throw new Error('the program is not running');
+          const window = xdotool(['search', '--onlyvisible', '--pid', String(program.pid)])[0];
+          if (!window) throw new Error(`no window of the program on ${display}`);
+          sendDeleteWindow(window);
+        },
+        programRunning() {
+          return programProcess() !== undefined;
+        },
+        windowShown(title) {
+          return xdotool(['search', '--onlyvisible', '--name', `^${title}$`]).length > 0;
+        },
+        closeWindowNamed(title) {
+          const window = xdotool(['search', '--onlyvisible', '--name', `^${title}$`])[0];
+          if (!window) throw new Error(`no window "${title}" on ${display}`);
+          sendDeleteWindow(window);
+        },
+        async close() {
+          await session.close();
+          await driver.stop();
+        },
+      };
+      programs.push(program);
+      return program;
+    },
+    async close() {
+      for (const program of programs) await program.close();
+      await apiProcess?.stop();
+      for (const process of running.reverse()) await process.stop();
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+
+  let display = '';
+  try {
+    // The others first: the API stand-in reads the identity provider's keys, and
+    // the first to start makes the local certificate.
+    const others = start(TSX, [STAND_INS, '--tls', 'release', 'error-reporting', 'identity', 'inference'], {
+      ...env,
+      ...(accessTokenTtlSeconds === undefined ? {} : { QUORVANE_IDENTITY_ACCESS_TOKEN_TTL_SECONDS: String(accessTokenTtlSeconds) }),
+    });
+    running.push(others);
+    await listening(others, 'identity');
+    await world.startApi();
+    const x = await startXServer();
+    running.push(x.server);
+    display = x.display;
+    return world;
+  } catch (error) {
+    await world.close();
+    throw error;
+  }
+}
+
+/** Signs in as the seeded clinician on the identity provider's page. */
+export async function signInAsClinician(session: WebDriverSession): Promise<void> {
+  const { press } = await import('./harness');
+  await press(session, 'Log in');
+  await waitForUrl(session, (url) => url.port === '4200');
+  await session.click(await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
+  await waitForUrl(session, (url) => url.protocol === 'quorvane:' && url.pathname === '/patients');
+}
+
+/** From the patient list through the wizard to the open workspace; its session id. */
+export async function startSessionThroughWizard(session: WebDriverSession): Promise<string> {
+  const { press, waitForText } = await import('./harness');
+  await session.click(await waitForText(session, 'Mara Quinn'));
+  await waitForUrl(session, (url) => url.pathname === '/patient');
+  await press(session, 'Start scan session');
+  await press(session, 'Next');
+  await session.click(await waitForNamed(session, '', '#electrodes_attached', 30_000, true));
+  await press(session, 'Next');
+  await session.click(await waitForNamed(session, '', '#selected_assessment_id', 30_000, true));
+  await session.click(await waitForNamed(session, 'Standard Check-up', '[role="menuitemcheckbox"]'));
+  await press(session, 'Submit');
+  const workspace = await waitForUrl(session, (url) => url.pathname === '/scan_session');
+  return workspace.searchParams.get('session_id')!;
+}
+
+/**
+ * What the server holds is every scan taken exactly once: distinct ids, and in
+ * the order the scans were taken (each scan's first sample later than the
+ * previous scan's) when listed by upload time.
+ */
+export function takenOnceInOrder(scans: HeldScan[]): { distinct: number; inOrder: boolean; ids: string[] } {
+  const byUpload = [...scans].sort((a, b) => Number(new Date(a.uploaded_at)) - Number(new Date(b.uploaded_at)));
+  const firstSample = byUpload.map((scan) => scan.data.matrix[0]![0]![0]!.timestamp_ms);
+  return {
+    distinct: new Set(scans.map((scan) => scan.scan_id)).size,
+    inOrder: firstSample.every((time, i) => i === 0 || time > firstSample[i - 1]!),
+    ids: byUpload.map((scan) => scan.scan_id),
+  };
+}

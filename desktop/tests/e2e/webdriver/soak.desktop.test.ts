@@ -1,0 +1,83 @@
+// Many scans in one session through the desktop program, with the simulated
+// Kestrin scanning with shortened waits: every scan taken reaches the server
+// exactly once, in the order taken, with its tags, and the web process does
+// not grow with the number of scans. QUORVANE_SOAK_SCANS sets the count (10 in
+// the test command; docs/DEVELOPMENT.md gives the hundred-scan run).
+import { existsSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { PROGRAM, press } from './harness';
+import { MiB, tagScan, tagsShown, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import { signInAsClinician, startSessionThroughWizard, startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
+
+const SCANS = Number(process.env.QUORVANE_SOAK_SCANS ?? 10);
+// The first reading once the page has settled into scanning: after ten scans
+// of a hundred, after half of a shorter run.
+const FIRST_READING = Math.min(10, Math.floor(SCANS / 2));
+// What the page may keep per scan (the matrices of the workspace's analysis)
+// and what a garbage collector's timing moves, in all.
+const GROWTH_BOUND = 48 * MiB;
+
+let world: SessionWorld | undefined;
+
+beforeAll(async () => {
+  if (!existsSync(PROGRAM)) throw new Error(`no desktop program at ${PROGRAM}: build build/dev first (see docs/DEVELOPMENT.md)`);
+  if (!Number.isInteger(SCANS) || SCANS < 4) throw new Error(`QUORVANE_SOAK_SCANS must be a whole number of at least 4, not ${process.env.QUORVANE_SOAK_SCANS}`);
+  world = await startSessionWorld();
+}, 180_000);
+
+afterAll(async () => {
+  await world?.close();
+});
+
+describe('a long scan session in the desktop program', () => {
+  it(`takes ${SCANS} scans, each on the server once, in order, with its tags, in bounded memory`, async () => {
+    const program = await world!.openProgram('healthy', 1);
+    const { session } = program;
+    await withPicture(session, 'soak', async () => {
+      await signInAsClinician(session);
+      const session_id = await startSessionThroughWizard(session);
+      await press(session, 'Start Scanning');
+
+      // Tags given while scanning goes on.
+      await untilServerHolds(world!, session_id, 'two scans', (held) => held.scans.length >= 2, 120_000);
+      await tagScan(session, 1, 'Resting');
+      await tagScan(session, 2, 'After walking');
+
+      // Readings on the way, to tell steady growth from a single step.
+      const readings: [number, number][] = [];
+      for (let scans = FIRST_READING; scans <= SCANS; scans = scans === SCANS ? SCANS + 1 : Math.min(SCANS, scans + 10)) {
+        const target = scans;
+        await untilServerHolds(world!, session_id, `${target} scans`, (held) => held.scans.length >= target, 300_000);
+        readings.push([target, program.webProcessMemory()]);
+      }
+      const early = readings[0]![1];
+      const late = readings[readings.length - 1]![1];
+      console.log(`[soak] web process resident memory by scans on the server: ${readings.map(([n, bytes]) => `${n}: ${(bytes / MiB).toFixed(1)} MiB`).join(', ')}`);
+      await press(session, 'Pause Scanning');
+      // Scans with shortened waits come faster than one upload tick each: a queue builds up.
+      await untilQueueDrained(session, 60_000 + SCANS * 3_000);
+      const tags = await tagsShown(session);
+      const taken = await uploadedScansShown(session);
+
+      const held = await world!.held(session_id);
+      const { distinct, inOrder, ids } = takenOnceInOrder(held.scans);
+      console.log(
+        `[soak] ${taken} scans taken, ${held.scans.length} on the server (${distinct} distinct); ` +
+          `web process resident memory after ${FIRST_READING} scans ${(early / MiB).toFixed(1)} MiB, ` +
+          `after ${SCANS} scans ${(late / MiB).toFixed(1)} MiB (${((late - early) / MiB).toFixed(1)} MiB more)`,
+      );
+      expect(taken).toBeGreaterThanOrEqual(SCANS);
+      expect(held.scans).toHaveLength(taken);
+      expect(distinct).toBe(taken);
+      expect(inOrder).toBe(true);
+      // Each tag on the scan it was given to: the first and the second taken.
+      expect(held.tags.map((tag) => [tag.tag_name, ids.indexOf(tag.scan_id) + 1]).sort()).toEqual([
+        ['After walking', 2],
+        ['Resting', 1],
+      ]);
+      expect(tags['1']).toBe('Resting');
+      expect(tags['2']).toBe('After walking');
+      expect(late - early).toBeLessThan(GROWTH_BOUND);
+    });
+  }, Math.max(420_000, SCANS * 12_000));
+});
