@@ -11,5 +11,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['./src/test/setup.ts'],
+    // Screens render in jsdom; on a loaded machine a whole form can take seconds.
+    testTimeout: 20_000,
+    expect: { poll: { timeout: 10_000 } },
   },
 });

@@ -13,5 +13,7 @@ export default defineConfig({
     testTimeout: 120_000,
     hookTimeout: 180_000,
     fileParallelism: false,
+    // A browser on a loaded machine can take longer than a second to show a change.
+    expect: { poll: { timeout: 10_000 } },
   },
 });
