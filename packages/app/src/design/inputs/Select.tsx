@@ -1,5 +1,5 @@
 import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
-import { useImperativeHandle, useState, type Ref } from 'react';
+import { useId, useImperativeHandle, useState, type Ref } from 'react';
 import { cn } from '../../utils/cn';
 import { Icon } from '../icons/Icon';
 import {
@@ -36,6 +36,8 @@ export function Select({
 }: SelectProps) {
   const [selection, setSelection] = useState<SelectSelection>(defaultValue);
   useImperativeHandle(ref, () => ({ value: () => selection }));
+  // The label names the field and the shown choice follows it, so the name holds the text a user sees.
+  const previewId = useId();
   const preview = selectPreviewText({ options, selection, multiple, placeholder, constantPreviewText });
 
   const choose = (value: string) => {
@@ -53,7 +55,7 @@ export function Select({
       id={id}
       role={disabled ? undefined : 'button'}
       aria-disabled={disabled || undefined}
-      aria-labelledby={labelledBy}
+      aria-labelledby={labelledBy === undefined ? undefined : `${labelledBy} ${previewId}`}
       tabIndex={disabled ? undefined : 0}
       className={cn(
         'flex flex-row items-center overflow-x-auto rounded-[6px] border border-black',
@@ -62,7 +64,7 @@ export function Select({
       )}
     >
       {iconLeft !== undefined && <Icon name={iconLeft} size={24} color="black" />}
-      <span className="flex-grow whitespace-nowrap p-2 text-tertiary">{preview}</span>
+      <span id={previewId} className="flex-grow whitespace-nowrap p-2 text-tertiary">{preview}</span>
       <Icon name="chevron-down" size={24} color="black" />
     </div>
   );

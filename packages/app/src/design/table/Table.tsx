@@ -19,6 +19,8 @@ export interface DataTableStyleProps {
 }
 
 // A slot the caller fills replaces its default entirely.
+const ROW_PRESS_CLASS_NAME = 'cursor-pointer focus-visible:outline focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-tertiary';
+
 const DEFAULT_STYLES: DataTableStyleProps = {
   containerClassName: 'p-2',
   tableHeadClassName: 'bg-[#F3F4F6]',
@@ -85,8 +87,17 @@ function EngineTableView<TData>({ table, styles, onRowPress, footer_children }: 
           rows.map((row) => (
             <TableRow
               key={row.id}
-              className={cn(look.tableBodyRowClassName, onRowPress && 'cursor-pointer')}
+              className={cn(look.tableBodyRowClassName, onRowPress && ROW_PRESS_CLASS_NAME)}
               onClick={onRowPress ? () => onRowPress(row) : undefined}
+              // A row that opens something is a stop in the Tab order and opens with Enter, as a link would.
+              tabIndex={onRowPress ? 0 : undefined}
+              onKeyDown={
+                onRowPress
+                  ? (event) => {
+                      if (event.key === 'Enter' && event.target === event.currentTarget) onRowPress(row);
+                    }
+                  : undefined
+              }
             >
               {row.getVisibleCells().map((cell) => (
                 <TableCell key={cell.id} className={look.tableCellClassName}>
