@@ -38,7 +38,14 @@ export function galleryConfig(outDir: string): InlineConfig {
       outDir,
       emptyOutDir: true,
       chunkSizeWarningLimit: 4096,
-      rollupOptions: { input: [`${import.meta.dirname}/index.html`, `${import.meta.dirname}/organs.html`] },
+      // The kit's gallery, the analysis components over a generated session, and the organ viewer.
+      rollupOptions: {
+        input: {
+          index: `${import.meta.dirname}/index.html`,
+          analysis: `${import.meta.dirname}/analysis.html`,
+          organs: `${import.meta.dirname}/organs.html`,
+        },
+      },
     },
   };
 }

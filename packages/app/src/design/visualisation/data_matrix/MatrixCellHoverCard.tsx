@@ -21,7 +21,8 @@ export function MatrixCellHoverCard({ front, back, samples, children }: MatrixCe
         <HoverCard.Content
           sideOffset={5}
           data-testid="matrix-cell-hover-card"
-          className={cn(hoverCardContentClassName, 'z-50 flex h-[300px] w-[300px] flex-col gap-2 p-2')}
+          // The kit's card look with this card's own 8 px padding.
+          className={cn(hoverCardContentClassName.replace(/(^|\s)p-5(?=\s|$)/, ' '), 'z-50 flex h-[300px] w-[300px] flex-col gap-2 p-2')}
         >
           <span className="text-[18px] font-bold">{`Measurements for F${front + 1}/B${back + 1}:`}</span>
           <div className="h-[260px] w-[260px] p-2">

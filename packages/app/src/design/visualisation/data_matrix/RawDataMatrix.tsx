@@ -81,7 +81,7 @@ interface MatrixCellProps {
   back: number;
 }
 
-const VALUE_TEXT = 'px-1 py-1 my-1';
+const VALUE_TEXT = 'px-1 py-1 my-1 text-[14px]';
 
 function MatrixCell({ dataMatrix, options, stats, front, back }: MatrixCellProps) {
   const samples = dataMatrix.getPair(front, back);

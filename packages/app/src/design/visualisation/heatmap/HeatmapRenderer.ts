@@ -7,6 +7,8 @@ import { colorizeAlphaLayer, HEATMAP_RENDERER, mergeCoincidentPoints, spotOpacit
 export class HeatmapRenderer {
   readonly canvas: HTMLCanvasElement;
   private readonly shadow: HTMLCanvasElement;
+  /** One spot drawn once; stamping it is far cheaper than a gradient per point. */
+  private readonly stamp: HTMLCanvasElement;
 
   constructor(container: HTMLElement) {
     this.canvas = document.createElement('canvas');
@@ -14,6 +16,17 @@ export class HeatmapRenderer {
     this.canvas.style.inset = '0';
     this.canvas.style.background = 'white';
     this.shadow = document.createElement('canvas');
+    this.stamp = document.createElement('canvas');
+    const { radius, blur } = HEATMAP_RENDERER;
+    this.stamp.width = this.stamp.height = radius * 2;
+    const spot = this.stamp.getContext('2d');
+    if (spot) {
+      const gradient = spot.createRadialGradient(radius, radius, radius * (1 - blur), radius, radius, radius);
+      gradient.addColorStop(0, 'rgba(0,0,0,1)');
+      gradient.addColorStop(1, 'rgba(0,0,0,0)');
+      spot.fillStyle = gradient;
+      spot.fillRect(0, 0, radius * 2, radius * 2);
+    }
     container.appendChild(this.canvas);
   }
 
@@ -37,14 +50,12 @@ export class HeatmapRenderer {
     shadow.clearRect(0, 0, width, height);
     visible.clearRect(0, 0, width, height);
     if (width === 0 || height === 0) return;
-    const { radius, blur } = HEATMAP_RENDERER;
+    const { radius } = HEATMAP_RENDERER;
     for (const point of mergeCoincidentPoints(points)) {
-      const gradient = shadow.createRadialGradient(point.x, point.y, radius * (1 - blur), point.x, point.y, radius);
-      gradient.addColorStop(0, 'rgba(0,0,0,1)');
-      gradient.addColorStop(1, 'rgba(0,0,0,0)');
+      // A spot wholly beyond the strip's edge adds nothing.
+      if (point.x < -radius || point.x > width + radius || point.y < -radius || point.y > height + radius) continue;
       shadow.globalAlpha = spotOpacity(point.value);
-      shadow.fillStyle = gradient;
-      shadow.fillRect(point.x - radius, point.y - radius, radius * 2, radius * 2);
+      shadow.drawImage(this.stamp, point.x - radius, point.y - radius);
     }
     const image = shadow.getImageData(0, 0, width, height);
     colorizeAlphaLayer(image.data);

@@ -56,21 +56,27 @@ export default function ZoneHeatmap({
   }, [containerId]);
 
   useEffect(() => {
-    if (!renderer.current || !size || !points || resizing) {
-      if (!renderer.current) console.error('[ZoneHeatmapRenderer] Failed to acquire reference to container element');
+    const target = renderer.current;
+    if (!target || !size || !points || resizing) {
+      if (!target) console.error('[ZoneHeatmapRenderer] Failed to acquire reference to container element');
       return;
     }
-    renderer.current.setSize(size.width, size.height);
-    renderer.current.setData(points);
-    setDrawn(true);
+    // Each strip paints in a task of its own, so a group of many zones never
+    // holds the page for the time of all of them together.
+    const paint = setTimeout(() => {
+      target.setSize(size.width, size.height);
+      target.setData(points);
+      setDrawn(true);
+    }, 0);
+    return () => clearTimeout(paint);
   }, [size, points, resizing]);
 
   return (
-    <div className="flex w-full flex-col gap-2 overflow-hidden rounded-[6px] border border-solid border-black p-2" data-zone-heatmap={zone.zone_name}>
+    <div className="flex w-full shrink-0 flex-col gap-2 overflow-hidden rounded-[6px] border border-solid border-black p-2" data-zone-heatmap={zone.zone_name}>
       <div className="flex flex-row">
         <span>{zone.zone_name}</span>
       </div>
-      <div className="relative h-[96px] w-full" id={containerId} ref={area}>
+      <div className="relative h-[96px] w-full shrink-0" id={containerId} ref={area}>
         {(!drawn || resizing) && (
           <div className="absolute inset-0 z-10">
             <Skeleton width="100%" height={96} />

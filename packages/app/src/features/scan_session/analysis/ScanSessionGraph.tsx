@@ -1,6 +1,6 @@
 import type { ZonesGroupDefinition } from '@quorvane/common';
-import { useCallback, useMemo, useRef, type ReactNode } from 'react';
-import { CartesianGrid, Legend, Line, LineChart, Tooltip, XAxis, YAxis } from 'recharts';
+import { memo, useCallback, useDeferredValue, useMemo, useRef, useState, type ReactNode } from 'react';
+import { CartesianGrid, Legend, Line, LineChart, XAxis, YAxis, type ActiveDotProps, type DotItemDotProps } from 'recharts';
 import { Skeleton } from '../../../design/feedback/Skeleton';
 import { Spinner } from '../../../design/feedback/Spinner';
 import { useElementSize, type ElementSize } from '../../../design/visualisation/useElementSize';
@@ -10,7 +10,7 @@ import { useAppDispatch } from '../../../store/hooks';
 import { useClinicID, useNumUploadedScans, useSessionID, useUploadedScans } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import { UnconfiguredTileComponent } from './UnconfiguredTileComponent';
-import { buildZoneGraphSeries, ZoneValueResolver, zoneEvaluatorsFor } from './zoneValueCache';
+import { buildZoneGraphRows, ZoneValueResolver, zoneEvaluatorsFor, type ZoneGraphRow } from './zoneValueCache';
 
 export interface ScanSessionGraphProps {
   options: { graph_view_mode?: string };
@@ -98,24 +98,29 @@ export interface ScanSessionZonesGraphProps {
   size: ElementSize | null;
 }
 
-type GraphRow = { scan_index: number } & Record<string, number | null>;
+const NO_SCANS: ReturnType<typeof useUploadedScans> = [];
 
 export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSessionZonesGraphProps) {
-  const scans = useUploadedScans();
+  // The chart follows the uploads at low priority: the first drawing and each
+  // new scan are drawn in slices between frames, not in one long task.
+  const uploaded = useUploadedScans();
+  const scans = useDeferredValue(uploaded, NO_SCANS);
   const dispatch = useAppDispatch();
   const { createToast } = useToast();
   // One resolver per group object: its cache outlives uploads, so a new scan
   // costs one evaluation per zone; a changed group (an edited equation) starts afresh.
   const resolver = useMemo(() => new ZoneValueResolver(zoneEvaluatorsFor(zones_group)), [zones_group]);
-  const series = useMemo(
-    () => buildZoneGraphSeries(resolver, session_id, zones_group, scans),
-    [resolver, session_id, zones_group, scans],
-  );
+  const previousRows = useRef<{ resolver: ZoneValueResolver; rows: ZoneGraphRow[] } | null>(null);
   const rows = useMemo(() => {
-    const table: GraphRow[] = scans.map((_, scan_index) => ({ scan_index }) as GraphRow);
-    for (const line of series) for (const point of line.data) table[point.scan_index][line.zone_id] = point.value;
-    return table;
-  }, [scans, series]);
+    const previous = previousRows.current?.resolver === resolver ? previousRows.current.rows : [];
+    const built = buildZoneGraphRows(resolver, session_id, zones_group, scans, previous);
+    previousRows.current = { resolver, rows: built };
+    return built;
+  }, [resolver, session_id, zones_group, scans]);
+  const series = useMemo(
+    () => zones_group.zone_definitions.map((zone) => ({ zone_id: zone.zone_id, name: zone.zone_name, color: zone.color })),
+    [zones_group],
+  );
 
   const selectScan = useCallback(
     (scan_index: unknown) => {
@@ -133,45 +138,149 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
     },
     [dispatch, createToast],
   );
+  // The hovered scan is drawn beside the chart, so hovering never lays the chart out again.
+  const [hovered, setHovered] = useState<{ label: unknown; x: number; y: number } | null>(null);
+  const onHover = useCallback((state: ChartPointerState | null) => {
+    setHovered(state?.isTooltipActive && state.activeCoordinate ? { label: state.activeLabel, ...state.activeCoordinate } : null);
+  }, []);
 
-  if (!size || size.width < 200 || size.height < 200) return <Skeleton grow />;
+  const firstDrawingPending = scans === NO_SCANS && uploaded.length > 0;
+  if (!size || size.width < 200 || size.height < 200 || firstDrawingPending) return <Skeleton grow />;
   const width = size.width - 20;
   const height = size.height - 20;
-  const showDots = scans.length * MIN_PX_PER_DOT <= width;
+  // Beside the hovered point, on whichever side leaves the box inside the chart.
+  const boxHeight = (zones_group.zone_definitions.length + 1) * 20 + 18;
+  const placed = hovered && {
+    left: hovered.x + 12 + 200 <= width ? hovered.x + 12 : Math.max(0, hovered.x - 212),
+    top: Math.max(0, Math.min(hovered.y - 40, height - boxHeight)),
+  };
   return (
-    <LineChart
-      width={width}
-      height={height}
-      data={rows}
-      onClick={(state) => {
-        // A press outside the plot names no scan and is not a press on a point.
-        if (!state.isTooltipActive) return;
-        selectScan(state.activeLabel ?? state.activeTooltipIndex);
+    <div className="relative" style={{ width }}>
+      <ZonesLineChart width={width} height={height} rows={rows} series={series} onHover={onHover} selectScan={selectScan} />
+      {hovered && placed && (
+        <div className="pointer-events-none absolute z-10" style={placed}>
+          <ZoneGraphTooltip label={hovered.label} resolver={resolver} group={zones_group} session_id={session_id} scans={scans} />
+        </div>
+      )}
+    </div>
+  );
+}
+
+interface ChartPointerState {
+  isTooltipActive?: boolean;
+  activeLabel?: unknown;
+  activeCoordinate?: { x: number; y: number };
+}
+
+interface ZonesLineChartProps {
+  width: number;
+  height: number;
+  rows: ZoneGraphRow[];
+  series: { zone_id: string; name: string; color: string }[];
+  onHover: (state: ChartPointerState | null) => void;
+  selectScan: (scan_index: unknown) => void;
+}
+
+const CHART_STYLE = { cursor: 'pointer' };
+const X_DOMAIN: [number, 'dataMax'] = [0, 'dataMax'];
+const Y_DOMAIN: ['auto', 'auto'] = ['auto', 'auto'];
+
+/** Redrawn only when its data or size changes, not when the slice changes elsewhere. */
+const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, onHover, selectScan }: ZonesLineChartProps) {
+  const showDots = rows.length * MIN_PX_PER_DOT <= width;
+  // The lines' dot drawers keep their identity from upload to upload, so the
+  // chart sees only its data change and lays the lines out once per upload.
+  const dots = useMemo(
+    () =>
+      new Map(
+        series.map((line) => [
+          line.zone_id,
+          {
+            dot: showDots
+              ? (props: DotItemDotProps) => (
+                  <PressableDot {...props} r={2.5} strokeWidth={2.5} color={line.color} onPress={selectScan} />
+                )
+              : (false as const),
+            activeDot: (props: ActiveDotProps) => (
+              <PressableDot {...props} r={5} strokeWidth={3} color={line.color} onPress={selectScan} />
+            ),
+          },
+        ]),
+      ),
+    [series, showDots, selectScan],
+  );
+  const onClick = useCallback(
+    (state: ChartPointerState) => {
+      // Without dots, a press anywhere over a hovered scan selects it; a press
+      // outside the plot names no scan and is not a press on a point.
+      if (showDots || !state.isTooltipActive) return;
+      selectScan(state.activeLabel);
+    },
+    [showDots, selectScan],
+  );
+  const onLeave = useCallback(() => onHover(null), [onHover]);
+  return (
+    <div data-scan-count={rows.length}>
+      <LineChart
+        width={width}
+        height={height}
+        data={rows}
+        onClick={onClick}
+        onMouseMove={onHover}
+        onMouseLeave={onLeave}
+        style={CHART_STYLE}
+      >
+        <CartesianGrid strokeDasharray="3 3" />
+        <XAxis dataKey="scan_index" type="number" domain={X_DOMAIN} allowDecimals={false} />
+        <YAxis type="number" domain={Y_DOMAIN} width={56} />
+        <Legend />
+        {series.map((line) => (
+          <Line
+            key={line.zone_id}
+            type="linear"
+            dataKey={line.zone_id}
+            name={line.name}
+            stroke={line.color}
+            fill={line.color}
+            isAnimationActive={false}
+            dot={dots.get(line.zone_id)!.dot}
+            activeDot={dots.get(line.zone_id)!.activeDot}
+          />
+        ))}
+      </LineChart>
+    </div>
+  );
+});
+
+interface PressableDotProps {
+  cx?: number | null;
+  cy?: number | null;
+  payload?: { scan_index?: unknown };
+  index?: number;
+  r: number;
+  strokeWidth: number;
+  color: string;
+  onPress: (scan_index: unknown) => void;
+}
+
+/** A point of a line; pressing it selects the scan it stands for. */
+function PressableDot({ cx, cy, payload, r, strokeWidth, color, onPress }: PressableDotProps) {
+  if (typeof cx !== 'number' || typeof cy !== 'number') return null;
+  return (
+    <circle
+      cx={cx}
+      cy={cy}
+      r={r}
+      strokeWidth={strokeWidth}
+      stroke={color}
+      fill={color}
+      className="recharts-dot"
+      data-scan-index={String(payload?.scan_index)}
+      onClick={(event) => {
+        event.stopPropagation();
+        onPress(payload?.scan_index);
       }}
-      style={{ cursor: 'pointer' }}
-    >
-      <CartesianGrid strokeDasharray="3 3" />
-      <XAxis dataKey="scan_index" type="number" domain={[0, 'dataMax']} allowDecimals={false} />
-      <YAxis type="number" domain={['auto', 'auto']} width={56} />
-      <Tooltip
-        isAnimationActive={false}
-        content={({ label }) => <ZoneGraphTooltip label={label} resolver={resolver} group={zones_group} session_id={session_id} scans={scans} />}
-      />
-      <Legend />
-      {series.map((line) => (
-        <Line
-          key={line.zone_id}
-          type="linear"
-          dataKey={line.zone_id}
-          name={line.name}
-          stroke={line.color}
-          fill={line.color}
-          isAnimationActive={false}
-          dot={showDots ? { r: 2.5, strokeWidth: 2.5, stroke: line.color, fill: line.color } : false}
-          activeDot={{ r: 5, strokeWidth: 3 }}
-        />
-      ))}
-    </LineChart>
+    />
   );
 }
 
@@ -189,7 +298,7 @@ function ZoneGraphTooltip({ label, resolver, group, session_id, scans }: ZoneGra
   const scan = scans[scan_index];
   if (!scan) return null;
   return (
-    <div className="flex min-w-[100px] max-w-[200px] flex-col rounded-[6px] border border-black bg-white p-2" data-testid="zone-graph-tooltip">
+    <div className="flex min-w-[100px] max-w-[200px] flex-col rounded-[6px] border border-black bg-white p-2 text-[13px] leading-5" data-testid="zone-graph-tooltip">
       <span className="font-bold">{`Scan Index: ${scan_index}`}</span>
       {group.zone_definitions.map((zone) => {
         let value: number | undefined;

@@ -32,11 +32,11 @@ export function SelectedDataMatrixView({ dataMatrixOptions }: SelectedDataMatrix
   const orientation = dataMatrixOptions?.data_matrix_orientation;
 
   return (
-    <div className="flex min-h-[350px] w-full flex-col gap-2 p-4" data-testid="selected-data-matrix-view">
+    <div className="flex min-h-[350px] w-full shrink-0 flex-col gap-2 p-4" data-testid="selected-data-matrix-view">
       {dataMatrix ? (
         <>
           <span className="font-bold">{`Viewing data matrix at scan index ${index}:`}</span>
-          <div className="w-full overflow-x-auto">
+          <div className="w-full shrink-0 overflow-x-auto">
             <RawDataMatrix
               key={`${session_id}/${refs[index]?.scan_id}/${units}/${scheme}/${method}`}
               dataMatrix={dataMatrix}

@@ -17,7 +17,7 @@ export interface SessionStatisticsProps {
 export function SessionStatistics({ visible_session_statistics, tile_id }: SessionStatisticsProps) {
   if (visible_session_statistics.length === 0) return <UnconfiguredTileComponent tile_id={tile_id} />;
   return (
-    <div className="flex w-full flex-row flex-wrap justify-evenly gap-4 overflow-auto md:m-2 md:p-2" data-testid="session-statistics">
+    <div className="flex flex-row flex-wrap justify-evenly gap-4 self-stretch overflow-auto md:m-2 md:p-2" data-testid="session-statistics">
       {visible_session_statistics.map((key) => {
         const stat = sessionStatisticsCatalog.find((candidate) => candidate.key === key);
         if (!stat) throw new Error(`No session statistic found for key: ${key}`);

@@ -30,7 +30,7 @@ export function ZonesHistograms({ clinic_id, tile_id, component_options }: Quorv
   const group = groups?.find((candidate) => candidate.zones_group_id === zones_group_id);
   if (!group) return <Skeleton grow className="w-full" />;
   return (
-    <div className="flex w-full flex-col gap-4 p-2" data-testid="zone-histograms">
+    <div className="flex w-full shrink-0 flex-col gap-4 p-2" data-testid="zone-histograms">
       {group.zone_definitions.map((zone) => (
         <ZoneHistogram key={zone.zone_id} zones_group_id={group.zones_group_id} zone={zone} />
       ))}
@@ -50,7 +50,7 @@ export function ZoneHistogram({ zone }: ZoneHistogramProps) {
   // Follows the tile's own width, so dragging a split bar redraws the bins to fit.
   const size = useElementSize(area);
   return (
-    <div className="flex flex-col gap-2 border border-black bg-slate-200 p-2" data-zone-histogram={zone.zone_name}>
+    <div className="flex shrink-0 flex-col gap-2 border border-black bg-slate-200 p-2" data-zone-histogram={zone.zone_name}>
       <span>{zone.zone_name}</span>
       <div ref={area} className="min-h-[280px] w-full">
         {size ? (

@@ -1,4 +1,5 @@
-import { DataMatrix, type Assessment, type SessionStatisticsCatalogKey } from '@quorvane/common';
+import { DataMatrix, type SessionStatisticsCatalogKey } from '@quorvane/common';
+import { PreviewAssessmentInfo } from '../../preview_assessment_info/PreviewAssessmentInfo';
 import { useEffect, useState, type ComponentType } from 'react';
 import { Button } from '../../../design/button/Button';
 import { SessionStatistic } from '../../../design/display/SessionStatistic';
@@ -33,19 +34,6 @@ export function PatientName() {
   return <SessionStatistic title="Patient Name" content={usePatientName() ?? 'N/A'} />;
 }
 
-function AssessmentPreview({ assessment }: { assessment: Assessment }) {
-  return (
-    <div className="flex max-w-[260px] flex-col gap-1">
-      <span className="font-bold">{assessment.title}</span>
-      <span>{assessment.objective}</span>
-      {assessment.description && <span className="text-[14px] text-[#6B7280]">{assessment.description}</span>}
-      {(assessment.tags?.length ?? 0) > 0 && (
-        <span className="text-[14px]">{`Tags: ${(assessment.tags ?? []).map((tag) => tag.name).join(', ')}`}</span>
-      )}
-    </div>
-  );
-}
-
 export function AssessmentDetailsStat() {
   const assessment = useSessionAssessmentDetails();
   if (!assessment) return null;
@@ -53,7 +41,7 @@ export function AssessmentDetailsStat() {
     <SessionStatistic
       title="Assessment Type"
       content={assessment.title}
-      hover={{ component: <AssessmentPreview assessment={assessment} /> }}
+      hover={{ component: <PreviewAssessmentInfo assessment={assessment} containerClassName="max-w-[260px]" /> }}
     />
   );
 }

@@ -10,6 +10,7 @@ import {
   fixtureZonesGroup,
 } from './testing/sessionFixture';
 import {
+  buildZoneGraphRows,
   buildZoneGraphSeries,
   ScanSessionZoneValueCache,
   ZoneValueResolver,
@@ -90,6 +91,20 @@ describe('zone graph series', () => {
     expect(calls).toHaveLength(8);
     expect(again[0].data[2].value).toBe(series[0].data[2].value);
     expect(again[0].data[5]).toMatchObject({ scan_index: 5, scan_number: 6, zone_index: 0, zones_group_id: group.zones_group_id });
+  });
+
+  it('builds the chart rows anew only for scans it has not seen', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { evaluators, calls } = countingEvaluators(group);
+    const resolver = new ZoneValueResolver(evaluators);
+    const first = buildZoneGraphRows(resolver, SESSION, group, uploaded(FIXTURE_FAILING_SCAN + 1));
+    expect(calls).toHaveLength(8 * (FIXTURE_FAILING_SCAN + 1));
+    expect(first[FIXTURE_FAILING_SCAN][group.zone_definitions[5].zone_id]).toBeNull();
+    expect(first[0][group.zone_definitions[0].zone_id]).toEqual(expect.any(Number));
+    calls.length = 0;
+    const second = buildZoneGraphRows(resolver, SESSION, group, uploaded(FIXTURE_FAILING_SCAN + 2), first);
+    expect(calls).toHaveLength(8);
+    expect(second.slice(0, -1).every((row, i) => row === first[i])).toBe(true);
   });
 
   it('evaluates a newly chosen group on every scan once', () => {

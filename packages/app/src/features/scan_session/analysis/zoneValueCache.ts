@@ -155,3 +155,34 @@ export function buildZoneGraphSeries(
     }),
   }));
 }
+
+/** One row per scan for the chart: the scan's index and each zone's value under the zone's id. */
+export type ZoneGraphRow = { scan_index: number; scan_id: string } & Record<string, number | string | null>;
+
+/**
+ * The chart's rows, reusing the rows of `previous` for scans it already
+ * holds in the same place: a new upload builds one row, not one per scan.
+ */
+export function buildZoneGraphRows(
+  resolver: ZoneValueResolver,
+  session_id: string,
+  group: ZonesGroupDefinition,
+  scans: readonly UploadedScan[],
+  previous: readonly ZoneGraphRow[] = [],
+): ZoneGraphRow[] {
+  return scans.map(({ ref, matrix }, position) => {
+    if (ref.scan_index !== position) throw new Error('Scan ref has scan_index which does not match array position');
+    const kept = previous[position];
+    if (kept && kept.scan_id === ref.scan_id) return kept;
+    const row: ZoneGraphRow = { scan_index: ref.scan_index, scan_id: ref.scan_id };
+    for (const zone of group.zone_definitions) {
+      const key = { session_id, zones_group_id: group.zones_group_id, zone_id: zone.zone_id, scan_id: ref.scan_id };
+      try {
+        row[zone.zone_id] = resolver.resolve(key, matrix);
+      } catch {
+        row[zone.zone_id] = null;
+      }
+    }
+    return row;
+  });
+}
