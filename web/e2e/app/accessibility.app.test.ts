@@ -1,8 +1,8 @@
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
-import type { Locator, Page } from 'playwright-core';
+import type { Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { CLINICS, STORED_SCAN, USERS, patientId } from './fixtures.ts';
+import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId } from './fixtures.ts';
 import { APP, launchAppBrowser, openPage, signInFromLanding, type AppBrowser } from './harness.ts';
 
 // Every screen as each kind of user sees it, checked three ways: axe finds no
@@ -23,6 +23,8 @@ interface Screen {
   row?: { locator: (page: Page) => Locator; opens: RegExp };
   /** Steps from the screen's first state to the one this row checks (a later wizard step). */
   prepare?: (page: Page) => Promise<void>;
+  /** Runs before the screen opens; what it gives back runs once the screen is checked. */
+  setUp?: (page: Page) => Promise<() => Promise<void>>;
 }
 
 const riverside = CLINICS.riverside;
@@ -36,6 +38,20 @@ const rowOf = (name: string) => (page: Page) => page.getByRole('row').filter({ h
 
 async function nextStep(page: Page): Promise<void> {
   await page.getByRole('button', { name: 'Next', exact: true }).click();
+}
+
+/** Holds the API's answers to one procedure until the check is done, so a screen that moves on by itself stays put. */
+function holdApi(procedure: string) {
+  return async (page: Page) => {
+    const held: Route[] = [];
+    const matches = (url: URL) => url.origin === PRODUCTION_HOSTS.api && url.pathname.includes(procedure);
+    const hold = (route: Route) => void held.push(route);
+    await page.route(matches, hold);
+    return async () => {
+      await Promise.all(held.map((route) => route.abort()));
+      await page.unroute(matches, hold);
+    };
+  };
 }
 
 const clinicianScreens: Screen[] = [
@@ -54,6 +70,10 @@ const clinicianScreens: Screen[] = [
       await page.locator('#selected_assessment_id').click();
       await page.getByRole('menuitemcheckbox').filter({ hasText: 'Keyboard Check' }).click();
     },
+  },
+  {
+    name: 'session loader', path: `/load_scan_session?${patient(5)}&session_id=${SESSION.session}&session_start_time=${Date.now() - 5 * 3_600_000}`,
+    setUp: holdApi('scan_sessions.get_scan_session'), ready: text('Preparing Scan Session...'),
   },
   { name: 'raw scan', path: `/view_raw_scan?${new URLSearchParams(STORED_SCAN)}`, ready: (page) => page.getByRole('button', { name: /Run Age Prediction/ }) },
   { name: 'account', path: '/account', ready: cell('Riverside Clinic') },
@@ -123,7 +143,8 @@ const fixedPairsSeen = new Map<string, Set<string>>();
 /** Fades and growing labels mix a label with its background until they end: wait for a quiet moment. */
 async function quietAnimations(page: Page): Promise<void> {
   for (let quiet = 0, tries = 0; quiet < 4 && tries < 40; tries++) {
-    const running = await page.evaluate(() => document.getAnimations().some((animation) => animation.playState === 'running'));
+    const running = await page.evaluate(() =>
+      document.getAnimations().some((animation) => animation.playState === 'running' && animation.effect?.getTiming().iterations !== Infinity));
     quiet = running ? 0 : quiet + 1;
     await page.waitForTimeout(150);
   }
@@ -317,8 +338,13 @@ describe.each(Object.keys(SCREENS) as UserKind[])('screens %s', (kind) => {
   });
 
   it.each(SCREENS[kind].map((screen) => [screen.name, screen] as const))('%s', async (_name, screen) => {
-    if (kind === 'signed out') await page.goto(`${APP}${screen.path}`);
-    else await goInApp(page, screen.path);
-    await checkScreen(page, screen);
+    const release = await screen.setUp?.(page);
+    try {
+      if (kind === 'signed out') await page.goto(`${APP}${screen.path}`);
+      else await goInApp(page, screen.path);
+      await checkScreen(page, screen);
+    } finally {
+      await release?.();
+    }
   });
 });
