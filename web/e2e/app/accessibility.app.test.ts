@@ -2,7 +2,7 @@ import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import type { Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId } from './fixtures.ts';
+import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId, scanMatrix } from './fixtures.ts';
 import { APP, launchAppBrowser, openPage, signInFromLanding, type AppBrowser } from './harness.ts';
 
 // Every screen as each kind of user sees it, checked three ways: axe finds no
@@ -88,11 +88,23 @@ const SCREENS: Record<UserKind, Screen[]> = {
   owner: [
     { name: 'dashboard', path: '/dashboard', ready: (page) => page.getByRole('link', { name: /Account/ }).first() },
     { name: 'account', path: '/account', ready: cell('Hillside Clinic'), row: { locator: rowOf('Hillside Clinic'), opens: /\/patients\?clinic_id=/ } },
+    { name: 'patients', path: `/patients?clinic_id=${riverside}`, ready: cell('Patient 01'), row: { locator: rowOf('Patient 02'), opens: /\/patient\?/ } },
     { name: 'patients, none yet', path: `/patients?clinic_id=${CLINICS.hillside}`, ready: text('Clear Insights, Shorter Waits') },
   ],
   administrator: [
     { name: 'dashboard', path: '/dashboard', ready: (page) => page.getByRole('link', { name: /Admin Dashboard/ }) },
     { name: 'run inference from a scan file', path: '/admin/run_inference_from_scan_file', ready: heading('Run age inference from scan file') },
+    {
+      name: 'run inference from a scan file, with its answer', path: '/admin/run_inference_from_scan_file', ready: text(/^Inferred Biological Age: /),
+      prepare: async (page) => {
+        await page.getByRole('button', { name: /Select Age Inference Model:/ }).click();
+        await page.getByRole('menuitemcheckbox').first().click();
+        await page.getByLabel('Select Quorvane Scan File:').setInputFiles({
+          name: 'scan.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(scanMatrix((f, b) => 1200 + 7 * f - 3 * b))),
+        });
+        await page.getByRole('button', { name: 'Run Inference' }).click();
+      },
+    },
     { name: 'account', path: '/account', ready: heading(/account/i) },
   ],
 };
