@@ -94,7 +94,8 @@ describe('run age inference from a scan file', () => {
     await expect.poll(() => runButton().isEnabled()).toBe(true);
     await runButton().click();
     await toast(page, 'Age inference ran successfully!').last().waitFor();
-    expect((await posts()).map((request) => request.status)).toEqual([500, 200]);
+    // The first test's toast of the same text may still be up: wait for the second request itself.
+    await expect.poll(async () => (await posts()).map((request) => request.status)).toEqual([500, 200]);
   });
 
   it('sends one request for a double press while the first runs', async () => {
