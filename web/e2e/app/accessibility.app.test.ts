@@ -331,13 +331,17 @@ async function checkScreen(page: Page, screen: Screen): Promise<void> {
   }
 }
 
-describe.each(Object.keys(SCREENS) as UserKind[])('screens %s', (kind) => {
+// The wide window and the narrow one the screens are also drawn for, where the navigation and tables fold.
+const VIEWPORTS = { wide: { width: 1280, height: 800 }, narrow: { width: 800, height: 600 } };
+
+describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', 'narrow'] as const).map((width) => [kind, width] as const)))('screens %s, %s', (kind, width) => {
   let browser: AppBrowser;
   let page: Page;
 
   beforeAll(async () => {
     browser = await launchAppBrowser();
     page = await openPage(browser.context);
+    await page.setViewportSize(VIEWPORTS[width]);
     if (kind !== 'signed out') {
       await signInFromLanding(page, SIGN_IN[kind].user);
       await page.waitForURL(SIGN_IN[kind].landing);
