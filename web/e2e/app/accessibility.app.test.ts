@@ -5,10 +5,11 @@ import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId, scanMatrix } from './fixtures.ts';
 import { APP, launchAppBrowser, openPage, signInFromLanding, type AppBrowser } from './harness.ts';
 
-// Every screen as each kind of user sees it, checked three ways: axe finds no
-// serious or critical fault, the keyboard alone reaches every control with a
-// visible focus ring, and every popup closes with Escape and hands focus back
-// to the control that opened it. A new screen is one row in SCREENS.
+// Every screen as each kind of user sees it: axe finds no serious or critical
+// fault, the keyboard alone reaches every control with a visible focus ring,
+// every popup opens with Enter and closes with Escape, handing focus back to
+// the control that opened it, a row that opens something opens with Enter,
+// and no emoji is drawn as an empty box. A new screen is one row in SCREENS.
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -30,7 +31,7 @@ interface Screen {
 const riverside = CLINICS.riverside;
 const patient = (n: number, extra = '') =>
   `clinic_id=${riverside}&patient_id=${patientId(n)}&patient_name=Patient+${String(n).padStart(2, '0')}${extra}`;
-const SESSION = { session: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c01', assessment: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c02', scan: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c03' };
+const SESSION = { session: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c01', assessment: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c02' };
 const heading = (name: string | RegExp) => (page: Page) => page.getByRole('heading', { name }).first();
 const text = (value: string | RegExp) => (page: Page) => page.getByText(value).first();
 const cell = (name: string) => (page: Page) => page.getByRole('cell', { name, exact: true }).first();
