@@ -37,8 +37,19 @@ const text = (value: string | RegExp) => (page: Page) => page.getByText(value).f
 const cell = (name: string) => (page: Page) => page.getByRole('cell', { name, exact: true }).first();
 const rowOf = (name: string) => (page: Page) => page.getByRole('row').filter({ has: page.getByRole('cell', { name, exact: true }) }).first();
 
+/** The wizard moves on from the keyboard alone. */
 async function nextStep(page: Page): Promise<void> {
-  await page.getByRole('button', { name: 'Next', exact: true }).click();
+  await page.getByRole('button', { name: 'Next', exact: true }).focus();
+  await page.keyboard.press('Enter');
+}
+
+/** Opens a select with Enter and walks its choices with the arrow keys to the one named. */
+async function chooseByKeyboard(page: Page, select: Locator, choice: string): Promise<void> {
+  await select.focus();
+  await page.keyboard.press('Enter');
+  const focused = () => page.evaluate(() => document.activeElement?.textContent ?? '');
+  for (let presses = 0; presses < 20 && !(await focused()).includes(choice); presses++) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
 }
 
 /** Holds the API's answers to one procedure until the check is done, so a screen that moves on by itself stays put. */
@@ -66,10 +77,10 @@ const clinicianScreens: Screen[] = [
     name: 'start session wizard, assessment', path: `/start_scan_session?${patient(5)}`, ready: text('From your clinic 🩺'),
     prepare: async (page) => {
       await nextStep(page);
-      await page.locator('#electrodes_attached').click();
+      await page.locator('#electrodes_attached').focus();
+      await page.keyboard.press('Space');
       await nextStep(page);
-      await page.locator('#selected_assessment_id').click();
-      await page.getByRole('menuitemcheckbox').filter({ hasText: 'Keyboard Check' }).click();
+      await chooseByKeyboard(page, page.locator('#selected_assessment_id'), 'Keyboard Check');
     },
   },
   {
@@ -98,12 +109,12 @@ const SCREENS: Record<UserKind, Screen[]> = {
     {
       name: 'run inference from a scan file, with its answer', path: '/admin/run_inference_from_scan_file', ready: text(/^Inferred Biological Age: /),
       prepare: async (page) => {
-        await page.getByRole('button', { name: /Select Age Inference Model:/ }).click();
-        await page.getByRole('menuitemcheckbox').first().click();
+        await chooseByKeyboard(page, page.getByRole('button', { name: /Select Age Inference Model:/ }), 'bioelectric-age');
         await page.getByLabel('Select Quorvane Scan File:').setInputFiles({
           name: 'scan.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(scanMatrix((f, b) => 1200 + 7 * f - 3 * b))),
         });
-        await page.getByRole('button', { name: 'Run Inference' }).click();
+        await page.getByRole('button', { name: 'Run Inference' }).focus();
+        await page.keyboard.press('Enter');
       },
     },
     { name: 'account', path: '/account', ready: heading(/account/i) },
