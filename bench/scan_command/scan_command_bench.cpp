@@ -27,12 +27,14 @@ constexpr double kMandatedWaitMs = 25578.0;
 
 // What the page wrote for one scan in a fresh home folder, or nothing.
 std::optional<json> one_run() {
-    quorvane::e2e::ShellProcess shell(QUORVANE_SCAN_BENCH_APP, {"QUORVANE_SIMULATED_KESTRIN=healthy"},
+    quorvane::e2e::ShellProcess shell(QUORVANE_SCAN_BENCH_APP,
+                                      {"QUORVANE_SIMULATED_KESTRIN=healthy"},
                                       {"QUORVANE_SIMULATED_KESTRIN="});
     std::optional<json> results;
     shell.wait_for(
         [&] {
-            auto parsed = json::parse(shell.read("Downloads/scan-command-bench.json"), nullptr, false);
+            auto parsed =
+                json::parse(shell.read("Downloads/scan-command-bench.json"), nullptr, false);
             if (parsed.is_discarded()) {
                 return false;
             }

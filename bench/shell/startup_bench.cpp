@@ -1,12 +1,11 @@
 // Time from process start to the landing page's load event, for the real
 // program in a fresh home folder each run. Needs an X display: without one
 // it runs itself again under xvfb-run.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,77 +23,85 @@ namespace fs = std::filesystem;
 
 // Milliseconds until the program reports the load, or a negative value.
 double one_run() {
-  char pattern[] = "/tmp/quorvane-bench-XXXXXX";
-  const fs::path home = mkdtemp(pattern);
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0) env.push_back(entry);
-  }
-  env.push_back("HOME=" + home.string());
-  env.push_back("QUORVANE_SHELL_REPORT_LOAD=1");
-  env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  std::vector<char*> envp;
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>(QUORVANE_APP), nullptr};
-  pid_t pid = -1;
-  const auto start = std::chrono::steady_clock::now();
-  const int spawned = posix_spawn(&pid, QUORVANE_APP, &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  double ms = -1;
-  if (spawned == 0) {
-    std::string out;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
-      if (out.find("page-load-finished") != std::string::npos) {
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        break;
-      }
+    char pattern[] = "/tmp/quorvane-bench-XXXXXX";
+    const fs::path home = mkdtemp(pattern);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0)
+            env.push_back(entry);
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  close(pipe_fds[0]);
-  std::error_code ec;
-  fs::remove_all(home, ec);
-  return ms;
+    env.push_back("HOME=" + home.string());
+    env.push_back("QUORVANE_SHELL_REPORT_LOAD=1");
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (auto& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(QUORVANE_APP), nullptr};
+    pid_t pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, QUORVANE_APP, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    double ms = -1;
+    if (spawned == 0) {
+        std::string out;
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+            if (out.find("page-load-finished") != std::string::npos) {
+                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               start)
+                         .count();
+                break;
+            }
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    close(pipe_fds[0]);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
-    if (argc > 1) args.push_back(argv[1]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-    std::perror("xvfb-run");
-    return 1;
-  }
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-  std::vector<double> samples;
-  for (int i = 0; i < runs; ++i) {
-    const double ms = one_run();
-    if (ms < 0) {
-      std::fprintf(stderr, "run %d: the landing page never reported its load\n", i + 1);
-      return 1;
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
+        if (argc > 1)
+            args.push_back(argv[1]);
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+        std::perror("xvfb-run");
+        return 1;
     }
-    samples.push_back(ms);
-  }
-  std::sort(samples.begin(), samples.end());
-  std::printf("process start to landing page load event: median %.0f ms, min %.0f ms, max %.0f ms (%d runs)\n",
-              samples[samples.size() / 2], samples.front(), samples.back(), runs);
-  return 0;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = one_run();
+        if (ms < 0) {
+            std::fprintf(stderr, "run %d: the landing page never reported its load\n", i + 1);
+            return 1;
+        }
+        samples.push_back(ms);
+    }
+    std::sort(samples.begin(), samples.end());
+    std::printf(
+        "process start to landing page load event: median %.0f ms, min %.0f ms, max %.0f ms (%d "
+        "runs)\n",
+        samples[samples.size() / 2], samples.front(), samples.back(), runs);
+    return 0;
 }

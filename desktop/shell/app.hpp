@@ -7,12 +7,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "context.hpp"
 #include "fs_scope.hpp"
@@ -27,15 +26,15 @@ namespace quorvane::shell {
 class App;
 
 class Plugin {
- public:
-  virtual ~Plugin() = default;
-  virtual std::string name() const = 0;
-  // Script run in the page before its own scripts (main frame of the local
-  // origin only).
-  virtual std::string page_script() const { return {}; }
-  // Main thread. Takes over the invocation and returns true when the plugin
-  // knows the command; returns false, leaving it untouched, otherwise.
-  virtual bool handle(Invocation& invocation, App& app) = 0;
+  public:
+    virtual ~Plugin() = default;
+    virtual std::string name() const = 0;
+    // Script run in the page before its own scripts (main frame of the local
+    // origin only).
+    virtual std::string page_script() const { return {}; }
+    // Main thread. Takes over the invocation and returns true when the plugin
+    // knows the command; returns false, leaving it untouched, otherwise.
+    virtual bool handle(Invocation& invocation, App& app) = 0;
 };
 
 // The application's own commands; same contract as Plugin::handle.
@@ -44,72 +43,72 @@ using SetupHook = std::function<Status(App&)>;
 
 // Objects the page holds by number (open files), closed through "resources.close".
 class Resource {
- public:
-  virtual ~Resource() = default;
+  public:
+    virtual ~Resource() = default;
 };
 
 class ResourceTable {
- public:
-  std::uint32_t add(std::shared_ptr<Resource> resource);
-  template <class T>
-  std::shared_ptr<T> get(std::uint32_t id) const {
-    std::lock_guard lock(mutex_);
-    const auto it = resources_.find(id);
-    return it == resources_.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
-  }
-  bool close(std::uint32_t id);
+  public:
+    std::uint32_t add(std::shared_ptr<Resource> resource);
+    template <class T>
+    std::shared_ptr<T> get(std::uint32_t id) const {
+        std::lock_guard lock(mutex_);
+        const auto it = resources_.find(id);
+        return it == resources_.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+    }
+    bool close(std::uint32_t id);
 
- private:
-  mutable std::mutex mutex_;
-  std::uint32_t next_ = 1;
-  std::map<std::uint32_t, std::shared_ptr<Resource>> resources_;
+  private:
+    mutable std::mutex mutex_;
+    std::uint32_t next_ = 1;
+    std::map<std::uint32_t, std::shared_ptr<Resource>> resources_;
 };
 
 bool valid_event_name(std::string_view event);
 
 class App {
- public:
-  App(Context context, MainThread& main_thread);
-  App(const App&) = delete;
-  App& operator=(const App&) = delete;
+  public:
+    App(Context context, MainThread& main_thread);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
-  const Context& context() const { return context_; }
-  const BaseDirectories& directories() const { return directories_; }
-  FsScope& fs_scope() { return fs_scope_; }
-  TaskRuntime& runtime() { return runtime_; }
-  ResourceTable& resources() { return resources_; }
-  MainThread& main_thread() { return main_thread_; }
+    const Context& context() const { return context_; }
+    const BaseDirectories& directories() const { return directories_; }
+    FsScope& fs_scope() { return fs_scope_; }
+    TaskRuntime& runtime() { return runtime_; }
+    ResourceTable& resources() { return resources_; }
+    MainThread& main_thread() { return main_thread_; }
 
-  // Any thread. Events reach the page's listeners on the main thread in the
-  // order they were emitted. Refused for a malformed event name.
-  Status emit(std::string_view event, nlohmann::json payload);
-  Status emit_to(std::string_view target, std::string_view event, nlohmann::json payload);
+    // Any thread. Events reach the page's listeners on the main thread in the
+    // order they were emitted. Refused for a malformed event name.
+    Status emit(std::string_view event, nlohmann::json payload);
+    Status emit_to(std::string_view target, std::string_view event, nlohmann::json payload);
 
-  Status add_plugin(std::unique_ptr<Plugin> plugin);
-  bool has_plugin(std::string_view name) const;
-  void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
-  std::string page_scripts() const;
+    Status add_plugin(std::unique_ptr<Plugin> plugin);
+    bool has_plugin(std::string_view name) const;
+    void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
+    std::string page_scripts() const;
 
-  // Main thread: access check and routing of one invocation from the page.
-  void handle(Invocation invocation);
+    // Main thread: access check and routing of one invocation from the page.
+    void handle(Invocation invocation);
 
-  // Listener bookkeeping of the page (main thread).
-  Status listen(std::string_view event, std::uint64_t id);
-  void unlisten(std::string_view event, std::uint64_t id);
-  std::size_t listener_count(std::string_view event) const;
-  void clear_listeners();
+    // Listener bookkeeping of the page (main thread).
+    Status listen(std::string_view event, std::uint64_t id);
+    void unlisten(std::string_view event, std::uint64_t id);
+    std::size_t listener_count(std::string_view event) const;
+    void clear_listeners();
 
- private:
-  Context context_;
-  MainThread& main_thread_;
-  BaseDirectories directories_;
-  FsScope fs_scope_;
-  TaskRuntime runtime_;
-  ResourceTable resources_;
-  std::vector<std::unique_ptr<Plugin>> plugins_;
-  CommandHandler command_handler_;
-  mutable std::mutex listeners_mutex_;
-  std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners_;
+  private:
+    Context context_;
+    MainThread& main_thread_;
+    BaseDirectories directories_;
+    FsScope fs_scope_;
+    TaskRuntime runtime_;
+    ResourceTable resources_;
+    std::vector<std::unique_ptr<Plugin>> plugins_;
+    CommandHandler command_handler_;
+    mutable std::mutex listeners_mutex_;
+    std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners_;
 };
 
 }  // namespace quorvane::shell

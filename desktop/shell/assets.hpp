@@ -14,22 +14,22 @@
 namespace quorvane::shell {
 
 struct AssetEntry {
-  std::string_view path;            // begins with "/"
-  const std::uint8_t* brotli_data;  // one Brotli stream (RFC 7932)
-  std::size_t brotli_size;
-  std::size_t original_size;
+    std::string_view path;            // begins with "/"
+    const std::uint8_t* brotli_data;  // one Brotli stream (RFC 7932)
+    std::size_t brotli_size;
+    std::size_t original_size;
 };
 
 struct AssetTable {
-  std::uint64_t hash_key;
-  std::span<const perfect_hash::Displacement> displacements;
-  std::span<const AssetEntry> slots;
-  // SHA-256 of every script, in the source form "'sha256-<base64>'".
-  std::span<const std::string_view> script_hashes;
+    std::uint64_t hash_key;
+    std::span<const perfect_hash::Displacement> displacements;
+    std::span<const AssetEntry> slots;
+    // SHA-256 of every script, in the source form "'sha256-<base64>'".
+    std::span<const std::string_view> script_hashes;
 
-  // Exact-path lookup in constant time; nullptr when no asset has that path.
-  const AssetEntry* find(std::string_view path) const;
-  std::size_t size() const { return slots.size(); }
+    // Exact-path lookup in constant time; nullptr when no asset has that path.
+    const AssetEntry* find(std::string_view path) const;
+    std::size_t size() const { return slots.size(); }
 };
 
 // Decodes %XX escapes; a malformed escape is kept as written.

@@ -1,38 +1,34 @@
 #include "base64.hpp"
 
+#include <glib.h>
+
 namespace quorvane::shell {
 
 std::optional<std::string> base64_decode(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  std::uint32_t buffer = 0;
-  int bits = 0;
-  std::size_t padding = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '=') {
-      if (i + 2 < text.size()) return std::nullopt;
-      ++padding;
-      continue;
-    }
-    const int v = value(text[i]);
-    if (v < 0 || padding > 0) return std::nullopt;
-    buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((buffer >> bits) & 0xff));
-    }
-  }
-  return out;
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.remove_suffix(1);
+    // GLib decodes whatever it is given, skipping what is not base64; the
+    // shape is checked here so that malformed input is refused, not guessed.
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    const auto padding = text.find('=');
+    const auto body = text.substr(0, padding);
+    if (body.find_first_not_of(kAlphabet) != std::string_view::npos)
+        return std::nullopt;
+    if (padding != std::string_view::npos &&
+        (text.size() - padding > 2 ||
+         text.find_first_not_of('=', padding) != std::string_view::npos))
+        return std::nullopt;
+    if (text.empty())
+        return std::string();
+    const std::string terminated(text);
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(terminated.c_str(), &length);
+    std::string out(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    return out;
 }
 
 }  // namespace quorvane::shell

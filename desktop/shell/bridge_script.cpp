@@ -8,14 +8,19 @@ namespace {
 // __QUORVANE_DELIVER__ with their payload as JSON text, in emission order.
 constexpr const char* kBridge = R"js((() => {
   if (window.__QUORVANE__) return;
+  // WebKit's match patterns ignore the port: the bridge itself keeps to the
+  // top frame of the one origin the window shows.
+  if (window.top !== window || window.location.origin !== @ORIGIN@) return;
   const key = "@KEY@";
   const channel = window.webkit.messageHandlers.quorvane;
+  // Taken before any page script runs: a page that later replaces
+  // postMessage must not be handed the key.
+  const post = channel.postMessage.bind(channel);
   const listeners = new Map();
   let nextListenerId = 1;
 
   function invoke(command, args) {
-    return channel
-      .postMessage({ key, command: String(command), args: args === undefined ? {} : args })
+    return post({ key, command: String(command), args: args === undefined ? {} : args })
       .then((text) => {
         const answer = JSON.parse(text);
         if (answer.ok) return answer.value;
@@ -68,26 +73,30 @@ constexpr const char* kBridge = R"js((() => {
 )js";
 }  // namespace
 
-std::string bridge_script(const std::string& key) {
-  std::string script = kBridge;
-  script.replace(script.find("@KEY@"), 5, key);
-  return script;
+std::string bridge_script(const std::string& key, const std::string& origin) {
+    std::string script = kBridge;
+    script.replace(script.find("@ORIGIN@"), 8, nlohmann::json(origin).dump());
+    script.replace(script.find("@KEY@"), 5, key);
+    return script;
 }
 
 std::string window_start_url(const AppConfig& config, const WindowConfig& window) {
-  if (config.use_dev_url) return config.dev_url;
-  if (window.url.find("://") != std::string::npos) return window.url;
-  // The landing page is the origin's root, so the web client starts on "/".
-  if (window.url.empty() || window.url == "index.html" || window.url == "/index.html") {
-    return std::string(kLocalOrigin) + "/";
-  }
-  return std::string(kLocalOrigin) + (window.url.front() == '/' ? "" : "/") + window.url;
+    if (config.use_dev_url)
+        return config.dev_url;
+    if (window.url.find("://") != std::string::npos)
+        return window.url;
+    // The landing page is the origin's root, so the web client starts on "/".
+    if (window.url.empty() || window.url == "index.html" || window.url == "/index.html") {
+        return std::string(kLocalOrigin) + "/";
+    }
+    return std::string(kLocalOrigin) + (window.url.front() == '/' ? "" : "/") + window.url;
 }
 
 std::string origin_of(std::string_view url) {
-  const auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(url);
-  return std::string(url.substr(0, url.find_first_of("/?#", scheme_end + 3)));
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos)
+        return std::string(url);
+    return std::string(url.substr(0, url.find_first_of("/?#", scheme_end + 3)));
 }
 
 }  // namespace quorvane::shell

@@ -1,3 +1,5 @@
 #include "start_application.hpp"
 
-int main() { quorvane::start_application(); }
+int main() {
+    quorvane::start_application();
+}

@@ -257,6 +257,7 @@ ScanJob::ScanJob(OpenedKestrin device, ProgressSender tx, std::optional<ScanWork
     : tx_(std::move(tx)), device_(std::move(device)), outcome_(&outcome) {}
 
 void ScanJob::run() noexcept {
+    hc::use_minimum_timer_slack();
     try {
         *outcome_ = scan_worker(std::move(*device_), std::move(tx_));
     } catch (const std::exception& failure) {

@@ -17,132 +17,156 @@ using nlohmann::json;
 using quorvane::testing::invoke;
 
 class CommandsTest : public ::testing::Test {
- protected:
-  CommandsTest() {
-    app = std::make_unique<quorvane::shell::App>(quorvane::generated_context(), main_thread);
-    for (auto* make : {quorvane::shell::make_path_service, quorvane::shell::make_event_service,
-                       quorvane::shell::make_app_service, quorvane::shell::make_fs_plugin}) {
-      EXPECT_TRUE(app->add_plugin(make()).ok());
+  protected:
+    CommandsTest() {
+        app = std::make_unique<quorvane::shell::App>(quorvane::generated_context(), main_thread);
+        for (auto* make : {quorvane::shell::make_path_service, quorvane::shell::make_event_service,
+                           quorvane::shell::make_app_service, quorvane::shell::make_fs_plugin}) {
+            EXPECT_TRUE(app->add_plugin(make()).ok());
+        }
+        EXPECT_TRUE(
+            app->add_plugin(quorvane::shell::make_shell_plugin([this](const std::string& address) {
+                   opened.push_back(address);
+                   return quorvane::shell::Status{};
+               }))
+                .ok());
+        app->set_command_handler(quorvane::dispatch_command);
     }
-    EXPECT_TRUE(app->add_plugin(quorvane::shell::make_shell_plugin([this](const std::string& address) {
-                      opened.push_back(address);
-                      return quorvane::shell::Status{};
-                    })).ok());
-    app->set_command_handler(quorvane::dispatch_command);
-  }
 
-  quorvane::testing::TemporaryHome home;
-  quorvane::testing::QueueMainThread main_thread;
-  std::unique_ptr<quorvane::shell::App> app;
-  std::vector<std::string> opened;
+    quorvane::testing::TemporaryHome home;
+    quorvane::testing::QueueMainThread main_thread;
+    std::unique_ptr<quorvane::shell::App> app;
+    std::vector<std::string> opened;
 };
 
 TEST_F(CommandsTest, ScanCommandAnswersFromTheRuntimeNotTheCaller) {
-  auto promise = std::make_shared<std::promise<quorvane::testing::Answer>>();
-  auto future = promise->get_future();
-  const auto caller = std::this_thread::get_id();
-  std::thread::id answered_on;
-  auto responder = std::make_shared<quorvane::shell::Responder>([&, promise](bool ok, json payload) {
-    answered_on = std::this_thread::get_id();
-    promise->set_value({ok, std::move(payload)});
-  });
-  testing::internal::CaptureStderr();
-  app->handle({"run_kestrin_usb_test", json::object(), "main", responder});
-  responder.reset();
-  const auto answer = future.get();
-  const auto err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.payload, "Failed to find connected Kestrin USB device!");
-  EXPECT_NE(answered_on, caller);
-  EXPECT_NE(err.find("Error finding Kestrin device: DeviceNotFound\n"), std::string::npos);
-  EXPECT_TRUE(main_thread.delivered.empty());  // no scan_progress without a device
+    auto promise = std::make_shared<std::promise<quorvane::testing::Answer>>();
+    auto future = promise->get_future();
+    const auto caller = std::this_thread::get_id();
+    std::thread::id answered_on;
+    auto responder =
+        std::make_shared<quorvane::shell::Responder>([&, promise](bool ok, json payload) {
+            answered_on = std::this_thread::get_id();
+            promise->set_value({ok, std::move(payload)});
+        });
+    testing::internal::CaptureStderr();
+    app->handle({"run_kestrin_usb_test", json::object(), "main", responder});
+    responder.reset();
+    const auto answer = future.get();
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.payload, "Failed to find connected Kestrin USB device!");
+    EXPECT_NE(answered_on, caller);
+    EXPECT_NE(err.find("Error finding Kestrin device: DeviceNotFound\n"), std::string::npos);
+    EXPECT_TRUE(main_thread.delivered.empty());  // no scan_progress without a device
 }
 
 TEST_F(CommandsTest, RejectionTextsReachThePage) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"run_kestrin_usb_test ", "Command run_kestrin_usb_test  not found"},
-      {"Run_kestrin_usb_test", "Command Run_kestrin_usb_test not found"},
-      {"RUN_KESTRIN_USB_TEST", "Command RUN_KESTRIN_USB_TEST not found"},
-      {"", "Command  not found"},
-      {"plugin:fs|remove", "Command plugin:fs|remove not allowed by ACL"},
-      {"plugin:http|fetch", "plugin http not found"},
-      {"plugin:tray|set_icon", "plugin tray not found"},
-      {"plugin:updater|check", "plugin updater not found"},  // before the set-up hook adds it
-      {"plugin:image|size", "plugin image not found"},
-  };
-  for (const auto& [command, text] : cases) {
-    const auto answer = invoke(*app, command);
-    EXPECT_FALSE(answer.ok) << command;
-    EXPECT_EQ(answer.payload, text) << command;
-  }
-  ASSERT_TRUE(app->add_plugin(quorvane::shell::make_image_service()).ok());
-  EXPECT_EQ(invoke(*app, "plugin:image|size").payload, "Command plugin:image|size not found");
+    const std::pair<const char*, const char*> cases[] = {
+        {"run_kestrin_usb_test ", "Command run_kestrin_usb_test  not found"},
+        {"Run_kestrin_usb_test", "Command Run_kestrin_usb_test not found"},
+        {"RUN_KESTRIN_USB_TEST", "Command RUN_KESTRIN_USB_TEST not found"},
+        {"", "Command  not found"},
+        {"plugin:fs|remove", "Command plugin:fs|remove not allowed by ACL"},
+        {"plugin:http|fetch", "plugin http not found"},
+        {"plugin:tray|set_icon", "plugin tray not found"},
+        {"plugin:updater|check", "plugin updater not found"},  // before the set-up hook adds it
+        {"plugin:image|size", "plugin image not found"},
+    };
+    for (const auto& [command, text] : cases) {
+        const auto answer = invoke(*app, command);
+        EXPECT_FALSE(answer.ok) << command;
+        EXPECT_EQ(answer.payload, text) << command;
+    }
+    ASSERT_TRUE(app->add_plugin(quorvane::shell::make_image_service()).ok());
+    EXPECT_EQ(invoke(*app, "plugin:image|size").payload, "Command plugin:image|size not found");
 }
 
 TEST_F(CommandsTest, AppServiceReportsThePackage) {
-  EXPECT_EQ(invoke(*app, "plugin:app|version").payload, "0.30.0");
-  EXPECT_EQ(invoke(*app, "plugin:app|name").payload, "quorvane");
-  EXPECT_EQ(invoke(*app, "plugin:app|installer_kind").payload, "NSS");
-  const auto download = invoke(*app, "plugin:path|resolve_directory", {{"directory", "Download"}});
-  EXPECT_EQ(download.payload, (home.path() / "Downloads").string());
-  EXPECT_EQ(invoke(*app, "plugin:path|join", {{"paths", {"/a", "b", "../c.json"}}}).payload, "/a/c.json");
+    EXPECT_EQ(invoke(*app, "plugin:app|version").payload, "0.30.0");
+    EXPECT_EQ(invoke(*app, "plugin:app|name").payload, "quorvane");
+    EXPECT_EQ(invoke(*app, "plugin:app|installer_kind").payload, "NSS");
+    const auto download =
+        invoke(*app, "plugin:path|resolve_directory", {{"directory", "Download"}});
+    EXPECT_EQ(download.payload, (home.path() / "Downloads").string());
+    EXPECT_EQ(invoke(*app, "plugin:path|join", {{"paths", {"/a", "b", "../c.json"}}}).payload,
+              "/a/c.json");
 }
 
 TEST_F(CommandsTest, OpenRuleDecidesWhatReachesTheSystem) {
-  const auto& rule = app->context().capabilities.shell_open_rule();
-  const std::pair<const char*, bool> cases[] = {
-      {"https://quorvane.com/help", true},  {"http://example.com", true},     {"mailto:care@clinic.example", true},
-      {"tel:0123456", true},                {"ftp://files.example.com", false}, {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},       {"https://", false},              {"https://x", false},
-      {" https://quorvane.com", false},     {"HTTPS://QUORVANE.COM", false},
-  };
-  for (const auto& [address, allowed] : cases) {
-    EXPECT_EQ(quorvane::shell::open_rule_allows(rule, address), allowed) << address;
-    EXPECT_EQ(invoke(*app, "plugin:shell|open", {{"url", address}}).ok, allowed) << address;
-  }
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://quorvane.com/help", "http://example.com",
-                                              "mailto:care@clinic.example", "tel:0123456"}));
+    const auto& rule = app->context().capabilities.shell_open_rule();
+    const std::pair<const char*, bool> cases[] = {
+        {"https://quorvane.com/help", true},
+        {"http://example.com", true},
+        {"mailto:care@clinic.example", true},
+        {"tel:0123456", true},
+        {"ftp://files.example.com", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"https://x", false},
+        {" https://quorvane.com", false},
+        {"HTTPS://QUORVANE.COM", false},
+    };
+    for (const auto& [address, allowed] : cases) {
+        EXPECT_EQ(quorvane::shell::open_rule_allows(rule, address), allowed) << address;
+        EXPECT_EQ(invoke(*app, "plugin:shell|open", {{"url", address}}).ok, allowed) << address;
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://quorvane.com/help", "http://example.com",
+                                                "mailto:care@clinic.example", "tel:0123456"}));
 }
 
 TEST_F(CommandsTest, EventsReachListenersInEmissionOrderFromAnyThread) {
-  ASSERT_TRUE(invoke(*app, "plugin:event|listen", {{"event", "scan_progress"}, {"id", 7}}).ok);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 1; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 50; ++i) EXPECT_TRUE(app->emit("scan_progress", {{"sample_index", i}}).ok());
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  EXPECT_TRUE(app->emit("nobody_listens", 1).ok());
-  main_thread.drain();
-  ASSERT_EQ(main_thread.delivered.size(), 50u);
-  for (int i = 0; i < 50; ++i) {
-    EXPECT_EQ(main_thread.delivered[static_cast<std::size_t>(i)].second, json({{"sample_index", i}}).dump());
-  }
+    ASSERT_TRUE(invoke(*app, "plugin:event|listen", {{"event", "scan_progress"}, {"id", 7}}).ok);
+    // Several threads at once: every event arrives, each thread's in the
+    // order it emitted them.
+    constexpr int kThreads = 4;
+    constexpr int kEach = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                EXPECT_TRUE(app->emit("scan_progress", {{"thread", t}, {"sample_index", i}}).ok());
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_TRUE(app->emit("nobody_listens", 1).ok());
+    main_thread.drain();
+    ASSERT_EQ(main_thread.delivered.size(), static_cast<std::size_t>(kThreads * kEach));
+    std::vector<int> next(kThreads, 0);
+    for (const auto& [event, payload] : main_thread.delivered) {
+        EXPECT_EQ(event, "scan_progress");
+        const auto report = json::parse(payload);
+        const int t = report.at("thread");
+        EXPECT_EQ(report.at("sample_index"), next[static_cast<std::size_t>(t)]++) << payload;
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kEach));
 
-  // Names that could smuggle text are refused; payloads travel as JSON text.
-  EXPECT_FALSE(app->emit("x'); alert(1); ('", nullptr).ok());
-  EXPECT_FALSE(invoke(*app, "plugin:event|listen", {{"event", "a b"}, {"id", 1}}).ok);
-  ASSERT_TRUE(app->emit("scan_progress", "\"); window.pwned = 1; //</script>").ok());
-  main_thread.drain();
-  EXPECT_EQ(json::parse(main_thread.delivered.back().second), "\"); window.pwned = 1; //</script>");
+    // Names that could smuggle text are refused; payloads travel as JSON text.
+    EXPECT_FALSE(app->emit("x'); alert(1); ('", nullptr).ok());
+    EXPECT_FALSE(invoke(*app, "plugin:event|listen", {{"event", "a b"}, {"id", 1}}).ok);
+    ASSERT_TRUE(app->emit("scan_progress", "\"); window.pwned = 1; //</script>").ok());
+    main_thread.drain();
+    EXPECT_EQ(json::parse(main_thread.delivered.back().second),
+              "\"); window.pwned = 1; //</script>");
 
-  ASSERT_TRUE(invoke(*app, "plugin:event|unlisten", {{"event", "scan_progress"}, {"id", 7}}).ok);
-  EXPECT_TRUE(app->emit("scan_progress", 1).ok());
-  main_thread.drain();
-  EXPECT_EQ(main_thread.delivered.size(), 51u);
+    ASSERT_TRUE(invoke(*app, "plugin:event|unlisten", {{"event", "scan_progress"}, {"id", 7}}).ok);
+    EXPECT_TRUE(app->emit("scan_progress", 1).ok());
+    main_thread.drain();
+    EXPECT_EQ(main_thread.delivered.size(), static_cast<std::size_t>(kThreads * kEach + 1));
 }
 
 TEST(TaskRuntime, LongTaskDoesNotHoldBackOthers) {
-  quorvane::shell::TaskRuntime runtime(1);
-  std::promise<void> release;
-  auto released = release.get_future().share();
-  std::promise<void> second_ran;
-  runtime.spawn([released] { released.wait(); });
-  runtime.spawn([&] { second_ran.set_value(); });
-  EXPECT_EQ(second_ran.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  release.set_value();
-  runtime.spawn([] { throw std::runtime_error("task failure stays on its worker"); });
+    quorvane::shell::TaskRuntime runtime(1);
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::promise<void> second_ran;
+    runtime.spawn([released] { released.wait(); });
+    runtime.spawn([&] { second_ran.set_value(); });
+    EXPECT_EQ(second_ran.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    release.set_value();
+    runtime.spawn([] { throw std::runtime_error("task failure stays on its worker"); });
 }
 
 }  // namespace

@@ -36,12 +36,19 @@ TEST(ScanCommandThroughTheShell, SecondInvocationDuringAScanRunsOnItsOwnWorker) 
     struct Answered {
         std::mutex mutex;
         std::vector<std::pair<quorvane::testing::Answer, std::thread::id>> answers;
+        std::vector<std::string> texts;
     } answered;
     const auto invoke_scan = [&] {
-        auto responder = std::make_shared<quorvane::shell::Responder>([&](bool ok, json payload) {
-            std::lock_guard lock(answered.mutex);
-            answered.answers.push_back({{ok, std::move(payload)}, std::this_thread::get_id()});
-        });
+        auto responder = std::make_shared<quorvane::shell::Responder>(
+            [&](bool ok, json payload) {
+                std::lock_guard lock(answered.mutex);
+                answered.answers.push_back({{ok, std::move(payload)}, std::this_thread::get_id()});
+            },
+            [&](std::string text) {
+                std::lock_guard lock(answered.mutex);
+                answered.answers.push_back({{true, json::parse(text)}, std::this_thread::get_id()});
+                answered.texts.push_back(std::move(text));
+            });
         app.handle({"run_kestrin_usb_test", json::object(), "main", responder});
     };
     const auto answers = [&] {
@@ -73,6 +80,19 @@ TEST(ScanCommandThroughTheShell, SecondInvocationDuringAScanRunsOnItsOwnWorker) 
         ASSERT_TRUE(answer.ok) << answer.payload.dump();
         EXPECT_EQ(answer.payload["matrix"].size(), 7u);
         EXPECT_EQ(answer.payload["measurement_settings"]["num_samples_per_pair"], 5);
+    }
+
+    // The answer's text is the data matrix's own: compact, with its number
+    // forms (reals always with a fraction).
+    ASSERT_EQ(answered.texts.size(), 2u);
+    const std::string settings_text =
+        R"("measurement_settings":{"commutation_delay_ms":22,"input_bus_voltage":4.9875,)"
+        R"("inter_sample_delay_ms":100,"num_back_leads":7,"num_front_leads":7,)"
+        R"("num_samples_per_pair":5,"shunt_resistor":140.0,"voltage_measurement_scale_factor":0.001}})";
+    for (const auto& text : answered.texts) {
+        EXPECT_EQ(text.rfind(R"({"matrix":[[[{"sample_value":)", 0), 0u) << text.substr(0, 80);
+        EXPECT_TRUE(text.ends_with(settings_text)) << text.substr(text.size() - 300);
+        EXPECT_EQ(text.find(' '), std::string::npos);
     }
 
     // Every sample of both scans reached the page as its report's own text,

@@ -4,6 +4,7 @@
 #include "scan_command.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <cerrno>
 #include <memory>
@@ -326,6 +327,21 @@ TEST(ScanCommand, RefusedScanThreadAnswersThreadFailureAndGivesTheDeviceBack) {
     devices.expect_all_given_back();
 }
 
+TEST(ScanCommand, ScanThreadSleepsWithTheMinimumTimerSlack) {
+    SimulatedDevices devices{scenario("converter-silent")};
+    auto environment = devices.environment();
+    unsigned long slack = 0;
+    environment.start_scan_thread = [&slack](std::unique_ptr<quorvane::ScanJob> job) {
+        return std::thread([&slack, job = std::move(job)]() mutable {
+            job->run();
+            slack = static_cast<unsigned long>(::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL));
+        });
+    };
+    const auto run = run_command(environment);
+    EXPECT_EQ(rejection(run.answer), "Scan failed: Failed to read voltage");
+    EXPECT_EQ(slack, 1u);
+}
+
 TEST(ScanCommand, FullScanRelaysAll245ReportsInOrderThenAnswersTheMatrix) {
     SimulatedDevices devices{sim::SimulatedKestrinOptions{}};
     auto environment = devices.environment();
@@ -446,9 +462,12 @@ TEST(ScanCommandSetting, ScenarioNamesPickTheSimulatedDeviceAndUnknownNamesFindN
         bool finds_device;
         bool complains;
     } cases[] = {
-        {"healthy", true, false},    {"claim-access", true, false},  // found; its fault comes at
-                                                                     // the claim
-        {"no-device", false, false}, {"Healthy", false, true},      {"healthy ", false, true},
+        {"healthy", true, false},
+        {"claim-access", true, false},  // found; its fault comes at
+                                        // the claim
+        {"no-device", false, false},
+        {"Healthy", false, true},
+        {"healthy ", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);

@@ -15,8 +15,8 @@ namespace quorvane::shell::minisign {
 using shell::base64_decode;
 
 struct PublicKey {
-  std::array<std::uint8_t, 8> key_id;
-  std::array<std::uint8_t, 32> key;
+    std::array<std::uint8_t, 8> key_id;
+    std::array<std::uint8_t, 32> key;
 };
 
 // The two-line public-key text: a comment line, then the base64 key.

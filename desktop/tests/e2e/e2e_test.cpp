@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell_process.hpp"
 
@@ -24,91 +23,118 @@ using nlohmann::json;
 using quorvane::e2e::ShellProcess;
 
 std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::uint32_t fnv1a(const std::string& bytes) {
-  std::uint32_t hash = 0x811c9dc5u;
-  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
-  return hash;
+    std::uint32_t hash = 0x811c9dc5u;
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
+    return hash;
 }
 
 TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
-  ShellProcess shell(QUORVANE_E2E_APP, {}, {"QUORVANE_SIMULATED_KESTRIN="});
-  ASSERT_TRUE(shell.started());
-  std::optional<json> results;
-  const bool done = shell.wait_for([&] {
-    const auto text = shell.read("Downloads/e2e-results.json");
-    auto parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return false;
-    results = std::move(parsed);
-    return true;
-  });
-  ASSERT_TRUE(done) << "no results; program stderr:\n" << shell.read("stderr.txt");
-  const json& r = *results;
-  SCOPED_TRACE(r.dump(2));
+    ShellProcess shell(QUORVANE_E2E_APP, {}, {"QUORVANE_SIMULATED_KESTRIN="});
+    ASSERT_TRUE(shell.started());
+    std::optional<json> results;
+    const bool done = shell.wait_for([&] {
+        const auto text = shell.read("Downloads/e2e-results.json");
+        auto parsed = json::parse(text, nullptr, false);
+        if (parsed.is_discarded())
+            return false;
+        results = std::move(parsed);
+        return true;
+    });
+    ASSERT_TRUE(done) << "no results; program stderr:\n" << shell.read("stderr.txt");
+    const json& r = *results;
+    SCOPED_TRACE(r.dump(2));
 
-  EXPECT_EQ(r["bridge"], "object");
-  EXPECT_EQ(r["origin"], "quorvane://localhost");
-  EXPECT_EQ(r["secure_context"], true);
-  EXPECT_EQ(r["title"], json({{"ok", true}, {"value", "Quorvane"}}));
-  EXPECT_EQ(r["version"], json({{"ok", true}, {"value", "0.30.0"}}));
-  EXPECT_EQ(r["name"]["value"], "quorvane");
+    EXPECT_EQ(r["bridge"], "object");
+    EXPECT_EQ(r["origin"], "quorvane://localhost");
+    EXPECT_EQ(r["secure_context"], true);
+    EXPECT_EQ(r["title"], json({{"ok", true}, {"value", "Quorvane"}}));
+    EXPECT_EQ(r["version"], json({{"ok", true}, {"value", "0.30.0"}}));
+    EXPECT_EQ(r["name"]["value"], "quorvane");
 
-  const auto rejected = [&](const char* key, const char* text) {
-    EXPECT_EQ(r[key], json({{"ok", false}, {"error", text}, {"type", "string"}})) << key;
-  };
-  rejected("scan", "Failed to find connected Kestrin USB device!");
-  rejected("scan_trailing_blank", "Command run_kestrin_usb_test  not found");
-  rejected("scan_case", "Command Run_kestrin_usb_test not found");
-  rejected("not_allowed", "Command plugin:fs|remove not allowed by ACL");
-  rejected("http", "plugin http not found");
-  rejected("tray", "plugin tray not found");
-  rejected("updater_install", "Installing updates is not supported on this platform");
-  rejected("open_ftp", "Not allowed to open path ftp://files.example.com/x");
+    const auto rejected = [&](const char* key, const char* text) {
+        EXPECT_EQ(r[key], json({{"ok", false}, {"error", text}, {"type", "string"}})) << key;
+    };
+    rejected("scan", "Failed to find connected Kestrin USB device!");
+    rejected("scan_trailing_blank", "Command run_kestrin_usb_test  not found");
+    rejected("scan_case", "Command Run_kestrin_usb_test not found");
+    rejected("not_allowed", "Command plugin:fs|remove not allowed by ACL");
+    rejected("http", "plugin http not found");
+    rejected("tray", "plugin tray not found");
+    rejected("updater_install", "Installing updates is not supported on this platform");
+    rejected("open_ftp", "Not allowed to open path ftp://files.example.com/x");
 
-  for (const char* key : {"write_outside", "write_escape"}) {
-    EXPECT_EQ(r[key]["ok"], false) << key;
-    EXPECT_EQ(r[key]["error"].get<std::string>().rfind("forbidden path: ", 0), 0u) << key;
-  }
-  EXPECT_FALSE(fs::exists(shell.home() / "outside.txt"));
-  EXPECT_FALSE(fs::exists(shell.home() / "escape.txt"));
-  EXPECT_EQ(r["no_key"]["ok"], false);
+    for (const char* key : {"write_outside", "write_escape"}) {
+        EXPECT_EQ(r[key]["ok"], false) << key;
+        EXPECT_EQ(r[key]["error"].get<std::string>().rfind("forbidden path: ", 0), 0u) << key;
+    }
+    EXPECT_FALSE(fs::exists(shell.home() / "outside.txt"));
+    EXPECT_FALSE(fs::exists(shell.home() / "escape.txt"));
+    EXPECT_EQ(r["no_key"]["ok"], false);
+    EXPECT_EQ(r["replaced_post_message"], json({{"ok", true}, {"value", "0.30.0"}}));
+    EXPECT_EQ(r["keys_seen_by_replacement"], json::array());
 
-  EXPECT_EQ(r["hostile_answer"], json({{"ok", true}, {"value", "/x/\"); window.pwned = true; (\"</script>"}}));
-  EXPECT_EQ(r["listen_scan_progress"], json({{"ok", true}, {"value", "function"}}));
-  json expected_events = json::array();
-  for (int i = 0; i < 20; ++i) expected_events.push_back(i);
-  for (const char* text : {"\"); window.pwned = true; (\"", "</script><script>window.pwned = true</script>",
-                           "${window.pwned = true}"}) {
-    expected_events.push_back(text);
-  }
-  EXPECT_EQ(r["events"], expected_events);
-  EXPECT_EQ(r["pwned"], false);
-  EXPECT_NE(shell.read("stderr.txt").find("Error finding Kestrin device: DeviceNotFound"), std::string::npos);
+    EXPECT_EQ(r["hostile_answer"],
+              json({{"ok", true}, {"value", "/x/\"); window.pwned = true; (\"</script>"}}));
+    EXPECT_EQ(r["listen_scan_progress"], json({{"ok", true}, {"value", "function"}}));
+    json expected_events = json::array();
+    for (int i = 0; i < 20; ++i)
+        expected_events.push_back(i);
+    for (const char* text :
+         {"\"); window.pwned = true; (\"", "</script><script>window.pwned = true</script>",
+          "${window.pwned = true}"}) {
+        expected_events.push_back(text);
+    }
+    EXPECT_EQ(r["events"], expected_events);
+    EXPECT_EQ(r["pwned"], false);
+    EXPECT_NE(shell.read("stderr.txt").find("Error finding Kestrin device: DeviceNotFound"),
+              std::string::npos);
 
-  // The 3D body can draw: the web view offers WebGL.
-  EXPECT_TRUE(r["webgl"].is_string()) << r["webgl"];
+    // The 3D body can draw: the web view offers WebGL.
+    EXPECT_TRUE(r["webgl"].is_string()) << r["webgl"];
 
-  // The page fetched the body model from the asset table: the repository's file, as a binary glTF.
-  const std::string model = read_bytes(QUORVANE_BODY_MODEL);
-  ASSERT_GT(model.size(), 1000u);
-  EXPECT_EQ(r["body_model"], json({{"ok", true},
-                                   {"value",
-                                    {{"status", 200},
-                                     {"content_type", "model/gltf-binary"},
-                                     {"size", model.size()},
-                                     {"magic", "glTF"},
-                                     {"fnv1a", fnv1a(model)}}}}));
+    // The page fetched the body model from the asset table: the repository's file, as a binary
+    // glTF.
+    const std::string model = read_bytes(QUORVANE_BODY_MODEL);
+    ASSERT_GT(model.size(), 1000u);
+    EXPECT_EQ(r["body_model"], json({{"ok", true},
+                                     {"value",
+                                      {{"status", 200},
+                                       {"content_type", "model/gltf-binary"},
+                                       {"size", model.size()},
+                                       {"magic", "glTF"},
+                                       {"fnv1a", fnv1a(model)}}}}));
+
+    // The page then opened the same pages under another port of the host: the
+    // bridge stayed away from that origin.
+    std::optional<json> probe;
+    const bool probed = shell.wait_for([&] {
+        auto parsed = json::parse(shell.read("Downloads/port-probe.json"), nullptr, false);
+        if (parsed.is_discarded())
+            return false;
+        probe = std::move(parsed);
+        return true;
+    });
+    ASSERT_TRUE(probed) << "no probe report; program stderr:\n" << shell.read("stderr.txt");
+    EXPECT_EQ(*probe, json({{"bridge", "undefined"}, {"origin", "quorvane://localhost:4321"}}));
 }
 
 TEST(DesktopEndToEnd, ProgramOpensItsPackagedLandingPage) {
-  ShellProcess shell(QUORVANE_APP, {"QUORVANE_SHELL_REPORT_LOAD=1"}, {"QUORVANE_SIMULATED_KESTRIN="});
-  ASSERT_TRUE(shell.started());
-  const bool loaded = shell.wait_for(
-      [&] { return shell.read("stdout.txt").find("page-load-finished quorvane://localhost/\n") != std::string::npos; });
-  EXPECT_TRUE(loaded) << "stdout:\n" << shell.read("stdout.txt") << "\nstderr:\n" << shell.read("stderr.txt");
+    ShellProcess shell(QUORVANE_APP, {"QUORVANE_SHELL_REPORT_LOAD=1"},
+                       {"QUORVANE_SIMULATED_KESTRIN="});
+    ASSERT_TRUE(shell.started());
+    const bool loaded = shell.wait_for([&] {
+        return shell.read("stdout.txt").find("page-load-finished quorvane://localhost/\n") !=
+               std::string::npos;
+    });
+    EXPECT_TRUE(loaded) << "stdout:\n"
+                        << shell.read("stdout.txt") << "\nstderr:\n"
+                        << shell.read("stderr.txt");
 }
 
 }  // namespace

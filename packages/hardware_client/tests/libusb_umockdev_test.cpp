@@ -1,7 +1,9 @@
 // The thin libusb layer, run through real libusb-1.0 against a Kestrin that
 // umockdev emulates: the test's device answers the usbfs requests libusb
-// makes, so discovery, the claim and interrupt exchanges take the production
-// code path. Must run under umockdev-wrapper.
+// makes, so discovery, the claim, interrupt exchanges and whole scans take the
+// production code path. As on a Linux machine, the HID driver is bound to the
+// device's interface until it is detached, and the kernel answers "busy" to a
+// configuration or claim request meanwhile. Must run under umockdev-wrapper.
 
 #include <gtest/gtest.h>
 #include <linux/ioctl.h>
@@ -15,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "capture.hpp"
@@ -37,6 +40,19 @@ struct FlyingUrb {
     bool ready = false;
     bool discarded = false;
     std::optional<Report> reply;
+    std::size_t reply_length = 64;  // fewer: a short answer
+    bool overflow = false;          // the device sent more than was asked for
+};
+
+// How the emulated bridge answers when no script is given: as a healthy
+// Kestrin does, with the bus voltage at 4.9875 V and every shunt reading 1234.
+// The shunt reading numbered `short_at` (from 1) comes as a one-byte answer,
+// the one numbered `overlong_at` longer than the 64 bytes asked for.
+struct AutoAnswers {
+    bool on = false;
+    int shunt_reads = 0;
+    int short_at = 0;
+    int overlong_at = 0;
 };
 
 // State shared between the test thread and umockdev's ioctl handler.
@@ -49,6 +65,13 @@ struct EmulatedKestrin {
     std::vector<unsigned> claimed;
     std::vector<unsigned> released;
     std::vector<int> configurations;
+    AutoAnswers auto_answers;
+    bool driver_bound = true;
+    // Set-up requests in the order they reached the kernel.
+    std::vector<std::string> requests;
+    // The answer the next IN transfer takes, when answering automatically.
+    std::size_t pending_length = 64;
+    bool pending_overflow = false;
 };
 
 EmulatedKestrin emulated;
@@ -86,6 +109,27 @@ void complete_with_value(UMockdevIoctlClient* client, std::size_t size,
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
+Report automatic_answer(const Report& out) {
+    Report in{};
+    in[0] = static_cast<std::uint8_t>(out[0] | 0x80U);  // the request's response code
+    if (out[0] == 0x15) {  // I2C read: the converter's bus or shunt register
+        auto& answers = emulated.auto_answers;
+        if (out[2] == 0x04) {
+            in[2] = 0x26;
+            in[3] = 0xF7;
+        } else {
+            in[2] = 0x04;
+            in[3] = 0xD2;
+            const int n = ++answers.shunt_reads;
+            if (n == answers.short_at)
+                emulated.pending_length = 1;
+            if (n == answers.overlong_at)
+                emulated.pending_overflow = true;
+        }
+    }
+    return in;
+}
+
 gboolean submit_urb(UMockdevIoctlClient* client) {
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     UMockdevIoctlData* urb_data =
@@ -100,7 +144,11 @@ gboolean submit_urb(UMockdevIoctlClient* client) {
         std::memcpy(
             out.data(), buffer->data,
             std::min<std::size_t>(out.size(), static_cast<std::size_t>(urb->buffer_length)));
-        if (emulated.chat.empty() || emulated.chat.front().out != out) {
+        emulated.pending_length = 64;
+        emulated.pending_overflow = false;
+        if (emulated.chat.empty() && emulated.auto_answers.on) {
+            emulated.pending_reply = automatic_answer(out);
+        } else if (emulated.chat.empty() || emulated.chat.front().out != out) {
             emulated.unexpected_out.push_back(out);
             emulated.pending_reply.reset();
         } else {
@@ -110,6 +158,8 @@ gboolean submit_urb(UMockdevIoctlClient* client) {
         flying.ready = true;
     } else if (emulated.pending_reply) {
         flying.reply = std::exchange(emulated.pending_reply, std::nullopt);
+        flying.reply_length = emulated.pending_length;
+        flying.overflow = emulated.pending_overflow;
         flying.ready = true;
     }
     umockdev_ioctl_data_unref(buffer);
@@ -131,14 +181,18 @@ gboolean reap_urb(UMockdevIoctlClient* client) {
     if (done.discarded) {
         urb->status = -ENOENT;
         urb->actual_length = 0;
+    } else if (done.overflow) {
+        urb->status = -EOVERFLOW;
+        urb->actual_length = urb->buffer_length;
     } else {
         urb->status = 0;
         urb->actual_length = urb->buffer_length;
         if (done.reply) {
+            const auto length = std::min<std::size_t>(done.reply_length,
+                                                      static_cast<std::size_t>(urb->buffer_length));
+            urb->actual_length = static_cast<int>(length);
             // Same address space: libusb's buffer can be written directly.
-            std::memcpy(urb->buffer, done.reply->data(),
-                        std::min<std::size_t>(done.reply->size(),
-                                              static_cast<std::size_t>(urb->buffer_length)));
+            std::memcpy(urb->buffer, done.reply->data(), length);
         }
     }
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
@@ -178,16 +232,56 @@ gboolean handle_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer)
             return TRUE;
         }
         case USBDEVFS_SETCONFIGURATION: {
+            if (emulated.driver_bound) {
+                emulated.requests.push_back("set configuration: busy");
+                umockdev_ioctl_client_complete(client, -1, EBUSY);
+                return TRUE;
+            }
             std::vector<unsigned> values;
             complete_with_value(client, sizeof(int), &values);
             emulated.configurations.push_back(static_cast<int>(values.front()));
+            emulated.requests.push_back("set configuration " + std::to_string(values.front()));
             return TRUE;
         }
-        case USBDEVFS_GETDRIVER:
-            umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver bound
+        case USBDEVFS_GETDRIVER: {
+            if (!emulated.driver_bound) {
+                umockdev_ioctl_client_complete(client, -1, ENODATA);
+                return TRUE;
+            }
+            UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+            UMockdevIoctlData* data =
+                umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
+            auto* query = reinterpret_cast<usbdevfs_getdriver*>(data->data);
+            std::strcpy(query->driver, "usbhid");
+            umockdev_ioctl_data_unref(data);
+            umockdev_ioctl_client_complete(client, 0, 0);
             return TRUE;
+        }
+        case USBDEVFS_IOCTL: {
+            UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+            UMockdevIoctlData* data =
+                umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+            const int code = reinterpret_cast<usbdevfs_ioctl*>(data->data)->ioctl_code;
+            umockdev_ioctl_data_unref(data);
+            if (code != static_cast<int>(USBDEVFS_DISCONNECT))
+                return FALSE;
+            if (!emulated.driver_bound) {
+                umockdev_ioctl_client_complete(client, -1, ENODATA);
+                return TRUE;
+            }
+            emulated.driver_bound = false;
+            emulated.requests.push_back("detach kernel driver");
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return TRUE;
+        }
         case USBDEVFS_CLAIMINTERFACE:
+            if (emulated.driver_bound) {
+                emulated.requests.push_back("claim: busy");
+                umockdev_ioctl_client_complete(client, -1, EBUSY);
+                return TRUE;
+            }
             complete_with_value(client, sizeof(unsigned), &emulated.claimed);
+            emulated.requests.push_back("claim " + std::to_string(emulated.claimed.back()));
             return TRUE;
         case USBDEVFS_RELEASEINTERFACE:
             complete_with_value(client, sizeof(unsigned), &emulated.released);
@@ -233,6 +327,9 @@ class UmockdevKestrin : public ::testing::Test {
         emulated.claimed.clear();
         emulated.released.clear();
         emulated.configurations.clear();
+        emulated.auto_answers = {};
+        emulated.driver_bound = true;
+        emulated.requests.clear();
     }
 
     static void script(std::vector<ChatStep> steps) {
@@ -262,6 +359,10 @@ TEST_F(UmockdevKestrin, DiscoveryAndSetUpClaimAndReleaseTheInterface) {
         ASSERT_TRUE(client) << hc::to_name(client.error()) << output.err();
         EXPECT_EQ(output.out() + output.err(), "");
         std::lock_guard lock(emulated.mutex);
+        // The HID driver bound to the interface is detached before the
+        // configuration is set; the kernel would refuse it otherwise.
+        EXPECT_EQ(emulated.requests, (std::vector<std::string>{"detach kernel driver",
+                                                               "set configuration 1", "claim 0"}));
         EXPECT_EQ(emulated.configurations, std::vector<int>{1});
         EXPECT_EQ(emulated.claimed, std::vector<unsigned>{0});
         EXPECT_TRUE(emulated.released.empty());
@@ -312,6 +413,69 @@ TEST_F(UmockdevKestrin, SilentBridgeTimesOutTheRead) {
               "Error reading from I2C: ()\n"
               "Error reading from ADC register: I2CReadError\n");
     expect_script_done();
+}
+
+// Whole scans through real libusb: one where a reading's answer is a single
+// byte (the bytes not received read as 0, so that sample is 0.0 and the scan
+// goes on), one where a reading's answer is longer than asked for (the read
+// fails and the scan ends with its failure code).
+TEST_F(UmockdevKestrin, WholeScansRunThroughRealLibusb) {
+    const struct {
+        const char* name;
+        int short_at;
+        int overlong_at;
+        bool ok;
+        std::size_t reports;
+    } cases[] = {
+        {"short answer to reading 100", 100, 0, true, 245},
+        {"over-long answer to reading 100", 0, 100, false, 99},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        {
+            std::lock_guard lock(emulated.mutex);
+            emulated.auto_answers = {true, 0, c.short_at, c.overlong_at};
+        }
+        auto device = hc::open_device(false);
+        ASSERT_TRUE(device) << c.name;
+        auto client = hc::init_hardware_client(device.value());
+        ASSERT_TRUE(client) << c.name << ": " << hc::to_name(client.error());
+
+        auto settings = hc::scan_command_settings();
+        settings.commutation_delay_ms = 0;
+        settings.inter_sample_delay_ms = 0;
+        std::vector<hc::MeasurementProgressReport> reports;
+        hc::test::CapturedOutput output;
+        const auto scan = hc::run_scan(client.value(), settings,
+                                       [&](const auto& report) { reports.push_back(report); });
+        EXPECT_EQ(scan.ok(), c.ok) << c.name << output.err();
+        EXPECT_EQ(reports.size(), c.reports) << c.name;
+        if (c.ok && scan.ok()) {
+            EXPECT_EQ(output.err(), "") << c.name;
+            EXPECT_EQ(settings.input_bus_voltage, 4.9875);
+            const auto& matrix = scan.value().matrix;
+            // Reading 100 is sample 4 of pair f2/b5 (pairs in front-major order).
+            for (std::size_t f = 0; f < 7; ++f) {
+                for (std::size_t b = 0; b < 7; ++b) {
+                    for (std::size_t k = 0; k < 5; ++k) {
+                        const double expected = (f == 2 && b == 5 && k == 4) ? 0.0 : 1234.0;
+                        EXPECT_EQ(matrix[f][b].samples[k].sample_value, expected)
+                            << f << "/" << b << "/" << k;
+                    }
+                }
+            }
+        } else if (!scan.ok()) {
+            EXPECT_EQ(scan.error(), hc::ScanError::FailedToReadVoltageError) << c.name;
+            EXPECT_EQ(output.err(),
+                      "USB Interrupt Read Error: Overflow\n"
+                      "Error during USB Read Interrupt: InterruptReadError\n"
+                      "Interrupt read failed: InterruptReadError\n"
+                      "Error reading from I2C: ()\n"
+                      "Error reading from ADC register: I2CReadError\n"
+                      "[@quorvane/hardware-client] Error reading ADC shunt voltage: ADCReadError\n")
+                << c.name;
+        }
+    }
 }
 
 }  // namespace

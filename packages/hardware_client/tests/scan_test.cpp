@@ -168,6 +168,12 @@ TEST(Scan, FrontLeadCountIsLimitedByTheSwitch) {
          "BadFrontElectrodeIndex\n"},
         {"9 backs", 1, 9, 8 * 5,
          "[@quorvane/hardware-client] Failed to connect electrodes f0/b8: BadBackElectrodeIndex\n"},
+        // Counts no grid could hold still end at the switch's limit with its
+        // failure code, not with an allocation failure.
+        {"2^40 backs", 1, std::uint64_t{1} << 40U, 8 * 5,
+         "[@quorvane/hardware-client] Failed to connect electrodes f0/b8: BadBackElectrodeIndex\n"},
+        {"2^31 x 2^31 leads", std::uint64_t{1} << 31U, std::uint64_t{1} << 31U, 8 * 5,
+         "[@quorvane/hardware-client] Failed to connect electrodes f0/b8: BadBackElectrodeIndex\n"},
     };
     for (const auto& c : cases) {
         auto k = open_simulated();

@@ -249,3 +249,87 @@ TEST(ErrorNames, UsbErrorsMapFromLibusbCodes) {
     EXPECT_EQ(hc::scan_error_text(hc::ScanError::AccessDenied), "Scan failed: USB access denied");
     EXPECT_EQ(hc::to_name(hc::ScanError::MultipleDevicesFound), "MultipleDevicesFound");
 }
+
+TEST(ErrorNames, EveryKindHasItsNameAndText) {
+    const struct {
+        int code;
+        const char* name;
+        const char* text;
+    } usb[] = {
+        {-1, "Io", "Input/Output Error"},
+        {-2, "InvalidParam", "Invalid parameter"},
+        {-3, "Access", "Access denied (insufficient permissions)"},
+        {-4, "NoDevice", "No such device (it may have been disconnected)"},
+        {-5, "NotFound", "Entity not found"},
+        {-6, "Busy", "Resource busy"},
+        {-7, "Timeout", "Operation timed out"},
+        {-8, "Overflow", "Overflow"},
+        {-9, "Pipe", "Pipe error"},
+        {-10, "Interrupted", "System call interrupted (perhaps due to signal)"},
+        {-11, "NoMem", "Insufficient memory"},
+        {-12, "NotSupported", "Operation not supported or unimplemented on this platform"},
+        {-13, "Other", "Other error"},
+        {0, "Other", "Other error"},
+        {1, "Other", "Other error"},
+    };
+    for (const auto& c : usb) {
+        EXPECT_EQ(hc::to_name(hc::usb_error_from_code(c.code)), c.name) << c.code;
+        EXPECT_EQ(hc::usb_error_text(hc::usb_error_from_code(c.code)), c.text) << c.code;
+    }
+
+    const std::pair<const char*, const char*> scan[] = {
+        {"USBDriverInitError", "Scan failed: Failed to initialize USB driver"},
+        {"UnknownExchangeReportsError", "Scan failed: Unknown exchange reports error"},
+        {"ExportEEPROMFailure", "Scan failed: EEPROM export failure"},
+        {"USBDriverNotInitialized", "Scan failed: USB driver not initialized"},
+        {"USBDriverAlreadyInitialized", "Scan failed: USB driver already initialized"},
+        {"DeviceNotFound", "Scan failed: USB Device not found"},
+        {"FailedToConnectElectrodePairsError", "Scan failed: Failed to connect electrode pairs"},
+        {"FailedToReadVoltageError", "Scan failed: Failed to read voltage"},
+        {"FailedToInitializeADCDevice", "Scan failed: Failed to initialize ADC device"},
+        {"SerializationError", "Scan failed: Serialization error"},
+        {"ThreadFailure", "Scan failed: Thread failure"},
+        {"AccessDenied", "Scan failed: USB access denied"},
+        {"PlatformNotSupported", "Scan failed: Platform not supported"},
+        {"MultipleDevicesFound", "Scan failed: Multiple devices found"},
+    };
+    for (std::size_t code = 0; code < std::size(scan); ++code) {
+        const auto error = static_cast<hc::ScanError>(code);
+        EXPECT_EQ(hc::to_name(error), scan[code].first) << code;
+        EXPECT_EQ(hc::scan_error_text(error), scan[code].second) << code;
+    }
+
+    const char* writes[] = {
+        "WrongEndpointDirection", "UnknownWriteError",    "WriteEndpointNotFound",
+        "BadEEPROMWriteAddress",  "BadEEPROMWriteLength", "BadEEPROMWriteOverflow",
+        "EEPROMWriteError",       "ByteLengthMismatch",   "BadI2CWriteAddress",
+        "BadI2CWriteLength",      "I2CWriteError"};
+    for (std::size_t code = 0; code < std::size(writes); ++code) {
+        EXPECT_EQ(hc::to_name(static_cast<UsbWriteError>(code)), writes[code]) << code;
+    }
+    const char* reads[] = {"BadAddressStart",
+                           "BadNumBytes",
+                           "AddressPlusBytesEqualsOverflow",
+                           "UnexpectedInterruptResponseByte",
+                           "InterruptReadError",
+                           "WrongEndpointDirection",
+                           "EepromReadError",
+                           "I2CReadError",
+                           "ADCReadError"};
+    for (std::size_t code = 0; code < std::size(reads); ++code) {
+        EXPECT_EQ(hc::to_name(static_cast<UsbReadError>(code)), reads[code]) << code;
+    }
+    const char* devices[] = {"DeviceNotFound", "OpenDeviceHandleError", "ListDevicesError"};
+    for (std::size_t code = 0; code < std::size(devices); ++code) {
+        EXPECT_EQ(hc::to_name(static_cast<hc::DeviceError>(code)), devices[code]) << code;
+    }
+    const char* connections[] = {"BadFrontElectrodeIndex", "BadBackElectrodeIndex",
+                                 "ChangeConnectedError"};
+    for (std::size_t code = 0; code < std::size(connections); ++code) {
+        EXPECT_EQ(hc::to_name(static_cast<hc::ElectrodeConnectionError>(code)), connections[code])
+            << code;
+    }
+    EXPECT_EQ(hc::to_name(hc::ResponseType::VersionResponse), "VersionResponse");
+    EXPECT_EQ(hc::to_name(hc::ResponseType::SetBusSpeedResponse), "SetBusSpeedResponse");
+    EXPECT_EQ(hc::to_name(hc::ResponseType::RunTestProgramResponse), "RunTestProgramResponse");
+}

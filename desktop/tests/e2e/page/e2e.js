@@ -36,6 +36,18 @@
   await attempt("write_escape", () => write("../escape.txt", "escaped"));
   await attempt("no_key", () => window.webkit.messageHandlers.quorvane.postMessage({ command: "plugin:app|version", args: {} }));
 
+  // A page script that replaces postMessage after the bridge started must
+  // not be handed the key, and the bridge keeps working.
+  const channel = window.webkit.messageHandlers.quorvane;
+  const keysSeen = [];
+  channel.postMessage = (message) => {
+    keysSeen.push(message && message.key);
+    return Promise.reject("intercepted");
+  };
+  await attempt("replaced_post_message", () => q.invoke("plugin:app|version"));
+  delete channel.postMessage;
+  results.keys_seen_by_replacement = keysSeen;
+
   await attempt("hostile_answer", () =>
     q.invoke("plugin:path|normalize", { path: "/x/\"); window.pwned = true; (\"</script>" }));
 
@@ -82,6 +94,12 @@
 
   await write("e2e-results.json", JSON.stringify(results));
   document.getElementById("status").textContent = "done";
+
+  // Last, the same pages under another port of the same host: WebKit's match
+  // patterns ignore the port, so only the bridge's own origin check keeps it
+  // (and the key) from that origin. report.html, back on the window's own
+  // origin, writes down what the other origin saw.
+  window.location.href = "quorvane://localhost:4321/probe.html";
 })().catch((error) => {
   document.getElementById("status").textContent = "failed: " + error;
 });

@@ -30,7 +30,8 @@ class ScanProgram {
         std::optional<json> results;
         shell_.wait_for(
             [&] {
-                auto parsed = json::parse(read("Downloads/scan-command-results.json"), nullptr, false);
+                auto parsed =
+                    json::parse(read("Downloads/scan-command-results.json"), nullptr, false);
                 if (parsed.is_discarded()) {
                     return false;
                 }

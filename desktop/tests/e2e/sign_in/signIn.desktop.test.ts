@@ -31,9 +31,15 @@ interface LoggedRequest {
   tokenScopes: string[] | null;
 }
 
-const haveProgram = existsSync(PROGRAM) && spawnSync('which', ['Xvfb']).status === 0;
+const missing = [
+  ...(existsSync(PROGRAM) ? [] : [`the program ${PROGRAM}`]),
+  ...(spawnSync('which', ['Xvfb']).status === 0 ? [] : ['Xvfb']),
+];
+// Away from CI a machine without the program or an X server skips this test;
+// in CI that is a failure, never a quiet skip.
+const inCi = !!process.env.CI && process.env.CI !== 'false' && process.env.CI !== '0';
 
-describe.skipIf(!haveProgram)('desktop program sign-in (WebKitGTK)', () => {
+describe.skipIf(missing.length > 0 && !inCi)('desktop program sign-in (WebKitGTK)', () => {
   let folder: string;
   let standIns: Running | undefined;
   let xServer: Running | undefined;
@@ -42,6 +48,7 @@ describe.skipIf(!haveProgram)('desktop program sign-in (WebKitGTK)', () => {
   const programs: Running[] = [];
 
   beforeAll(async () => {
+    if (missing.length > 0) throw new Error(`cannot run in CI without ${missing.join(' and ')}`);
     const busy = await portsInUse();
     if (busy.length > 0) throw new Error(`ports ${busy.join(', ')} are taken: stop the running stand-ins (scripts/run) first`);
     folder = mkdtempSync(join(tmpdir(), 'quorvane-desktop-sign-in-'));

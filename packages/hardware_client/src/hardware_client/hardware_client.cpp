@@ -1,5 +1,10 @@
 #include "hardware_client/hardware_client.hpp"
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -106,6 +111,13 @@ std::uint8_t electrode_byte(std::uint8_t front, std::uint8_t back, bool switch_f
     return static_cast<std::uint8_t>((enable << 7U) | ((back & 0x07U) << 3U) | (front & 0x07U));
 }
 
+void use_minimum_timer_slack() noexcept {
+#if defined(__linux__)
+    // Best effort: a refusal leaves the default slack, which only costs time.
+    static_cast<void>(::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL));
+#endif
+}
+
 MeasurementSettings scan_command_settings() noexcept {
     return MeasurementSettings{7, 7, 5, 22, 100, -1.0, 0.001, 140.0};
 }
@@ -155,8 +167,12 @@ Result<DataMatrix, ScanError> run_scan(HardwareClient& client, MeasurementSettin
                   << kPrefix << "Beginning scan...\n";
     }
 
+    // The switch takes indexes 0 to 7 only: no scan holds more pairs than
+    // that, whatever counts the settings ask for.
+    constexpr std::uint64_t kSwitchPositions = 8;
     std::vector<PairMeasurement> pairs;
-    pairs.reserve(settings.num_front_leads * settings.num_back_leads);
+    pairs.reserve(std::min(settings.num_front_leads, kSwitchPositions) *
+                  std::min(settings.num_back_leads, kSwitchPositions));
     for (std::uint64_t f = 0; f < settings.num_front_leads; ++f) {
         for (std::uint64_t b = 0; b < settings.num_back_leads; ++b) {
             if (const auto connected = connect_electrodes(driver, f, b); !connected) {

@@ -54,4 +54,9 @@ Result<DataMatrix, ScanError> run_scan(HardwareClient& client, MeasurementSettin
 // The settings the scan command always uses.
 MeasurementSettings scan_command_settings() noexcept;
 
+// Sets the calling thread's timer slack to the minimum (1 ns) where the
+// system has one (Linux), so each of a scan's 294 waits ends when it should
+// instead of up to the default 50 us late. The scan thread calls it first.
+void use_minimum_timer_slack() noexcept;
+
 }  // namespace quorvane::hardware_client

@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { scanSessionActions as A } from './scanSessionManagerSlice';
-import { USB_DEVICE_NOT_FOUND_MESSAGE, USB_PERMISSION_DENIED_MESSAGE } from './onTakeUsbScanError';
 import { ASSESSMENT, SESSION_A, SESSION_B, makeSerializedMatrix } from './testing/fixtures';
 import { createLoopHarness, type LoopHarness } from './testing/loopHarness';
 
@@ -82,10 +81,10 @@ describe('control loop', () => {
   describe('a failed scan clears the running mark, keeps scanning on and shows the mapped message', () => {
     it.each([
       ['Failed to find connected Kestrin USB device!', 'Failed to find connected Kestrin USB device!'],
-      ['Scan failed: USB Device not found', USB_DEVICE_NOT_FOUND_MESSAGE],
-      ['DeviceNotFound', USB_DEVICE_NOT_FOUND_MESSAGE],
-      ['Scan failed: USB access denied', USB_PERMISSION_DENIED_MESSAGE],
-      ['Permission Denied by the system', USB_PERMISSION_DENIED_MESSAGE],
+      ['Scan failed: USB Device not found', 'USB device not found. Is your Quorvane device plugged in and turned on?'],
+      ['DeviceNotFound', 'USB device not found. Is your Quorvane device plugged in and turned on?'],
+      ['Scan failed: USB access denied', 'Permission denied to access USB device'],
+      ['Permission Denied by the system', 'Permission denied to access USB device'],
       ['Scan thread failed!', 'Scan thread failed!'],
       ['Scan failed: Failed to read voltage', 'Scan failed: Failed to read voltage'],
     ])('%s', async (answer, shown) => {

@@ -66,6 +66,21 @@ Result<QuorvaneKestrinDriverUSB, ScanError> setup_driver(QuorvaneKestrinDevice& 
     }
     const int n = config.interfaces.front().descriptors.front().interface_number;
 
+#if defined(__linux__)
+    // Linux answers "busy" to a configuration request while a kernel driver
+    // holds the interface (the HID driver binds to this interface class), so
+    // the driver is detached first there; elsewhere the configuration comes
+    // first.
+    constexpr bool kDetachBeforeConfiguring = true;
+#else
+    constexpr bool kDetachBeforeConfiguring = false;
+#endif
+    if constexpr (kDetachBeforeConfiguring) {
+        if (const auto kernel = handle_kernel_driver(device, n, v); !kernel) {
+            return kernel.error();
+        }
+    }
+
     const int configuration = config.configuration_value;
     if (device.backend().set_configuration(device.handle(), configuration) != kUsbSuccess) {
         const std::string message = kPrefix + std::string("Error setting USB configuration to ") +
@@ -77,8 +92,10 @@ Result<QuorvaneKestrinDriverUSB, ScanError> setup_driver(QuorvaneKestrinDevice& 
         std::cout << kPrefix << "Driver active configuration set to " << configuration << "\n";
     }
 
-    if (const auto kernel = handle_kernel_driver(device, n, v); !kernel) {
-        return kernel.error();
+    if constexpr (!kDetachBeforeConfiguring) {
+        if (const auto kernel = handle_kernel_driver(device, n, v); !kernel) {
+            return kernel.error();
+        }
     }
 
     // A claim left behind by an earlier run would make our claim fail.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "hardware_client/enum_table.hpp"
 #include "hardware_client/usb/libusb_backend.hpp"
 #include "hardware_client/usb/usb_error.hpp"
 
@@ -14,15 +15,10 @@ bool is_quorvane_device(const UsbDeviceDescriptor& descriptor) noexcept {
 }
 
 std::string_view to_name(DeviceError error) noexcept {
-    switch (error) {
-        case DeviceError::DeviceNotFound:
-            return "DeviceNotFound";
-        case DeviceError::OpenDeviceHandleError:
-            return "OpenDeviceHandleError";
-        case DeviceError::ListDevicesError:
-            return "ListDevicesError";
-    }
-    return "DeviceNotFound";
+    static constexpr std::array<std::string_view, 3> kNames = {
+        "DeviceNotFound", "OpenDeviceHandleError", "ListDevicesError"};
+    static_assert(kNames.size() == static_cast<std::size_t>(DeviceError::ListDevicesError) + 1);
+    return enum_entry(kNames, error, DeviceError::DeviceNotFound);
 }
 
 QuorvaneKestrinDevice::QuorvaneKestrinDevice(UsbBackend& backend, UsbDevicePtr device,

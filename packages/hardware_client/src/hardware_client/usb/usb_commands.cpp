@@ -1,29 +1,27 @@
 #include "hardware_client/usb/usb_commands.hpp"
 
 #include <iostream>
+#include <utility>
 
 #include "hardware_client/usb/driver.hpp"
 
 namespace quorvane::hardware_client {
 
 std::string_view to_name(ResponseType type) noexcept {
-    switch (type) {
-        case ResponseType::VersionResponse:
-            return "VersionResponse";
-        case ResponseType::I2cWriteResponse:
-            return "I2cWriteResponse";
-        case ResponseType::I2cReadResponse:
-            return "I2cReadResponse";
-        case ResponseType::EepromBlockWriteResponse:
-            return "EepromBlockWriteResponse";
-        case ResponseType::EepromBlockReadResponse:
-            return "EepromBlockReadResponse";
-        case ResponseType::SetPullUpsResponse:
-            return "SetPullUpsResponse";
-        case ResponseType::SetBusSpeedResponse:
-            return "SetBusSpeedResponse";
-        case ResponseType::RunTestProgramResponse:
-            return "RunTestProgramResponse";
+    // The response codes are not consecutive: the table pairs each with its name.
+    static constexpr std::pair<ResponseType, std::string_view> kNames[] = {
+        {ResponseType::VersionResponse, "VersionResponse"},
+        {ResponseType::I2cWriteResponse, "I2cWriteResponse"},
+        {ResponseType::I2cReadResponse, "I2cReadResponse"},
+        {ResponseType::EepromBlockWriteResponse, "EepromBlockWriteResponse"},
+        {ResponseType::EepromBlockReadResponse, "EepromBlockReadResponse"},
+        {ResponseType::SetPullUpsResponse, "SetPullUpsResponse"},
+        {ResponseType::SetBusSpeedResponse, "SetBusSpeedResponse"},
+        {ResponseType::RunTestProgramResponse, "RunTestProgramResponse"},
+    };
+    for (const auto& [value, name] : kNames) {
+        if (value == type)
+            return name;
     }
     return "RunTestProgramResponse";
 }

@@ -1,104 +1,49 @@
 #include "hardware_client/usb/usb_error.hpp"
 
+#include "hardware_client/enum_table.hpp"
+
 namespace quorvane::hardware_client {
 
+namespace {
+
+struct UsbErrorEntry {
+    std::string_view name;
+    std::string_view text;
+};
+
+// In declaration order: libusb's codes -1 to -12, then the two without one.
+constexpr std::array<UsbErrorEntry, 14> kUsbErrors = {{
+    {"Io", "Input/Output Error"},
+    {"InvalidParam", "Invalid parameter"},
+    {"Access", "Access denied (insufficient permissions)"},
+    {"NoDevice", "No such device (it may have been disconnected)"},
+    {"NotFound", "Entity not found"},
+    {"Busy", "Resource busy"},
+    {"Timeout", "Operation timed out"},
+    {"Overflow", "Overflow"},
+    {"Pipe", "Pipe error"},
+    {"Interrupted", "System call interrupted (perhaps due to signal)"},
+    {"NoMem", "Insufficient memory"},
+    {"NotSupported", "Operation not supported or unimplemented on this platform"},
+    {"BadDescriptor", "Malformed descriptor"},
+    {"Other", "Other error"},
+}};
+static_assert(kUsbErrors.size() == static_cast<std::size_t>(UsbError::Other) + 1);
+
+}  // namespace
+
 UsbError usb_error_from_code(int code) noexcept {
-    switch (code) {
-        case -1:
-            return UsbError::Io;
-        case -2:
-            return UsbError::InvalidParam;
-        case -3:
-            return UsbError::Access;
-        case -4:
-            return UsbError::NoDevice;
-        case -5:
-            return UsbError::NotFound;
-        case -6:
-            return UsbError::Busy;
-        case -7:
-            return UsbError::Timeout;
-        case -8:
-            return UsbError::Overflow;
-        case -9:
-            return UsbError::Pipe;
-        case -10:
-            return UsbError::Interrupted;
-        case -11:
-            return UsbError::NoMem;
-        case -12:
-            return UsbError::NotSupported;
-        default:
-            return UsbError::Other;
-    }
+    constexpr int kLastLibusbCode = -static_cast<int>(UsbError::NotSupported) - 1;  // -12
+    return code <= -1 && code >= kLastLibusbCode ? static_cast<UsbError>(-code - 1)
+                                                 : UsbError::Other;
 }
 
 std::string_view to_name(UsbError error) noexcept {
-    switch (error) {
-        case UsbError::Io:
-            return "Io";
-        case UsbError::InvalidParam:
-            return "InvalidParam";
-        case UsbError::Access:
-            return "Access";
-        case UsbError::NoDevice:
-            return "NoDevice";
-        case UsbError::NotFound:
-            return "NotFound";
-        case UsbError::Busy:
-            return "Busy";
-        case UsbError::Timeout:
-            return "Timeout";
-        case UsbError::Overflow:
-            return "Overflow";
-        case UsbError::Pipe:
-            return "Pipe";
-        case UsbError::Interrupted:
-            return "Interrupted";
-        case UsbError::NoMem:
-            return "NoMem";
-        case UsbError::NotSupported:
-            return "NotSupported";
-        case UsbError::BadDescriptor:
-            return "BadDescriptor";
-        case UsbError::Other:
-            return "Other";
-    }
-    return "Other";
+    return enum_entry(kUsbErrors, error, UsbError::Other).name;
 }
 
 std::string_view usb_error_text(UsbError error) noexcept {
-    switch (error) {
-        case UsbError::Io:
-            return "Input/Output Error";
-        case UsbError::InvalidParam:
-            return "Invalid parameter";
-        case UsbError::Access:
-            return "Access denied (insufficient permissions)";
-        case UsbError::NoDevice:
-            return "No such device (it may have been disconnected)";
-        case UsbError::NotFound:
-            return "Entity not found";
-        case UsbError::Busy:
-            return "Resource busy";
-        case UsbError::Timeout:
-            return "Operation timed out";
-        case UsbError::Overflow:
-            return "Overflow";
-        case UsbError::Pipe:
-            return "Pipe error";
-        case UsbError::Interrupted:
-            return "System call interrupted (perhaps due to signal)";
-        case UsbError::NoMem:
-            return "Insufficient memory";
-        case UsbError::NotSupported:
-            return "Operation not supported or unimplemented on this platform";
-        case UsbError::BadDescriptor:
-            return "Malformed descriptor";
-        case UsbError::Other:
-            return "Other error";
-    }
-    return "Other error";
+    return enum_entry(kUsbErrors, error, UsbError::Other).text;
 }
 
 }  // namespace quorvane::hardware_client

@@ -2,61 +2,40 @@
 
 #include <iostream>
 
+#include "hardware_client/enum_table.hpp"
 #include "hardware_client/scan_thread_failure.hpp"
 #include "hardware_client/usb/usb_error.hpp"
 
 namespace quorvane::hardware_client {
 
+namespace {
+
+constexpr std::array<std::string_view, 11> kUsbWriteErrors = {
+    "WrongEndpointDirection", "UnknownWriteError",    "WriteEndpointNotFound",
+    "BadEEPROMWriteAddress",  "BadEEPROMWriteLength", "BadEEPROMWriteOverflow",
+    "EEPROMWriteError",       "ByteLengthMismatch",   "BadI2CWriteAddress",
+    "BadI2CWriteLength",      "I2CWriteError"};
+static_assert(kUsbWriteErrors.size() == static_cast<std::size_t>(UsbWriteError::I2CWriteError) + 1);
+
+constexpr std::array<std::string_view, 9> kUsbReadErrors = {"BadAddressStart",
+                                                            "BadNumBytes",
+                                                            "AddressPlusBytesEqualsOverflow",
+                                                            "UnexpectedInterruptResponseByte",
+                                                            "InterruptReadError",
+                                                            "WrongEndpointDirection",
+                                                            "EepromReadError",
+                                                            "I2CReadError",
+                                                            "ADCReadError"};
+static_assert(kUsbReadErrors.size() == static_cast<std::size_t>(UsbReadError::ADCReadError) + 1);
+
+}  // namespace
+
 std::string_view to_name(UsbWriteError error) noexcept {
-    switch (error) {
-        case UsbWriteError::WrongEndpointDirection:
-            return "WrongEndpointDirection";
-        case UsbWriteError::UnknownWriteError:
-            return "UnknownWriteError";
-        case UsbWriteError::WriteEndpointNotFound:
-            return "WriteEndpointNotFound";
-        case UsbWriteError::BadEEPROMWriteAddress:
-            return "BadEEPROMWriteAddress";
-        case UsbWriteError::BadEEPROMWriteLength:
-            return "BadEEPROMWriteLength";
-        case UsbWriteError::BadEEPROMWriteOverflow:
-            return "BadEEPROMWriteOverflow";
-        case UsbWriteError::EEPROMWriteError:
-            return "EEPROMWriteError";
-        case UsbWriteError::ByteLengthMismatch:
-            return "ByteLengthMismatch";
-        case UsbWriteError::BadI2CWriteAddress:
-            return "BadI2CWriteAddress";
-        case UsbWriteError::BadI2CWriteLength:
-            return "BadI2CWriteLength";
-        case UsbWriteError::I2CWriteError:
-            return "I2CWriteError";
-    }
-    return "UnknownWriteError";
+    return enum_entry(kUsbWriteErrors, error, UsbWriteError::UnknownWriteError);
 }
 
 std::string_view to_name(UsbReadError error) noexcept {
-    switch (error) {
-        case UsbReadError::BadAddressStart:
-            return "BadAddressStart";
-        case UsbReadError::BadNumBytes:
-            return "BadNumBytes";
-        case UsbReadError::AddressPlusBytesEqualsOverflow:
-            return "AddressPlusBytesEqualsOverflow";
-        case UsbReadError::UnexpectedInterruptResponseByte:
-            return "UnexpectedInterruptResponseByte";
-        case UsbReadError::InterruptReadError:
-            return "InterruptReadError";
-        case UsbReadError::WrongEndpointDirection:
-            return "WrongEndpointDirection";
-        case UsbReadError::EepromReadError:
-            return "EepromReadError";
-        case UsbReadError::I2CReadError:
-            return "I2CReadError";
-        case UsbReadError::ADCReadError:
-            return "ADCReadError";
-    }
-    return "InterruptReadError";
+    return enum_entry(kUsbReadErrors, error, UsbReadError::InterruptReadError);
 }
 
 namespace {

@@ -1,0 +1,108 @@
+#pragma once
+// What the GTK side of the shell shares between its parts: the window's
+// state, the main-thread queue and the signal handlers each part installs.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "../app.hpp"
+#include "../command_table.hpp"
+
+namespace quorvane::shell::gtk {
+
+struct Backend;
+
+class GtkMainThread : public MainThread {
+  public:
+    explicit GtkMainThread(Backend& backend) : backend_(backend) {}
+
+    void post(std::function<void()> task) override {
+        bool schedule = false;
+        {
+            std::lock_guard lock(mutex_);
+            schedule = queue_.empty();
+            queue_.push_back(std::move(task));
+        }
+        // One drain at a time keeps every task in posting order.
+        if (schedule)
+            g_main_context_invoke(nullptr, &GtkMainThread::drain, this);
+    }
+
+    void deliver_event(const std::string& event, const std::string& payload_json) override;
+
+  private:
+    static gboolean drain(gpointer self_ptr) {
+        auto* self = static_cast<GtkMainThread*>(self_ptr);
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(self->mutex_);
+                if (self->queue_.empty())
+                    return G_SOURCE_REMOVE;
+                task = std::move(self->queue_.front());
+            }
+            task();
+            std::lock_guard lock(self->mutex_);
+            self->queue_.pop_front();
+            // A task posted while this one ran found the queue non-empty and did
+            // not schedule a drain; the loop picks it up.
+        }
+    }
+
+    Backend& backend_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+};
+
+struct Backend {
+    GtkMainThread main_thread{*this};
+    std::unique_ptr<App> app;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::string key;
+    // The pages' own origin: the local origin, or the development server's.
+    std::string origin;
+    bool maximized = false;
+    bool minimized = false;
+    bool fullscreen = false;
+    bool report_load = false;
+    // The local page last loaded again after WebKit refused a redirect to it.
+    std::string reloaded_after_redirect;
+};
+
+// The local origin's scheme handler.
+void serve_local_asset(WebKitURISchemeRequest* request, gpointer data);
+
+// The page bridge: a fresh key per run, and the handler of its invocations.
+std::string random_key();
+gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                   gpointer data);
+
+// What the web view may navigate to, and what a committed load resets.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer);
+
+// Loads the application's own page after WebKit refused a redirect to it.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError*,
+                        gpointer data);
+
+// Development and test builds only, each behind its own build option.
+#if defined(QUORVANE_TRUST_DEV_CERTIFICATE)
+Status trust_development_certificate(WebKitWebContext* web_context);
+#endif
+#if defined(QUORVANE_DEV_START_ADDRESS)
+std::string development_start_url(const std::string& configured);
+#endif
+
+// The window and web-view command services.
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data);
+std::unique_ptr<Plugin> make_window_service(Backend& backend);
+std::unique_ptr<Plugin> make_webview_service(Backend& backend);
+
+}  // namespace quorvane::shell::gtk
