@@ -8,6 +8,7 @@ export default defineConfig({
     name: 'bench',
     environment: 'node',
     include: ['*/**/*.test.ts'],
+    globalSetup: ['../web/e2e/sharedChromium.setup.ts'],
     testTimeout: 120_000,
   },
 });

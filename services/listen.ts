@@ -5,6 +5,7 @@ import type { AddressInfo } from 'node:net';
 import { createStandInServer, standInScheme } from './tls';
 
 export { portFromEnvironment } from './environment';
+import { readEnv } from './environment';
 
 export const LOOPBACK_HOST = '127.0.0.1';
 
@@ -58,4 +59,28 @@ export async function readBody(request: IncomingMessage, limitBytes = 20 * 1024 
 export function sendJson(response: ServerResponse, status: number, body: unknown): void {
   response.writeHead(status, { 'Content-Type': 'application/json' });
   response.end(JSON.stringify(body));
+}
+
+/** Whether the release and inference stand-ins offer their test switches (QUORVANE_STAND_INS_TEST_MODE=1). */
+export function testModeFromEnvironment(): boolean {
+  return readEnv('QUORVANE_STAND_INS_TEST_MODE') === '1';
+}
+
+/**
+ * Why a call to a stand-in's test switch is refused, or undefined when it may
+ * go on. Switches exist only in test mode; one that changes something takes a
+ * JSON body only (a web page may send "text/plain" to any address without
+ * asking first, but not JSON); and no web page of another origin may use one.
+ */
+export function testControlRefusal(request: IncomingMessage, testMode: boolean): { status: number; error: string } | undefined {
+  if (!testMode) return { status: 404, error: 'not found' };
+  const origin = request.headers.origin;
+  if (origin !== undefined && origin !== `${standInScheme()}://${request.headers.host ?? ''}`) {
+    return { status: 403, error: 'test controls take no calls from other origins' };
+  }
+  const contentType = request.headers['content-type']?.split(';')[0]?.trim().toLowerCase();
+  if (request.method !== 'GET' && request.method !== 'HEAD' && contentType !== 'application/json') {
+    return { status: 415, error: 'test controls take application/json' };
+  }
+  return undefined;
 }

@@ -8,11 +8,15 @@ import { listPageRoutes } from './pagesPlugin';
 
 const webDir = import.meta.dirname;
 
+// A value found nowhere in the code: only the build's inlining can put it in the bundle.
+const INLINED_SERVER_HOSTNAME = 'inlined-setting.quorvane.test';
+
 async function buildExport(mode: 'production' | 'development') {
   const outDir = mkdtempSync(join(tmpdir(), `quorvane-export-${mode}-`));
   const nodeEnv = process.env.NODE_ENV;
   // Asked for in both builds; only the development build may honour it.
   process.env.NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS = 'true';
+  process.env.NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME = INLINED_SERVER_HOSTNAME;
   try {
     await build({
       configFile: join(webDir, 'vite.config.ts'),
@@ -23,13 +27,16 @@ async function buildExport(mode: 'production' | 'development') {
   } finally {
     process.env.NODE_ENV = nodeEnv;
     delete process.env.NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS;
+    delete process.env.NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME;
   }
-  const scripts = readdirSync(join(outDir, 'static'))
-    .filter((file) => file.endsWith('.js'))
-    .map((file) => readFileSync(join(outDir, 'static', file), 'utf8'))
-    .join('\n');
+  const files = readdirSync(join(outDir, 'static')).filter((file) => file.endsWith('.js'));
+  const scriptOf = (file: string) => readFileSync(join(outDir, 'static', file), 'utf8');
+  const scripts = files.map(scriptOf).join('\n');
   const landingPage = readFileSync(join(outDir, 'index.html'), 'utf8');
-  return { outDir, scripts, landingPage };
+  const entryFile = /src="\/static\/(index-[\w-]+\.js)"/.exec(landingPage)?.[1];
+  if (entryFile === undefined) throw new Error('the landing page loads no client script');
+  const chunks = files.filter((file) => file !== entryFile).map(scriptOf);
+  return { outDir, scripts, landingPage, entry: scriptOf(entryFile), chunks };
 }
 
 describe('static export', () => {
@@ -56,7 +63,18 @@ describe('static export', () => {
   it('inlines the build settings', () => {
     // booleans, not string matchers: a failure would otherwise print the whole bundle
     expect(/process\.env\.(NODE_ENV|NEXT_PUBLIC_\w+|QUORVANE_\w+)/.test(production.scripts)).toBe(false);
-    expect(production.scripts.includes('"native"')).toBe(true);
+    expect(production.scripts.includes(INLINED_SERVER_HOSTNAME)).toBe(true);
+    expect(development.scripts.includes(INLINED_SERVER_HOSTNAME)).toBe(true);
+  });
+
+  // Texts drawn by one page each: a page's code belongs in its own chunk,
+  // loaded when the page opens, never in the script every page starts with.
+  it.each([
+    ['the add-patient wizard', 'DANGER: The scanning process could disrupt electrical implants. DO NOT PROCEED!!!'],
+    ['the patients browser', 'Clear Insights, Shorter Waits'],
+  ])('keeps %s out of the entry script', (_page, text) => {
+    expect(production.entry.includes(text)).toBe(false);
+    expect(production.chunks.filter((chunk) => chunk.includes(text))).toHaveLength(1);
   });
 
   it('keeps development-only extras out of the production bundle', () => {

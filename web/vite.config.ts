@@ -6,6 +6,7 @@ import { defineConfig, loadEnv } from 'vite';
 import { buildSettingsDefine } from './buildSettings.ts';
 import { developmentInspectorPlugin } from './developmentInspector.ts';
 import { staticPagesPlugin } from './pagesPlugin.ts';
+import { librarySourcesOutOfMapsPlugin } from './sourceMapsPlugin.ts';
 import { webResolveExtensions } from './resolveExtensions.ts';
 import tailwindConfig from './tailwind.config.ts';
 
@@ -24,6 +25,7 @@ export default defineConfig(({ mode, command }) => {
     plugins: [
       react(),
       staticPagesPlugin(join(webDir, 'src/pages')),
+      librarySourcesOutOfMapsPlugin(),
       developmentInspectorPlugin(
         mode,
         process.env.NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS ?? loadEnv(mode, webDir, '').NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS,

@@ -10,6 +10,7 @@ export default defineConfig({
     name: 'web',
     environment: 'node',
     include: ['src/**/*.test.{ts,tsx}', '*.test.ts', 'browser/**/*.test.ts', 'body_model/**/*.test.ts'],
+    globalSetup: ['./e2e/sharedChromium.setup.ts'],
     testTimeout: 30_000,
   },
 });

@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
         if (!item.is_regular_file())
             continue;
         // Lexically: fs::relative would resolve a linked file to its target's path.
+        // Appended rather than "/" + ...: GCC 12 at -O3 warns falsely on that form.
         std::string request_path = "/";
         request_path += item.path().lexically_relative(root).generic_string();
         assets.push_back({std::move(request_path), item.path(), {}, {}});

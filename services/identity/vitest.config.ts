@@ -6,5 +6,6 @@ export default defineConfig({
     name: 'identity',
     environment: 'node',
     include: ['test/**/*.test.ts'],
+    globalSetup: ['../../web/e2e/sharedChromium.setup'],
   },
 });

@@ -2,7 +2,8 @@ import { startErrorReportingIngest, type RunningErrorReportingIngest } from '@qu
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext } from 'playwright-core';
+import type { BrowserContext } from 'playwright-core';
+import { launchBrowser, type GalleryBrowser } from '../e2e/browser';
 import { build } from 'vite';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { serveExport } from './serveExport';
@@ -12,7 +13,7 @@ let ingest: RunningErrorReportingIngest;
 let site: Awaited<ReturnType<typeof serveExport>>;
 let context: BrowserContext;
 let outDir: string;
-let profile: string;
+let chromium: GalleryBrowser;
 
 beforeAll(async () => {
   ingest = await startErrorReportingIngest({ port: 0 });
@@ -27,22 +28,15 @@ beforeAll(async () => {
     process.env.NODE_ENV = nodeEnv;
   }
   site = await serveExport(outDir);
-  profile = mkdtempSync(join(tmpdir(), 'quorvane-chromium-'));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync',
-    ],
-  });
+  chromium = await launchBrowser();
+  context = chromium.context;
 }, 120_000);
 
 afterAll(async () => {
-  await context?.close();
+  await chromium?.close();
   await site?.close();
   await ingest?.close();
-  for (const dir of [outDir, profile]) if (dir) rmSync(dir, { recursive: true, force: true });
+  if (outDir) rmSync(outDir, { recursive: true, force: true });
 });
 
 it('reports an uncaught error of the page with no patient or sign-in data from its address', async () => {

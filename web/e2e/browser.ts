@@ -12,18 +12,60 @@ export interface GalleryBrowser {
 /** SwiftShader's software WebGL, for pages that draw in 3D on a machine without a GPU. */
 export const SOFTWARE_WEBGL_ARGS = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 
-/** Debian's Chromium, headless, with a profile of its own that is removed afterwards. */
+const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync',
+];
+const VIEWPORT = { width: 1200, height: 900 };
+
+/** Where the run's one Chromium listens, set by `startSharedChromium` for every test worker. */
+export const SHARED_CHROMIUM_VARIABLE = 'QUORVANE_SHARED_CHROMIUM';
+
+/**
+ * Starts the one Chromium that the browser tests of a run share (each test
+ * gets a fresh context of its own in it), unless a setup of another project
+ * already has. It has software WebGL, so pages that draw in 3D run in it too.
+ * For a Vitest global setup: returns its teardown.
+ */
+export async function startSharedChromium(): Promise<() => Promise<void>> {
+  if (process.env[SHARED_CHROMIUM_VARIABLE]) return async () => {};
+  const server = await chromium.launchServer({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [...CHROMIUM_ARGS, ...SOFTWARE_WEBGL_ARGS],
+  });
+  process.env[SHARED_CHROMIUM_VARIABLE] = server.wsEndpoint();
+  return async () => {
+    delete process.env[SHARED_CHROMIUM_VARIABLE];
+    await server.close();
+  };
+}
+
+/**
+ * A fresh browser context in Debian's headless Chromium: in the run's shared
+ * Chromium when there is one, else in a Chromium of its own (with software
+ * WebGL when asked) and a profile that is removed afterwards.
+ */
 export async function launchBrowser({ webgl = false } = {}): Promise<GalleryBrowser> {
+  const endpoint = process.env[SHARED_CHROMIUM_VARIABLE];
+  if (endpoint) {
+    const browser = await chromium.connect(endpoint);
+    const context = await browser.newContext({ viewport: VIEWPORT });
+    return {
+      browser,
+      context,
+      close: async () => {
+        await context.close();
+        await browser.close();
+      },
+    };
+  }
   const profile = mkdtempSync(join(tmpdir(), 'quorvane-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: [
-      '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync',
-      ...(webgl ? SOFTWARE_WEBGL_ARGS : []),
-    ],
-    viewport: { width: 1200, height: 900 },
+    args: [...CHROMIUM_ARGS, ...(webgl ? SOFTWARE_WEBGL_ARGS : [])],
+    viewport: VIEWPORT,
   });
   return {
     browser: context.browser()!,

@@ -8,7 +8,7 @@ export default defineConfig({
     name: 'e2e',
     environment: 'node',
     include: ['**/*.e2e.test.ts'],
-    globalSetup: ['./globalSetup.ts'],
+    globalSetup: ['./sharedChromium.setup.ts', './globalSetup.ts'],
     testTimeout: 30_000,
     hookTimeout: 60_000,
     fileParallelism: false,

@@ -1,4 +1,4 @@
-import { initErrorReporting } from '@quorvane/app';
+import { initErrorReporting } from '@quorvane/app/utils/errorReporting.ts';
 import * as Sentry from '@sentry/react';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';

@@ -1,10 +1,15 @@
 import type { ComponentType } from 'react';
-import { Custom404ErrorComponent, CustomErrorComponent, QuorvaneNextApp } from '@quorvane/app';
-import { createBrowserRouter, Outlet, type RouteObject } from 'react-router';
+import { LoadingPage } from '@quorvane/app/design/feedback/LoadingPage.tsx';
+import { Custom404ErrorComponent } from '@quorvane/app/provider/Custom404ErrorComponent.tsx';
+import { CustomErrorComponent } from '@quorvane/app/provider/CustomErrorComponent.tsx';
+import { QuorvaneNextApp } from '@quorvane/app/provider/QuorvaneNextApp.tsx';
+import { createBrowserRouter, Outlet, useNavigation, type RouteObject } from 'react-router';
 import { isPageFile, routeFromLocationPath, routeFromPageFile } from '../pageRoutes';
 
 type PageModule = { default: ComponentType };
 
+// Each route file imports its screen from the screen's own module, so every
+// page is a chunk of its own that arrives when the page is first opened.
 const pageModules = import.meta.glob<PageModule>('./pages/**/*.tsx');
 
 export const pageRoutes: RouteObject[] = Object.entries(pageModules)
@@ -12,7 +17,17 @@ export const pageRoutes: RouteObject[] = Object.entries(pageModules)
   .map(([file, load]) => ({
     path: routeFromPageFile(file),
     lazy: async () => ({ Component: (await load()).default }),
+    // Drawn inside the application root while the first page's code arrives.
+    hydrateFallbackElement: <LoadingPage />,
   }));
+
+/**
+ * The open page, or the loading page while the next page's code arrives
+ * (pages have no loaders, so a loading navigation is always code on its way).
+ */
+function PageOutlet() {
+  return useNavigation().state === 'loading' ? <LoadingPage /> : <Outlet />;
+}
 
 /**
  * The shell opens "/index.html", the identity provider returns to
@@ -37,7 +52,7 @@ export function createQuorvaneRouter() {
     {
       element: (
         <QuorvaneNextApp>
-          <Outlet />
+          <PageOutlet />
         </QuorvaneNextApp>
       ),
       errorElement: <CustomErrorComponent />,

@@ -1,5 +1,6 @@
 // The local origin: every request is answered from the packaged assets.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "../assets.hpp"

@@ -16,16 +16,36 @@ import { authScopeSchema, type AuthScope } from './scopes';
 /** The longest URL, in characters, that a batched request may have. */
 export const MAX_URL_LENGTH = 2048;
 export const TRPC_PATH = '/trpc';
+/** The longest a request waits for the server's answer before it fails, so no caller waits for ever. */
+export const API_CALL_TIME_LIMIT_MS = 30_000;
 
 export interface QuorvaneTRPCClientOptions {
   server_port: number;
   server_hostname: string;
   development?: boolean;
+  /** Milliseconds a request may wait for its answer; `API_CALL_TIME_LIMIT_MS` by default. */
+  callTimeLimitMs?: number;
 }
 
 export type HeadersRequest = { op: Operation } | { opList: Operation[] };
 
 const requiredScopesSchema = z.array(authScopeSchema);
+
+/** The platform's fetch, aborted when the answer has not come within `ms` (or when the caller aborts). */
+export function fetchWithTimeLimit(ms: number): typeof fetch {
+  return (input, init) => {
+    const controller = new AbortController();
+    const outer = init?.signal ?? undefined;
+    const follow = () => controller.abort(outer?.reason);
+    if (outer?.aborted) follow();
+    else outer?.addEventListener('abort', follow, { once: true });
+    const timer = setTimeout(() => controller.abort(new Error(`The API server gave no answer within ${ms} ms`)), ms);
+    return fetch(input, { ...init, signal: controller.signal }).finally(() => {
+      clearTimeout(timer);
+      outer?.removeEventListener('abort', follow);
+    });
+  };
+}
 
 function contextOf(op: Operation): QuorvaneCallContext {
   return op.context as QuorvaneCallContext;
@@ -42,7 +62,9 @@ export class Quorvane_tRPC_Client {
   readonly #client: QuorvaneProcedureProxy;
   #auth: TRPCAuthSession | undefined;
 
-  constructor({ server_port, server_hostname, development = false }: QuorvaneTRPCClientOptions) {
+  constructor({
+    server_port, server_hostname, development = false, callTimeLimitMs = API_CALL_TIME_LIMIT_MS,
+  }: QuorvaneTRPCClientOptions) {
     this.development = development;
     const scheme = development ? 'http' : 'https';
     this.url = `${scheme}://${server_hostname}:${server_port}${TRPC_PATH}`;
@@ -51,14 +73,16 @@ export class Quorvane_tRPC_Client {
       console.log('[Quorvane_tRPC_Client] Initializing with tRPC server URL: ', this.url);
     }
     const headers = (request: HeadersRequest) => this.headers(request);
+    const timedFetch = fetchWithTimeLimit(callTimeLimitMs);
     const proxy = createTRPCProxyClient<AnyRouter>({
       links: [
         splitLink({
           condition: (op) => contextOf(op).noBatch === true,
-          true: httpLink({ url: this.url, headers: ({ op }) => headers({ op }) }),
+          true: httpLink({ url: this.url, fetch: timedFetch, headers: ({ op }) => headers({ op }) }),
           false: httpBatchLink({
             url: this.url,
             maxURLLength: MAX_URL_LENGTH,
+            fetch: timedFetch,
             headers: ({ opList }) => headers({ opList: [...opList] }),
           }),
         }),

@@ -40,6 +40,7 @@ export {
   Quorvane_tRPC_Client,
   MAX_URL_LENGTH,
   TRPC_PATH,
+  API_CALL_TIME_LIMIT_MS,
   type QuorvaneTRPCClientOptions,
   type HeadersRequest,
 } from './client';

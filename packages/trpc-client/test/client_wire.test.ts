@@ -1,3 +1,5 @@
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { IDS, startTestApi, SUBJECTS, WORLD, type TestApi } from '@quorvane/api-service';
 import { MAX_URL_LENGTH, Quorvane_tRPC_Client } from '../src';
@@ -212,6 +214,26 @@ describe('failures', () => {
   it('uses the pop-up token when the silent request fails', async () => {
     client.auth = recordingSession(mintFor(SUBJECTS.clinician), { silent: false });
     await expect(client.client.scan_sessions.read_notes.query({ session_id: IDS.session })).resolves.toBeNull();
+  });
+
+  it.each([
+    ['a batched query', (c: Quorvane_tRPC_Client) => c.client.scan_sessions.read_notes.query({ session_id: IDS.session })],
+    ['an unbatched call', (c: Quorvane_tRPC_Client) =>
+      c.client.scan_sessions.read_notes.query({ session_id: IDS.session }, { context: { noBatch: true } })],
+  ])('gives up on %s that the server never answers', async (_, call) => {
+    const silent = createServer(() => {});
+    await new Promise<void>((resolve) => silent.listen(0, '127.0.0.1', resolve));
+    try {
+      const port = (silent.address() as AddressInfo).port;
+      const slow = new Quorvane_tRPC_Client({ server_hostname: '127.0.0.1', server_port: port, development: true, callTimeLimitMs: 300 });
+      slow.auth = auth;
+      const started = Date.now();
+      await expect(call(slow)).rejects.toThrow('The API server gave no answer within 300 ms');
+      expect(Date.now() - started).toBeLessThan(5_000);
+    } finally {
+      silent.closeAllConnections();
+      silent.close();
+    }
   });
 
   it('rejects the calls a short batch answer leaves out with "Missing result"', async () => {

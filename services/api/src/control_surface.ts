@@ -12,6 +12,7 @@ import {
   zonesGroupDefinitionSchema,
 } from '@quorvane/common';
 import type { ApiStore } from './store/api_store';
+import { testControlRefusal } from '../../listen';
 import type { TestControls } from './test_controls';
 
 // Test-only: exists when the server runs in test mode, answers loopback
@@ -112,6 +113,9 @@ export async function handleControlRequest(
   { store, controls }: { store: ApiStore; controls: TestControls },
 ): Promise<void> {
   if (!isLoopback(req.socket.remoteAddress)) return answer(res, 403, { error: 'Loopback callers only' });
+  // The surface exists only in test mode; it still takes no call a web page could make.
+  const refusal = testControlRefusal(req, true);
+  if (refusal) return answer(res, refusal.status, { error: refusal.error });
   const route = `${req.method} ${url.pathname}`;
   try {
     switch (route) {

@@ -67,6 +67,8 @@ const TABLE: [string, ProcedurePath, unknown, string][] = [
   ['list users', 'admin.users.list', undefined, ADMIN],
   ['create a user', 'admin.users.create_new_quorvane_user', { email: 'new@quorvane.test', firstName: 'N', lastName: 'U', auth0: 'auth0|new-user-0001' }, ADMIN],
   ['import a legacy user', 'admin.users.legacy_user_import', { legacy_user: { uid: uuid(2), createdAt: 1, updatedAt: 2, legacy: true } }, ADMIN],
+  ['import a legacy patient into a clinic', 'admin.users.legacy_user_import', { legacy_user: { uid: uuid(6), createdAt: 1, updatedAt: 2, legacy: true }, clinic_id: IDS.clinic, biometrics: [{ ...biometric, patient_id: uuid(6), biometric_type: 'sex', biometric_value: { value: 'male' } }] }, ADMIN],
+  ['create a clinic under a chosen id', 'clinics.create', { name: 'Chosen Id Clinic', owner_id: IDS.owner, clinic_id: uuid(7) }, ADMIN],
   ['clinic assessments', 'assessments.list', { clinic_id: IDS.clinic }, MEMBERS],
   ['every assessment', 'assessments.list', { global: true }, ADMIN],
   ['create a clinic assessment', 'assessments.create', { title: 'Follow up', objective: 'Again', ownership: { clinic_id: IDS.clinic } }, MEMBERS],
@@ -99,6 +101,9 @@ const TABLE: [string, ProcedurePath, unknown, string][] = [
   ['a global zones group', 'zones.get', IDS.globalZonesGroup, EVERYONE],
   ['save a clinic zones group', 'zones.save', zonesGroup({ clinic_id: IDS.clinic }), MEMBERS],
   ['save a global zones group', 'zones.save', zonesGroup({ global: true }, IDS.globalZonesGroup), ADMIN],
+  // A save names its group's owner; writing over a stored group also needs the right to write the stored owner's.
+  ['save a global zones group as a clinic\'s', 'zones.save', zonesGroup({ clinic_id: IDS.clinic }, IDS.globalZonesGroup), ADMIN],
+  ['save a clinic\'s zones group as another clinic\'s', 'zones.save', zonesGroup({ clinic_id: IDS.otherClinic }), ADMIN],
   ['biological age of a scan', 'inference.bioelectricAge', { scan_id: IDS.scan }, MEMBERS],
 ];
 

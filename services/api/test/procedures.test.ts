@@ -91,6 +91,16 @@ describe('procedures', () => {
     expect(await call(path, input, owner)).toMatchObject({ ok: false, code: 'NOT_FOUND', message });
   });
 
+  it.each([
+    [1e300, 10, 'BAD_REQUEST'],
+    [2 ** 31, 512, 'BAD_REQUEST'],
+    [2 ** 31 - 1, 512, 'ok'],
+  ])('pages from index %d of %d rows: %s', async (page_index, page_size, outcome) => {
+    const answer = await call('scans.query', { type: 'session', session_id: IDS.session, pagination: { page_index, page_size } });
+    if (outcome === 'ok') expect(answer).toEqual({ ok: true, data: [] });
+    else expect(answer).toMatchObject({ ok: false, code: outcome });
+  });
+
   it('validates inputs with the shared schemas and reports every issue', async () => {
     const outcome = await call('scan_tags.tag_scan', {
       scan_id: 'not-a-uuid',
@@ -206,6 +216,21 @@ describe('procedures', () => {
       expect(expectOk(await call('scan_tags.list_tags', { session_id: IDS.session }))).toEqual([first]);
     });
 
+    it.each([
+      ['of another clinic', '20000000-0000-4000-8000-0000000000aa', { clinic_id: IDS.otherClinic }],
+      ['that is global but not the session\'s', '20000000-0000-4000-8000-0000000000bb', { global: true as const }],
+    ])('refuses an assessment %s without naming its tags', async (_, assessment_id, ownership) => {
+      await api.seed({ assessments: [{ assessment_id, title: 'Private', objective: 'Theirs', tags: [{ name: 'Resting' }, { name: 'Secret' }], ownership }] });
+      const outcome = await call('scan_tags.tag_scan', { ...tag, assessment_id, tag_name: 'Secret' });
+      expect(outcome).toMatchObject({
+        ok: false,
+        code: 'BAD_REQUEST',
+        message: `Assessment ${assessment_id} is not the assessment of session ${IDS.session}`,
+      });
+      expect(await call('scan_tags.tag_scan', { ...tag, assessment_id })).toMatchObject({ ok: false, code: 'BAD_REQUEST' });
+      expect(expectOk(await call('scan_tags.list_tags', { session_id: IDS.session }))).toEqual([]);
+    });
+
     it('refuses a tag its assessment does not offer', async () => {
       expect(await call('scan_tags.tag_scan', { ...tag, tag_name: 'Running' })).toMatchObject({
         ok: false,
@@ -250,6 +275,28 @@ describe('procedures', () => {
 });
 
 describe('control surface', () => {
+  it('takes no call a web page could make: text bodies and other origins are refused', async () => {
+    const api = await startTestApi();
+    try {
+      await api.seed(WORLD);
+      const attempts: Record<string, string>[] = [
+        { 'content-type': 'text/plain' },
+        {},
+        { 'content-type': 'application/json', origin: 'http://localhost:5173' },
+        { 'content-type': 'application/json', origin: 'https://evil.example' },
+      ];
+      for (const headers of attempts) {
+        const response = await fetch(`${api.server.url}/__test/reset`, { method: 'POST', headers, body: '{}' });
+        expect(response.status).toBeGreaterThanOrEqual(400);
+      }
+      expect(api.server.store.scan(IDS.scan)).toBeDefined();
+      await api.reset();
+      expect(api.server.store.scan(IDS.scan)).toBeUndefined();
+    } finally {
+      await api.close();
+    }
+  });
+
   it('does not exist outside test mode', async () => {
     const server = await startApiServer({
       host: '127.0.0.1',

@@ -2,7 +2,8 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
+import { launchBrowser, type GalleryBrowser } from '../../../web/e2e/browser';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { API_SCOPES, DEFAULT_CLIENT_ID, startIdentityServer, type RunningIdentityServer } from '../src';
 
@@ -45,6 +46,7 @@ let identity: RunningIdentityServer;
 let app: Server;
 let appOrigin: string;
 let browser: Browser;
+let chromiumInstance: GalleryBrowser | undefined;
 
 beforeAll(async () => {
   app = createServer();
@@ -65,23 +67,13 @@ beforeAll(async () => {
     response.writeHead(200, { 'content-type': 'text/html' });
     response.end(appPage(identity.origin, appOrigin));
   });
-  // Each launch gets a fresh temporary profile of its own.
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+  // The run's shared Chromium; each test opens a fresh context in it.
+  chromiumInstance = await launchBrowser();
+  browser = chromiumInstance.browser;
 }, 60_000);
 
 afterAll(async () => {
-  await browser?.close();
+  await chromiumInstance?.close();
   await identity?.close();
   await new Promise((resolve) => app?.close(resolve));
 });

@@ -1,6 +1,6 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { identityEndpointsFromEnv } from '@quorvane/identity-service/config';
-import { listenOnLoopback, portFromEnvironment, readBody } from '../../listen';
+import { listenOnLoopback, portFromEnvironment, readBody, testControlRefusal, testModeFromEnvironment } from '../../listen';
 import {
   DEFAULT_INFERENCE_PORT,
   FAILURE_CONTROL_PATH,
@@ -36,6 +36,8 @@ export interface InferenceServerOptions {
   allowedOrigins?: string[];
   tokens?: TokenVerifierSettings;
   failure?: FailureMode | null;
+  /** Offers the failure switch over HTTP; QUORVANE_STAND_INS_TEST_MODE=1 by default. */
+  testMode?: boolean;
 }
 
 /** One request to an endpoint, as the log keeps it: never the token, never the scan. */
@@ -110,6 +112,7 @@ export async function startInferenceServer(options: InferenceServerOptions = {})
   );
   let failure: FailureMode | null = options.failure ?? (process.env.QUORVANE_INFERENCE_FAILURE as FailureMode) ?? null;
   if (failure !== null && !FAILURE_MODES.includes(failure)) failure = null;
+  const testMode = options.testMode ?? testModeFromEnvironment();
 
   let log: LoggedInferenceRequest[] = [];
 
@@ -123,17 +126,34 @@ export async function startInferenceServer(options: InferenceServerOptions = {})
       return;
     }
     if (path === FAILURE_CONTROL_PATH && request.method === 'PUT') {
-      const mode = (await readBody(request, 1024)).toString('utf8').trim();
-      if (mode !== '' && !FAILURE_MODES.includes(mode as FailureMode)) {
-        send(response, 400, { error: `Unknown failure mode: ${mode}` });
+      const refusal = testControlRefusal(request, testMode);
+      if (refusal) {
+        send(response, refusal.status, { error: refusal.error });
         return;
       }
-      failure = mode === '' ? null : (mode as FailureMode);
+      // {"failure": "server-error"} switches a failure on, {"failure": null} off.
+      let mode: unknown;
+      try {
+        mode = (JSON.parse((await readBody(request, 1024)).toString('utf8')) as { failure?: unknown } | null)?.failure;
+      } catch {
+        send(response, 400, { error: 'Request body is not JSON' });
+        return;
+      }
+      if (mode !== null && !FAILURE_MODES.includes(mode as FailureMode)) {
+        send(response, 400, { error: `Unknown failure mode: ${String(mode)}` });
+        return;
+      }
+      failure = mode as FailureMode | null;
       send(response, 200, { failure });
       return;
     }
 
     if (path === REQUEST_LOG_PATH && (request.method === 'GET' || request.method === 'DELETE')) {
+      const refusal = testControlRefusal(request, testMode);
+      if (refusal) {
+        send(response, refusal.status, { error: refusal.error });
+        return;
+      }
       if (request.method === 'DELETE') log = [];
       send(response, 200, log);
       return;

@@ -33,7 +33,7 @@ let server: RunningInferenceServer;
 
 beforeAll(async () => {
   issuer = await createTestTokenIssuer();
-  server = await startInferenceServer({ port: 0, tokens: issuer.verifier, allowedOrigins: [APP_ORIGIN] });
+  server = await startInferenceServer({ port: 0, tokens: issuer.verifier, allowedOrigins: [APP_ORIGIN], testMode: true });
 });
 
 afterAll(async () => {
@@ -122,18 +122,50 @@ describe('cross-origin access and failure switch', () => {
 
   it('switches failures over HTTP and back', async () => {
     const token = await issuer.mint({ scope: 'list:inference_models' });
-    await fetch(`${server.url}/_control/failure`, { method: 'PUT', body: 'server-error' });
+    const control = (failure: unknown) =>
+      fetch(`${server.url}/_control/failure`, {
+        method: 'PUT',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ failure }),
+      });
+    expect((await control('server-error')).status).toBe(200);
     const failing = await listModels(token);
     expect([failing.status, failing.statusText]).toEqual([500, 'Inference Engine Unavailable']);
-    expect((await fetch(`${server.url}/_control/failure`, { method: 'PUT', body: 'bogus' })).status).toBe(400);
-    await fetch(`${server.url}/_control/failure`, { method: 'PUT', body: '' });
+    expect((await control('bogus')).status).toBe(400);
+    expect((await control(null)).status).toBe(200);
     expect((await listModels(token)).status).toBe(200);
+  });
+
+  it('offers the failure switch only in test mode, only as JSON and to no other origin', async () => {
+    const token = await issuer.mint({ scope: 'list:inference_models' });
+    const outsideTests = await startInferenceServer({ port: 0, tokens: issuer.verifier, allowedOrigins: [APP_ORIGIN] });
+    try {
+      const json = { 'content-type': 'application/json' };
+      const on = '{"failure":"server-error"}';
+      // A page can send a text body to any address without asking first; the switch must not take it.
+      const attempts: [string, string, Record<string, string>, string][] = [
+        ['outside test mode', outsideTests.url, json, on],
+        ['as text', server.url, { 'content-type': 'text/plain' }, 'server-error'],
+        ['without a type', server.url, {}, 'server-error'],
+        ['from a page of another origin', server.url, { ...json, origin: 'https://evil.example' }, on],
+        ['from the application\'s own pages', server.url, { ...json, origin: APP_ORIGIN }, on],
+      ];
+      for (const [, url, headers, body] of attempts) {
+        const response = await fetch(`${url}/_control/failure`, { method: 'PUT', headers, body });
+        expect(response.status).toBeGreaterThanOrEqual(400);
+      }
+      expect((await listModels(token)).status).toBe(200);
+      const outside = await fetch(`${outsideTests.url}/api/models`, { headers: { Authorization: `Bearer ${token}` } });
+      expect(outside.status).toBe(200);
+    } finally {
+      await outsideTests.close();
+    }
   });
 });
 
 describe('request log', () => {
   it('records each endpoint request with its answer and model, and is cleared over HTTP', async () => {
-    await fetch(`${server.url}/_control/requests`, { method: 'DELETE' });
+    await fetch(`${server.url}/_control/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
     await listModels(await issuer.mint({ scope: 'list:inference_models' }));
     await infer(await issuer.mint({ scope: 'inference:inference_models' }), {
       model_name: 'bioelectric-age',
@@ -147,7 +179,7 @@ describe('request log', () => {
       { method: 'POST', path: '/api/inference', status: 200, model: 'bioelectric-age 1.2.0' },
       { method: 'POST', path: '/api/inference', status: 403 },
     ]);
-    await fetch(`${server.url}/_control/requests`, { method: 'DELETE' });
+    await fetch(`${server.url}/_control/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
     expect(server.requests()).toEqual([]);
   });
 });

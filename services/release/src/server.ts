@@ -1,5 +1,8 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
-import { allowAnyOrigin, listenOnLoopback, portFromEnvironment, readBody, sendJson, type RunningStandIn, type StandInOptions } from '../../listen.ts';
+import {
+  allowAnyOrigin, listenOnLoopback, portFromEnvironment, readBody, sendJson, testControlRefusal, testModeFromEnvironment,
+  type RunningStandIn, type StandInOptions,
+} from '../../listen.ts';
 
 export const DEFAULT_RELEASE_PORT = 4310;
 export const DEFAULT_LATEST_VERSION = '0.30.0';
@@ -27,6 +30,8 @@ export type ReleaseAnswer = (typeof RELEASE_ANSWERS)[number];
 export interface ReleaseServerOptions extends StandInOptions {
   latestVersion?: string;
   answer?: ReleaseAnswer;
+  /** Offers the answer switch over HTTP; QUORVANE_STAND_INS_TEST_MODE=1 by default. */
+  testMode?: boolean;
 }
 
 export interface VersionCheckRequest {
@@ -79,6 +84,7 @@ export async function startReleaseServer(options: ReleaseServerOptions = {}): Pr
   const latestVersion = options.latestVersion ?? process.env.QUORVANE_LATEST_VERSION ?? DEFAULT_LATEST_VERSION;
   let answer: ReleaseAnswer = options.answer ?? 'compare';
   const requests: VersionCheckRequest[] = [];
+  const testMode = options.testMode ?? testModeFromEnvironment();
 
   const running = await listenOnLoopback(port, async (request, response) => {
     allowAnyOrigin(response);
@@ -93,6 +99,10 @@ export async function startReleaseServer(options: ReleaseServerOptions = {}): Pr
         const version = decodeURIComponent(versionCheck[1]!);
         requests.push({ version, headers: request.headers });
         return answerVersionCheck(response, answer, version, latestVersion);
+      }
+      if (path === CONTROL_PATH) {
+        const refusal = testControlRefusal(request, testMode);
+        if (refusal) return sendJson(response, refusal.status, { error: refusal.error });
       }
       if (path === CONTROL_PATH && request.method === 'GET') {
         return sendJson(response, 200, { answer, latest_version: latestVersion });

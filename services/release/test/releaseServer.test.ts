@@ -4,7 +4,7 @@ import { startReleaseServer, type ReleaseAnswer, type RunningReleaseServer } fro
 let server: RunningReleaseServer;
 
 beforeAll(async () => {
-  server = await startReleaseServer({ port: 0, latestVersion: '0.30.0' });
+  server = await startReleaseServer({ port: 0, latestVersion: '0.30.0', testMode: true });
 });
 afterAll(() => server.close());
 
@@ -43,12 +43,38 @@ describe('release stand-in', () => {
 
   it('switches answers over HTTP and refuses unknown ones', async () => {
     const put = (answer: string) =>
-      fetch(`${server.url}/_stand-in/answer`, { method: 'PUT', body: JSON.stringify({ answer }) });
+      fetch(`${server.url}/_stand-in/answer`, {
+        method: 'PUT',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ answer }),
+      });
     expect((await put('outdated')).status).toBe(200);
     expect((await check('0.30.0')).body).toBe('{"is_latest_version":false}');
     const refused = await put('maybe');
     expect(refused.status).toBe(400);
     expect((await check('0.30.0')).body).toBe('{"is_latest_version":false}');
+  });
+
+  it('offers the answer switch only in test mode, only as JSON and to no other origin', async () => {
+    server.setAnswer('compare');
+    const outsideTests = await startReleaseServer({ port: 0, latestVersion: '0.30.0' });
+    try {
+      const json = { 'content-type': 'application/json' };
+      const attempts: [string, Record<string, string>][] = [
+        [outsideTests.url, json],
+        [server.url, { 'content-type': 'text/plain' }],
+        [server.url, {}],
+        [server.url, { ...json, origin: 'http://localhost:3000' }],
+      ];
+      for (const [url, headers] of attempts) {
+        const response = await fetch(`${url}/_stand-in/answer`, { method: 'PUT', headers, body: '{"answer":"outdated"}' });
+        expect(response.status).toBeGreaterThanOrEqual(400);
+      }
+      expect((await check('0.30.0')).body).toBe('{"is_latest_version":true}');
+      expect((await fetch(`${outsideTests.url}/_stand-in/answer`)).status).toBe(404);
+    } finally {
+      await outsideTests.close();
+    }
   });
 
   it('answers 404 elsewhere', async () => {

@@ -12,6 +12,7 @@ import { API_AUDIENCE, PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
 declare module 'vitest' {
   export interface ProvidedContext {
     exportUrl: string;
+    exportDir: string;
     identityUrl: string;
     apiUrl: string;
     inferenceUrl: string;
@@ -75,6 +76,7 @@ export default async function setup(project: TestProject) {
   if (!seeded.ok) throw new Error(`seeding the API server failed: ${await seeded.text()}`);
   const inference = await startInferenceServer({
     port: 0,
+    testMode: true,
     allowedOrigins: [PRODUCTION_HOSTS.app],
     tokens: {
       issuer: `${PRODUCTION_HOSTS.identity}/`,
@@ -88,6 +90,7 @@ export default async function setup(project: TestProject) {
   const exported = await serveExport(outDir);
 
   project.provide('exportUrl', exported.url);
+  project.provide('exportDir', outDir);
   project.provide('identityUrl', identityUrl);
   project.provide('apiUrl', api.url);
   project.provide('inferenceUrl', inference.url);

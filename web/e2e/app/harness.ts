@@ -1,7 +1,10 @@
-import type { BrowserContext, Page, Route } from 'playwright-core';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { BrowserContext, Download, Page, Route } from 'playwright-core';
 import { inject } from 'vitest';
 import { launchBrowser } from '../browser.ts';
-import { PRODUCTION_HOSTS } from './fixtures.ts';
+import { PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
 
 export const APP = PRODUCTION_HOSTS.app;
 
@@ -94,7 +97,7 @@ export async function apiRequests(): Promise<LoggedRequest[]> {
 }
 
 export async function clearApiRequests(): Promise<void> {
-  await fetch(`${inject('apiUrl')}/__test/requests`, { method: 'DELETE' });
+  await fetch(`${inject('apiUrl')}/__test/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
 }
 
 /** Makes the API server fail the named procedures (an empty table clears them). */
@@ -105,6 +108,23 @@ export async function setApiFaults(faults: Record<string, { error: { code: strin
     body: JSON.stringify(faults),
   });
   if (!response.ok) throw new Error(`setting API faults failed: ${await response.text()}`);
+}
+
+/**
+ * Puts the API server's records back as the set-up seeded them, for a test
+ * file whose changes (a clinic the administrator now owns) would change where
+ * a later file's sign-in lands.
+ */
+export async function restoreApiRecords(): Promise<void> {
+  const apiUrl = inject('apiUrl');
+  const reset = await fetch(`${apiUrl}/__test/reset`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{}' });
+  if (!reset.ok) throw new Error(`resetting the API server failed: ${await reset.text()}`);
+  const seeded = await fetch(`${apiUrl}/__test/seed`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(seedFixtures(Date.now())),
+  });
+  if (!seeded.ok) throw new Error(`seeding the API server failed: ${await seeded.text()}`);
 }
 
 export interface LoggedInferenceRequest {
@@ -120,11 +140,25 @@ export async function inferenceRequests(): Promise<LoggedInferenceRequest[]> {
 }
 
 export async function clearInferenceRequests(): Promise<void> {
-  await fetch(`${inject('inferenceUrl')}/_control/requests`, { method: 'DELETE' });
+  await fetch(`${inject('inferenceUrl')}/_control/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
 }
 
 /** Makes both inference endpoints fail in the named way ('' answers normally again). */
 export async function setInferenceFailure(mode: '' | 'server-error' | 'unauthorized' | 'age-as-text'): Promise<void> {
-  const response = await fetch(`${inject('inferenceUrl')}/_control/failure`, { method: 'PUT', body: mode });
+  const response = await fetch(`${inject('inferenceUrl')}/_control/failure`, {
+    method: 'PUT',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ failure: mode === '' ? null : mode }),
+  });
   if (!response.ok) throw new Error(`setting the inference failure failed: ${await response.text()}`);
+}
+
+/**
+ * Where a download landed, saved to a file of its own: the browser may run in
+ * another process (the run's shared Chromium), where its own path is not ours.
+ */
+export async function savedDownload(download: Download): Promise<string> {
+  const file = join(mkdtempSync(join(tmpdir(), 'quorvane-download-')), download.suggestedFilename());
+  await download.saveAs(file);
+  return file;
 }

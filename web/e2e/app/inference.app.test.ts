@@ -92,9 +92,11 @@ describe('run age inference from a scan file', () => {
     await toast(page, /Failed to run inference: Failed to run age inference: 500 \w/).last().waitFor();
     await setInferenceFailure('');
     await expect.poll(() => runButton().isEnabled()).toBe(true);
+    // A success toast of an earlier test may still be showing: wait for a new one.
+    const successes = toast(page, 'Age inference ran successfully!');
+    const shownBefore = await successes.count();
     await runButton().click();
-    await toast(page, 'Age inference ran successfully!').last().waitFor();
-    // The first test's toast of the same text may still be up: wait for the second request itself.
+    await expect.poll(() => successes.count()).toBe(shownBefore + 1);
     await expect.poll(async () => (await posts()).map((request) => request.status)).toEqual([500, 200]);
   });
 

@@ -157,3 +157,105 @@ describe('add-patient wizard', () => {
     expect(landed.searchParams.get('patient_id')).toMatch(/^[0-9a-f-]{36}$/);
   });
 });
+
+describe('add-patient wizard, moving between steps', () => {
+  const box = (page: Page, selector: string) => page.locator(selector).boundingBox();
+
+  it('keeps what every step held through Back and Next, asks for an untouched date of birth, and tabs from the form to Next', async () => {
+    const page = await signedInAt('Colin Clinician', riversidePatients);
+    await page.getByRole('link', { name: /Add Patient/ }).click();
+    await page.waitForURL(`${APP}/add_patient?clinic_id=${CLINICS.riverside}`);
+
+    // Nothing typed yet: the date of birth asks for a value.
+    await page.locator('#firstName').fill('Jo');
+    await page.locator('#lastName').fill('Lee');
+    await page.getByRole('button', { name: 'Next' }).click();
+    const dobControl = page.locator('#dob-label').locator('..');
+    await dobControl.getByText('Required', { exact: true }).waitFor();
+    expect(await page.getByText('Date of birth must be in the past').count()).toBe(0);
+
+    // Every select is found by its label; the fields are one height; Tab leaves the last field for Next.
+    await page.locator('#dob').fill('1990-05-17');
+    await page.getByRole('button', { name: 'Sex (at birth)', exact: true }).click();
+    await page.getByRole('menuitemcheckbox', { name: 'Female' }).click();
+    await page.getByLabel('Gender Identity').click();
+    await page.getByRole('menuitemcheckbox', { name: 'Non-binary' }).click();
+    const heights = await Promise.all(['#firstName', '#dob'].map((id) => page.locator(id).locator('..').boundingBox()));
+    const selectHeight = (await box(page, '#sex'))!.height;
+    expect(heights.map((b) => b!.height)).toEqual([selectHeight, selectHeight]);
+    const tops = await Promise.all(['#firstName-label', '#lastName-label', '#dob-label'].map((id) => box(page, id)));
+    expect(tops[1]!.y - tops[0]!.y).toBeCloseTo(tops[2]!.y - tops[1]!.y, 0);
+    await page.locator('#gender').focus();
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Next');
+    await page.keyboard.press('Enter');
+
+    // Step 2, then back to step 1 and forward again.
+    await page.locator('#weight').fill('154');
+    await page.getByLabel('Weight Units').click();
+    await page.getByRole('menuitemcheckbox', { name: 'Pounds (lbs)' }).click();
+    await page.locator('#height').fill('68');
+    await page.getByLabel('Height Units').click();
+    await page.getByRole('menuitemcheckbox', { name: 'Inches (in)' }).click();
+    await page.getByLabel('How would you describe your activity level?').click();
+    await page.getByRole('menuitemcheckbox', { name: 'Very Active' }).click();
+    await page.getByLabel('Do you have any electrical implants?').click();
+    await page.getByRole('button', { name: 'Back' }).click();
+
+    await page.locator('#firstName').waitFor();
+    expect(await page.locator('#firstName').inputValue()).toBe('Jo');
+    expect(await page.locator('#lastName').inputValue()).toBe('Lee');
+    expect(await page.locator('#dob').inputValue()).toBe('1990-05-17');
+    expect(await page.locator('#sex').textContent()).toContain('Female');
+    expect(await page.locator('#gender').textContent()).toContain('Non-binary');
+    await page.getByRole('button', { name: 'Next' }).click();
+
+    await page.locator('#weight').waitFor();
+    expect(await page.locator('#weight').inputValue()).toBe('154');
+    expect(await page.locator('#height').inputValue()).toBe('68');
+    expect(await page.locator('#weight_units').textContent()).toContain('Pounds (lbs)');
+    expect(await page.locator('#height_units').textContent()).toContain('Inches (in)');
+    expect(await page.locator('#activity_level').textContent()).toContain('Very Active');
+    expect(await page.locator('#has_electrical_implants').getAttribute('aria-checked')).toBe('true');
+    await page.getByRole('button', { name: 'Next' }).click();
+
+    // Step 3 and back twice, then forward twice: the e-mail is still there.
+    await page.locator('#email').fill('jo.lee@example.com');
+    await page.getByRole('button', { name: 'Back' }).click();
+    await page.locator('#weight').waitFor();
+    await page.getByRole('button', { name: 'Back' }).click();
+    await page.locator('#firstName').waitFor();
+    await page.getByRole('button', { name: 'Next' }).click();
+    await page.locator('#weight').waitFor();
+    await page.getByRole('button', { name: 'Next' }).click();
+    await page.locator('#email').waitFor();
+    expect(await page.locator('#email').inputValue()).toBe('jo.lee@example.com');
+
+    const sent = page.waitForRequest((request) => request.method() === 'POST' && request.url().includes('clinics.add_patient'));
+    await page.getByRole('button', { name: 'Submit' }).click();
+    const body = JSON.parse((await sent).postData() ?? '{}') as Record<string, unknown>;
+    expect((body['0'] ?? body) as Record<string, unknown>).toMatchObject({
+      firstName: 'Jo', lastName: 'Lee', sex: 'female', gender: 'non-binary', dob: '1990-05-17T00:00:00.000Z',
+      weight: '154', weight_units: 'lbs', height: '68', height_units: 'in', activity_level: 'very-active',
+      has_electrical_implants: true, email: 'jo.lee@example.com',
+    });
+    await page.waitForURL(/\/patient\?/);
+  });
+});
+
+describe('patients table by keyboard', () => {
+  it('reaches a row with Tab from the search box and opens it with Enter', async () => {
+    const page = await signedInAt('Colin Clinician', riversidePatients);
+    await page.getByRole('cell', { name: 'Patient 01' }).waitFor();
+    await page.locator('#data-table-search-Patients').fill('Patient 03');
+    await expect.poll(() => pageIndicator(page).textContent()).toBe('Page 1 of 1');
+    await page.locator('#data-table-search-Patients').focus();
+    for (let press = 0; press < 20; press++) {
+      await page.keyboard.press('Tab');
+      if (await page.evaluate(() => document.activeElement?.tagName === 'TR')) break;
+    }
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toContain('Patient 03');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(new RegExp(`/patient\\?clinic_id=${CLINICS.riverside}&patient_id=${patientId(3)}`));
+  });
+});

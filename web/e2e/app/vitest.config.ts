@@ -8,7 +8,7 @@ export default defineConfig({
     name: 'app-e2e',
     environment: 'node',
     include: ['*.app.test.ts'],
-    globalSetup: ['./globalSetup.ts'],
+    globalSetup: ['../sharedChromium.setup.ts', './globalSetup.ts'],
     testTimeout: 60_000,
     hookTimeout: 120_000,
     fileParallelism: false,

@@ -1,1 +1,1 @@
-export { Custom404ErrorComponent as default } from '@quorvane/app';
+export { Custom404ErrorComponent as default } from '@quorvane/app/provider/Custom404ErrorComponent.tsx';

@@ -1,1 +1,1 @@
-export { AccountScreen as default } from '@quorvane/app';
+export { AccountScreen as default } from '@quorvane/app/features/account/AccountScreen.tsx';

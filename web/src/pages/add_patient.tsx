@@ -1,1 +1,1 @@
-export { AddPatientScreen as default } from '@quorvane/app';
+export { AddPatientScreen as default } from '@quorvane/app/features/add_patient/AddPatientScreen.tsx';

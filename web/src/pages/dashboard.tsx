@@ -1,1 +1,1 @@
-export { DashboardScreen as default } from '@quorvane/app';
+export { DashboardScreen as default } from '@quorvane/app/features/dashboard/DashboardScreen.tsx';

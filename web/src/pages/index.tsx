@@ -1,1 +1,1 @@
-export { HomeScreen as default } from '@quorvane/app';
+export { HomeScreen as default } from '@quorvane/app/features/home/HomeScreen.tsx';

@@ -1,1 +1,1 @@
-export { PatientsBrowserScreen as default } from '@quorvane/app';
+export { PatientsBrowserScreen as default } from '@quorvane/app/features/browse_patients/PatientsBrowserScreen.tsx';

@@ -32,14 +32,20 @@ interface LoggedRequest {
 }
 
 const missing = [
-  ...(existsSync(PROGRAM) ? [] : [`the program ${PROGRAM}`]),
-  ...(spawnSync('which', ['Xvfb']).status === 0 ? [] : ['Xvfb']),
+  ...(existsSync(PROGRAM) ? [] : [`the program ${PROGRAM} (the test command builds it)`]),
+  ...(spawnSync('which', ['Xvfb']).status === 0 ? [] : ['Xvfb (scripts/setup installs it)']),
 ];
-// Away from CI a machine without the program or an X server skips this test;
-// in CI that is a failure, never a quiet skip.
-const inCi = !!process.env.CI && process.env.CI !== 'false' && process.env.CI !== '0';
+// On a developer's machine a missing program or display skips the test (the
+// closing line of the test command counts it); in CI it is a failure.
+const inCi = !['', '0', 'false'].includes((process.env.CI ?? '').toLowerCase());
 
-describe.skipIf(missing.length > 0 && !inCi)('desktop program sign-in (WebKitGTK)', () => {
+if (missing.length > 0 && inCi) {
+  it('finds the desktop program and Xvfb', () => {
+    expect(missing).toEqual([]);
+  });
+}
+
+describe.skipIf(missing.length > 0)('desktop program sign-in (WebKitGTK)', () => {
   let folder: string;
   let standIns: Running | undefined;
   let xServer: Running | undefined;
@@ -48,7 +54,6 @@ describe.skipIf(missing.length > 0 && !inCi)('desktop program sign-in (WebKitGTK
   const programs: Running[] = [];
 
   beforeAll(async () => {
-    if (missing.length > 0) throw new Error(`cannot run in CI without ${missing.join(' and ')}`);
     const busy = await portsInUse();
     if (busy.length > 0) throw new Error(`ports ${busy.join(', ')} are taken: stop the running stand-ins (scripts/run) first`);
     folder = mkdtempSync(join(tmpdir(), 'quorvane-desktop-sign-in-'));

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getNativeBridge, invokeNative, listenNative, NativeCommandError } from './bridge';
-import { FakeNativeBridge } from './fakeBridge';
+import { FakeNativeBridge } from '../test/fakeNativeBridge';
 import type { QuorvaneShellApi } from './shellApi';
 
 afterEach(() => {
@@ -51,7 +51,14 @@ describe('fake bridge', () => {
     const fake = new FakeNativeBridge().handle('plugin:app|version', () => '9.9.9');
     const restore = fake.install();
     await expect(invokeNative('plugin:app|version')).resolves.toBe('9.9.9');
-    await expect(invokeNative('plugin:http|fetch')).rejects.toThrow('Command plugin:http|fetch not found');
+    // Refusals come as the shell's plain text and go through the bridge's own handling.
+    const refused = await invokeNative('plugin:http|fetch').catch((error: unknown) => error);
+    expect(refused).toBeInstanceOf(NativeCommandError);
+    expect((refused as Error).message).toBe('Command plugin:http|fetch not found');
+    fake.handle('run_kestrin_usb_test', () => Promise.reject('Scan thread failed!'));
+    const failed = await invokeNative('run_kestrin_usb_test').catch((error: unknown) => error);
+    expect(failed).toEqual(new NativeCommandError('run_kestrin_usb_test', 'Scan thread failed!'));
+    expect(fake.invocations.map((i) => i.command)).toEqual(['plugin:app|version', 'plugin:http|fetch', 'run_kestrin_usb_test']);
 
     const seen: unknown[] = [];
     const unlisten = await listenNative('scan_progress', (event) => seen.push(event.payload));

@@ -32,19 +32,24 @@ function asError(command: string, reason: unknown): unknown {
   return typeof reason === 'string' ? new NativeCommandError(command, reason) : reason;
 }
 
-const shellBridge: NativeBridge = {
-  async invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
-    const api = injectedShellApi();
-    try {
-      return (await api.invoke(command, args)) as T;
-    } catch (reason) {
-      throw asError(command, reason);
-    }
-  },
-  async listen<T>(event: string, handler: NativeEventHandler<T>): Promise<Unlisten> {
-    return await injectedShellApi().listen(event, handler as NativeEventHandler);
-  },
-};
+/** The bridge over a shell API: the injected one in the page, a fake shell in tests. */
+export function shellBridgeOver(shellApi: () => QuorvaneShellApi): NativeBridge {
+  return {
+    async invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+      const api = shellApi();
+      try {
+        return (await api.invoke(command, args)) as T;
+      } catch (reason) {
+        throw asError(command, reason);
+      }
+    },
+    async listen<T>(event: string, handler: NativeEventHandler<T>): Promise<Unlisten> {
+      return await shellApi().listen(event, handler as NativeEventHandler);
+    },
+  };
+}
+
+const shellBridge: NativeBridge = shellBridgeOver(injectedShellApi);
 
 let current: NativeBridge = shellBridge;
 

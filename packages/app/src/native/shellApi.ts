@@ -36,6 +36,16 @@ export const NativeCommand = {
   shellOpen: 'plugin:shell|open',
   /** Writes a whole file. Arguments: { path, base_dir: "download", data } with data base64-encoded. */
   fsWriteFile: 'plugin:fs|write_file',
+  /** The native open dialog. Arguments: { directory, multiple, title? }; answers a path, a list of paths, or null when cancelled. */
+  dialogOpen: 'plugin:dialog|open',
+  /** Lists a directory. Arguments: { path }; answers entries { name, is_directory, is_file, is_symlink }. */
+  fsReadDir: 'plugin:fs|read_dir',
+  /** Whether a path exists. Arguments: { path }. */
+  fsExists: 'plugin:fs|exists',
+  /** A whole file as UTF-8 text. Arguments: { path }. */
+  fsReadTextFile: 'plugin:fs|read_text_file',
+  /** Joins path segments with the platform's separator. Arguments: { paths }. */
+  pathJoin: 'plugin:path|join',
   /** Runs one scan on the Kestrin device. No arguments. */
   runKestrinUsbTest: 'run_kestrin_usb_test',
 } as const;

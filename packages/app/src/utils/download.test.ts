@@ -1,6 +1,6 @@
 import { Blob as NodeBlob } from 'node:buffer';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeNativeBridge } from '../native/fakeBridge';
+import { FakeNativeBridge } from '../test/fakeNativeBridge';
 import { NativeCommand } from '../native/shellApi';
 import { download, isPlainDownloadFileName } from './download';
 

@@ -76,8 +76,20 @@ describe('scrubbing', () => {
     ['Failed: {"patient_name":"Jane Doe","age":3}', `Failed: {"patient_name":"${FILTERED}","age":3}`],
     ['Authorization: Bearer abc.def-ghi', `Authorization: Bearer ${FILTERED}`],
     ['token eyJhbGciOi.eyJzdWIiOi.c2lnbmF0dXJl leaked', `token ${FILTERED} leaked`],
+    // a decoded address keeps its blanks: the whole value goes
+    ['/patient?patient_name=Alice Walker&clinic_id=c1', `/patient?patient_name=${FILTERED}&clinic_id=c1`],
+    ['opening /patient?patient_name=Alice Walker\nnext line', `opening /patient?patient_name=${FILTERED}\nnext line`],
+    [
+      '/add?fullName=Alice Walker&firstName=Alice&lastName=Walker&sex=female&dob=1990-05-17&email=a@b.c&phone=+1 555 0100',
+      `/add?fullName=${FILTERED}&firstName=${FILTERED}&lastName=${FILTERED}&sex=${FILTERED}&dob=${FILTERED}&email=${FILTERED}&phone=${FILTERED}`,
+    ],
+    [
+      'Failed: {"fullName":"Alice Walker","FirstName":"Alice","email":"a@b.c","phone":"555","dob":"1990-05-17","sex":"female"}',
+      `Failed: {"fullName":"${FILTERED}","FirstName":"${FILTERED}","email":"${FILTERED}","phone":"${FILTERED}","dob":"${FILTERED}","sex":"${FILTERED}"}`,
+    ],
     // look-alikes stay
     ['/patients?postcode=1234&clinic_id=c1', '/patients?postcode=1234&clinic_id=c1'],
+    ['/patients?essex=1&clinic_id=c1', '/patients?essex=1&clinic_id=c1'],
   ])('%s', (text, scrubbed) => {
     expect(scrubText(text)).toBe(scrubbed);
   });
@@ -95,9 +107,10 @@ describe('scrubbing', () => {
       },
       breadcrumbs: [{ category: 'navigation', data: { from: '/', to: '/patient?patient_sex=male' } }],
       extra: { patient_name: 'Jane', count: 2 },
+      contexts: { form: { firstName: 'Alice', lastName: 'Walker', fullName: 'Alice Walker', email: 'alice@x.y', phone: '555', dob: '1990' } },
     };
     const scrubbed = scrubDeep(event);
-    expect(JSON.stringify(scrubbed)).not.toMatch(/Jane|male|secret/);
+    expect(JSON.stringify(scrubbed)).not.toMatch(/Jane|male|secret|Alice|Walker|alice@|555|1990/);
     expect(scrubbed.request.query_string[1]).toEqual(['clinic_id', 'c1']);
     expect(scrubbed.extra.count).toBe(2);
     // the original is left as it was

@@ -47,18 +47,6 @@ export function getErrorReportingOptions(): Sentry.BrowserOptions | undefined {
     // exactly as written: no tracing headers of the client's own.
     tracePropagationTargets: [],
     transport: scrubbingTransport,
-    integrations: [
-      Sentry.browserTracingIntegration(),
-      Sentry.replayIntegration({
-        maskAllText: true,
-        blockAllMedia: true,
-        maskAllInputs: true,
-        // Recordings stay readable text so the transport can scrub the page
-        // addresses they carry before sending.
-        useCompression: false,
-        beforeAddRecordingEvent: scrubEvent,
-      }),
-    ],
     beforeSend: scrubEvent,
     beforeSendSpan: scrubEvent,
     beforeBreadcrumb: scrubEvent,
@@ -76,5 +64,8 @@ export function initErrorReporting(): boolean {
   Sentry.init(options);
   // Replay events and anything added later pass through here too.
   Sentry.getGlobalScope().addEventProcessor((event) => scrubDeep(event));
+  void import('./errorReportingIntegrations')
+    .then(({ deferredIntegrations }) => deferredIntegrations().forEach((integration) => Sentry.addIntegration(integration)))
+    .catch((error: unknown) => console.error('Error reporting: tracing and replay could not be loaded:', error));
   return true;
 }

@@ -5,9 +5,17 @@
 
 export const FILTERED = '[Filtered]';
 
+// Compared without regard to case.
 const SENSITIVE_KEYS = [
   'patient_name',
   'patient_sex',
+  'fullName',
+  'firstName',
+  'lastName',
+  'sex',
+  'dob',
+  'email',
+  'phone',
   'code',
   'state',
   'access_token',
@@ -20,7 +28,10 @@ const SENSITIVE_KEYS = [
 
 const keyAlternatives = SENSITIVE_KEYS.join('|');
 // key=value in an address or query text, bounded so "postcode=" is left alone.
-const QUERY_PARAMETER = new RegExp(`(^|[?&#;\\s])(${keyAlternatives})=([^&#\\s"'<>]*)`, 'gi');
+// The value runs to the next parameter, fragment, line end or quote: a decoded
+// address keeps its blanks ("patient_name=Alice Walker"), so a blank does not
+// end it; a message that goes on after the value loses the rest of its line.
+const QUERY_PARAMETER = new RegExp(`(^|[?&#;\\s])(${keyAlternatives})=([^&#\\r\\n"'<>]*)`, 'gi');
 // The same inside a percent-encoded address, e.g. a return address in a parameter.
 const ENCODED_QUERY_PARAMETER = new RegExp(`(%3F|%26|%23)(${keyAlternatives})%3D((?:(?!%26|%23)[^&#\\s"'<>])*)`, 'gi');
 // "key": "value" in JSON written into a message.
@@ -28,8 +39,10 @@ const JSON_PROPERTY = new RegExp(`("(?:${keyAlternatives})"\\s*:\\s*)"(?:[^"\\\\
 const BEARER = /\b(Bearer)\s+[A-Za-z0-9._~+/=-]+/gi;
 const JWT = /\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*/g;
 
+const SENSITIVE_KEYS_LOWER = new Set(SENSITIVE_KEYS.map((key) => key.toLowerCase()));
+
 export function isSensitiveKey(key: string): boolean {
-  return SENSITIVE_KEYS.includes(key.toLowerCase());
+  return SENSITIVE_KEYS_LOWER.has(key.toLowerCase());
 }
 
 export function scrubText(text: string): string {

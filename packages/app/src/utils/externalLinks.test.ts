@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeNativeBridge } from '../native/fakeBridge';
+import { FakeNativeBridge } from '../test/fakeNativeBridge';
 import { NativeCommand } from '../native/shellApi';
 import { openDefaultBrowser, openDefaultMailApp, openExternalURL } from './externalLinks';
 

@@ -1,6 +1,6 @@
 import { startReleaseServer, type ReleaseAnswer, type RunningReleaseServer } from '@quorvane/release-service';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeNativeBridge } from '../native/fakeBridge';
+import { FakeNativeBridge } from '../test/fakeNativeBridge';
 import { NativeCommand } from '../native/shellApi';
 import {
   CheckIfLatestVersionErrorVariant as Variant,

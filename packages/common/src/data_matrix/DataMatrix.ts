@@ -64,6 +64,17 @@ export class DataMatrix {
     return new DataMatrix(json as SerializedDataMatrix);
   }
 
+  /**
+   * Checks `json` once and gives the matrix of the checked data, or the
+   * schema's problems; the matrix does not check the data again.
+   */
+  static safeFromJSON(json: unknown): { success: true; data: DataMatrix } | { success: false; error: ZodError } {
+    const result = dataMatrixSchema.safeParse(json);
+    if (!result.success) return { success: false, error: result.error };
+    checkedScans.add(result.data);
+    return { success: true, data: new DataMatrix(result.data) };
+  }
+
   static toJSON(dataMatrix: DataMatrix): SerializedDataMatrix {
     return dataMatrix.dataMatrix;
   }

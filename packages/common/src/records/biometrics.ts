@@ -107,4 +107,10 @@ export const biometricSchema = z
       console.error('Biometric value does not match the type: ', result.error, type, value);
       mismatch();
     }
-  }) as unknown as z.ZodType<Biometric, z.ZodTypeDef, unknown>;
+  })
+  // The value as its form reads it: a form that is not strict drops the
+  // fields it does not know, as every other record's forms do.
+  .transform((record) => ({
+    ...record,
+    biometric_value: biometricValueSchemas[record.biometric_type].parse(record.biometric_value),
+  })) as unknown as z.ZodType<Biometric, z.ZodTypeDef, unknown>;

@@ -164,6 +164,14 @@ describe('biometrics', () => {
     expect(issuesOf(biometricSchema, { ...base, biometric_type, biometric_value })).toEqual(expected);
   });
 
+  it.each([
+    ['allergies', { allergies_list: ['dust_mites'], noted_by: 'nurse' }, { allergies_list: ['dust_mites'] }],
+    ['missing_organs', { missing_organs_list: ['appendix'], surgeon: 'Dr. X' }, { missing_organs_list: ['appendix'] }],
+  ])('a %s value keeps only the fields its form knows', (biometric_type, biometric_value, kept) => {
+    const parsed = biometricSchema.parse({ ...base, biometric_type, biometric_value }) as { biometric_value: unknown };
+    expect(parsed.biometric_value).toEqual(kept);
+  });
+
   it('an unknown type fails at the type and goes no further', () => {
     expect(
       issuesOf(biometricSchema, { ...base, biometric_type: 'blood_type', biometric_value: 'A+' }),

@@ -81,6 +81,9 @@ describe('pagination', () => {
     [{ page_index: 0, page_size: 0 }, ['page_size: Number must be greater than 0']],
     [{ page_index: 1.5, page_size: 10 }, ['page_index: Expected integer, received float']],
     [{ page_index: -1, page_size: 10 }, ['page_index: Number must be greater than or equal to 0']],
+    [{ page_index: 2 ** 31 - 1, page_size: 512 }, []],
+    [{ page_index: 1e300, page_size: 10 }, ['page_index: Number must be less than or equal to 2147483647']],
+    [{ page_index: 2 ** 31, page_size: 10 }, ['page_index: Number must be less than or equal to 2147483647']],
     [{ page_size: 10 }, ['page_index: Required']],
   ])('%j', (input, expected) => {
     expect(issuesOf(paginationOptionsSchema, input)).toEqual(expected);

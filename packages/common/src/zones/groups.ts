@@ -1,4 +1,4 @@
-import type { ZonesGroupDefinition } from './schema';
+import { HARDCODED_ZONE_NAMES, type ZonesGroupDefinition } from './schema';
 
 export const MEAN_ZONES_GROUP_ID = '53fdc777-2236-4808-a755-97d8843cac90';
 export const STD_DEV_ZONES_GROUP_ID = '738d20f2-9b6f-4c12-821a-1e33ec20aa5d';
@@ -6,9 +6,9 @@ export const STD_DEV_ZONES_GROUP_ID = '738d20f2-9b6f-4c12-821a-1e33ec20aa5d';
 const loadedAt = Date.now();
 
 /**
- * The two built-in groups. They carry `hardcoded` on their zones only, which
- * the group schema's mixing check refuses; recognise them with
- * `isHardcodedZonesGroup` instead of validating them.
+ * The two built-in groups. They carry `hardcoded` on the group as well as on
+ * their zones, so they pass the group schema the editor and the server apply;
+ * recognise them with `isHardcodedZonesGroup`.
  */
 export const HARDCODED_ZONES_GROUPS: readonly ZonesGroupDefinition[] = [
   {
@@ -17,7 +17,7 @@ export const HARDCODED_ZONES_GROUPS: readonly ZonesGroupDefinition[] = [
     zone_definitions: [
       {
         zone_id: MEAN_ZONES_GROUP_ID,
-        zone_name: 'Mean',
+        zone_name: HARDCODED_ZONE_NAMES.mean,
         color: '#00F',
         zone_equation: 'mean',
         hardcoded: true,
@@ -26,6 +26,7 @@ export const HARDCODED_ZONES_GROUPS: readonly ZonesGroupDefinition[] = [
     ownership: { global: true },
     created_at: loadedAt,
     updated_at: loadedAt,
+    hardcoded: true,
   },
   {
     zones_group_id: STD_DEV_ZONES_GROUP_ID,
@@ -33,7 +34,7 @@ export const HARDCODED_ZONES_GROUPS: readonly ZonesGroupDefinition[] = [
     zone_definitions: [
       {
         zone_id: STD_DEV_ZONES_GROUP_ID,
-        zone_name: 'Std. Dev.',
+        zone_name: HARDCODED_ZONE_NAMES.std_dev,
         color: '#C00',
         zone_equation: 'std_dev',
         hardcoded: true,
@@ -42,6 +43,7 @@ export const HARDCODED_ZONES_GROUPS: readonly ZonesGroupDefinition[] = [
     ownership: { global: true },
     created_at: loadedAt,
     updated_at: loadedAt,
+    hardcoded: true,
   },
 ];
 

@@ -139,9 +139,15 @@ export const dynamicZoneDefinitionSchema = z
 
 export type DynamicZoneDefinition = z.infer<typeof dynamicZoneDefinitionSchema>;
 
+/**
+ * The names the built-in zones are shown with. "Std. Dev." holds a full stop,
+ * which a user's zone name may not; a built-in zone may still carry it.
+ */
+export const HARDCODED_ZONE_NAMES = { mean: 'Mean', std_dev: 'Std. Dev.' } as const;
+
 export const hardcodedZoneDefinitionSchema = z
   .object({
-    zone_name: zoneNameSchema,
+    zone_name: z.union([z.enum([HARDCODED_ZONE_NAMES.mean, HARDCODED_ZONE_NAMES.std_dev]), zoneNameSchema]),
     zone_equation: hardcodedZoneEquationIdSchema,
     color: hexColorSchema,
     zone_id: uuidSchema,

@@ -311,13 +311,16 @@ describe('zones groups', () => {
     expect(issuesOf(zonesGroupDefinitionSchema, { ...group, ...change })).toEqual(expected);
   });
 
-  it('built-in groups are recognised by their zones, not validated', () => {
+  it('built-in groups are recognised by their zones and pass the group schema', () => {
     const groups = withHardcodedZoneEquationGroups([]);
     expect(groups.map((g) => g.zones_group_name)).toEqual(['Mean', 'Standard Deviation']);
     expect(groups.every(isHardcodedZonesGroup)).toBe(true);
-    // Their zones carry the flag and the groups do not, which the mixing check refuses.
     vi.setSystemTime(groups[0].created_at);
-    expect(issuesOf(zonesGroupDefinitionSchema, groups[0])).toEqual([MIXING]);
+    expect(groups.map((g) => issuesOf(zonesGroupDefinitionSchema, g))).toEqual([[], []]);
+    // The full stop stays a built-in zone's own: a user's zone may not use it.
+    expect(issuesOf(zonesGroupDefinitionSchema, { ...group, zone_definitions: [{ ...zone(ID_B), zone_name: 'Std. Dev.' }] })).toEqual([
+      'zone_definitions.0.zone_name: Only alphanumeric, dashes, underscores, apostrophes, and spaces allowed in zone name',
+    ]);
     expect(groups.every((g) => isHardcodedZonesGroupId(g.zones_group_id))).toBe(true);
     expect(isHardcodedZonesGroup(group)).toBe(false);
     expect(isHardcodedZonesGroupId(ID_A)).toBe(false);

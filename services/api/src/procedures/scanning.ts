@@ -198,6 +198,11 @@ export const scanningHandlers: ProcedureHandlers<
     if (scan.session_id !== input.session_id) {
       badRequest(`Scan ${input.scan_id} is not a scan of session ${input.session_id}`);
     }
+    // Checked before the assessment is looked at: the answer says nothing of
+    // another clinic's assessment, not even whether it exists.
+    if (session.assessment_id !== input.assessment_id) {
+      badRequest(`Assessment ${input.assessment_id} is not the assessment of session ${input.session_id}`);
+    }
     const assessment =
       ctx.store.assessment(input.assessment_id) ?? notFound(`Assessment ${input.assessment_id} not found`);
     if (!assessment.tags?.some((tag) => tag.name === input.tag_name)) {

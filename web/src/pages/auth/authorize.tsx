@@ -1,1 +1,1 @@
-export { AuthorizeScreen as default } from '@quorvane/app';
+export { AuthorizeScreen as default } from '@quorvane/app/features/login/AuthorizeScreen.tsx';

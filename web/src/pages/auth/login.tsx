@@ -1,1 +1,1 @@
-export { LoginPage as default } from '@quorvane/app';
+export { LoginPage as default } from '@quorvane/app/features/login/LoginPage.tsx';

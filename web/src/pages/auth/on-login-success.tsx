@@ -1,1 +1,1 @@
-export { OnLoginSuccessScreen as default } from '@quorvane/app';
+export { OnLoginSuccessScreen as default } from '@quorvane/app/features/login/OnLoginSuccessScreen.tsx';

@@ -44,13 +44,18 @@ function isLinkEnvironment(): boolean {
   return environment === 'web' || environment === 'native';
 }
 
-/** Grows its content in when it replaces other content, but not on the first drawing. */
+/**
+ * Grows its content in when it replaces other content, but not on the first
+ * drawing. It is keyed by the content it holds, so it mounts once per change:
+ * the animation belongs to the mount, never to a later re-render.
+ */
 function GrowIn({ animate, box, children }: { animate: boolean; box: RefObject<HTMLSpanElement | null>; children: ReactNode }) {
+  const animateOnMount = useRef(animate);
   useEffect(() => {
-    if (animate && typeof box.current?.animate === 'function') {
+    if (animateOnMount.current && typeof box.current?.animate === 'function') {
       box.current.animate([{ transform: 'scale(0)', opacity: 0 }, { transform: 'scale(1)', opacity: 1 }], { duration: 150 });
     }
-  }, [animate, box]);
+  }, [box]);
   return (
     <span ref={box} className="flex flex-row items-center justify-center gap-1">
       {children}

@@ -66,7 +66,8 @@ export function Form<TValues extends FieldValues>({
 
   return (
     <SubmitContext.Provider value={submitContext}>
-      <FormElement id={id} className={className}>
+      {/* The fields one below the other, evenly spaced, unless the caller lays the form out. */}
+      <FormElement id={id} className={className ?? 'flex flex-col gap-4'}>
         <Fragment key={id}>{render({ form })}</Fragment>
       </FormElement>
     </SubmitContext.Provider>

@@ -24,12 +24,18 @@ export function Card({ cardTitle, raisedSection, className, mainCardPaddingClass
           {children}
         </div>
       ) : (
+        // The main pane comes first in the document, so a form in it is filled in
+        // before Tab reaches the raised pane's buttons; the raised pane is still
+        // drawn first (above, or on the left).
         <div className="flex flex-grow flex-col sm:flex-row">
-          <div data-testid="card-raised-pane" className="flex flex-col bg-[#D1D5DB] shadow-[0_2px_6px_rgba(128,128,128,0.6)] sm:w-1/2">
-            {raisedSection}
-          </div>
           <div data-testid="card-main-pane" className={cn('mt-10 flex flex-col bg-white sm:mt-0 sm:w-1/2', padding)}>
             {children}
+          </div>
+          <div
+            data-testid="card-raised-pane"
+            className="order-first flex flex-col bg-[#D1D5DB] shadow-[0_2px_6px_rgba(128,128,128,0.6)] sm:w-1/2"
+          >
+            {raisedSection}
           </div>
         </div>
       )}

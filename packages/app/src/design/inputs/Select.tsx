@@ -2,6 +2,7 @@ import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
 import { useId, useImperativeHandle, useState, type Ref } from 'react';
 import { cn } from '../../utils/cn';
 import { Icon } from '../icons/Icon';
+import { inputRowClassName } from './TextInput';
 import {
   isSelected, nextSelection, selectPreviewText, type SelectOptionDef, type SelectPlaceholder, type SelectSelection,
 } from './select-logic';
@@ -50,23 +51,38 @@ export function Select({
     }
   };
 
+  // A button, so a form's label names it (the label's id is the field's id +
+  // "-label"); the preview text is the value it holds, not its name.
   const field = (
-    <div
+    <button
+      type="button"
       id={id}
-      role={disabled ? undefined : 'button'}
+      disabled={disabled}
       aria-disabled={disabled || undefined}
+<<<<<<< HEAD
       aria-labelledby={labelledBy === undefined ? undefined : `${labelledBy} ${previewId}`}
       tabIndex={disabled ? undefined : 0}
+=======
+      aria-labelledby={labelledBy ?? `${id}-label`}
+      aria-describedby={`${id}-preview`}
+>>>>>>> main
       className={cn(
-        'flex flex-row items-center overflow-x-auto rounded-[6px] border border-black',
+        inputRowClassName,
+        'w-full overflow-x-auto text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[rgba(59,130,246,0.5)]',
         disabled ? 'cursor-not-allowed bg-[#F3F4F6]' : 'cursor-pointer bg-white',
         containerClassName,
       )}
     >
       {iconLeft !== undefined && <Icon name={iconLeft} size={24} color="black" />}
+<<<<<<< HEAD
       <span id={previewId} className="flex-grow whitespace-nowrap p-2 text-tertiary">{preview}</span>
+=======
+      <span id={`${id}-preview`} className="flex-grow whitespace-nowrap px-2 text-tertiary">
+        {preview}
+      </span>
+>>>>>>> main
       <Icon name="chevron-down" size={24} color="black" />
-    </div>
+    </button>
   );
   if (disabled) return field;
 

@@ -27,7 +27,8 @@ export interface TextInputProps {
 // Without a background of its own: a disabled field's grey and an enabled
 // field's white are chosen apart, since two background classes side by side
 // are settled by the style sheet's order, not by the order they are given in.
-export const inputRowClassName = 'flex flex-row items-center rounded-[6px] border border-black';
+// Every field kind (text, number, date, select) is one height.
+export const inputRowClassName = 'flex min-h-[40px] flex-row items-center rounded-[6px] border border-black';
 
 export function TextInput({
   id, name, placeholder, password = false, disabled = false, multiline = false, onChangeText, onBlur, iconLeft,

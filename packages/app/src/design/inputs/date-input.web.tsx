@@ -1,5 +1,6 @@
 import { cn } from '../../utils/cn';
-import { dateFromInputValue, type DateInputType } from './date-value';
+import { inputRowClassName } from './TextInput';
+import { dateFromInputValue, inputValueFromDate, type DateInputType } from './date-value';
 
 export interface DateInputProps {
   id: string;
@@ -7,13 +8,16 @@ export interface DateInputProps {
   onSelectedDateChange?: (date: Date) => void;
   onBlur?: () => void;
   disabled?: boolean;
+  /** The date the field shows at first (a form's saved value); later changes are ignored. */
+  defaultValue?: Date;
 }
 
-export function DateInput({ id, type = 'date', onSelectedDateChange, onBlur, disabled }: DateInputProps) {
+export function DateInput({ id, type = 'date', onSelectedDateChange, onBlur, disabled, defaultValue }: DateInputProps) {
   return (
     <div
       className={cn(
-        'flex flex-row items-center rounded-[6px] border border-black px-1',
+        inputRowClassName,
+        'px-1 focus-within:ring-2 focus-within:ring-[rgba(59,130,246,0.5)]',
         disabled ? 'cursor-not-allowed bg-[#F3F4F6]' : 'bg-white',
       )}
     >
@@ -21,9 +25,10 @@ export function DateInput({ id, type = 'date', onSelectedDateChange, onBlur, dis
         id={id}
         type={type === 'datetime' ? 'datetime-local' : 'date'}
         disabled={disabled}
+        defaultValue={defaultValue === undefined ? undefined : inputValueFromDate(type, defaultValue)}
         onBlur={() => onBlur?.()}
         onChange={(event) => onSelectedDateChange?.(dateFromInputValue(type, event.target.value))}
-        className={cn('w-full border-none bg-transparent p-1 outline-none', disabled && 'opacity-50')}
+        className={cn('w-full border-none bg-transparent px-1 outline-none', disabled && 'opacity-50')}
       />
     </div>
   );

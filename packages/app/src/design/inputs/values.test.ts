@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { toEightDigitHex, toOpaqueSixDigitHex } from './color';
-import { dateFromInputValue } from './date-value';
+import { dateFromInputValue, inputValueFromDate } from './date-value';
 import { parseLeadingNumber } from './NumberInput';
 
 describe('number input reading', () => {
@@ -45,5 +45,12 @@ describe('date input values', () => {
   it('falls back to the current moment for an empty or unreadable field', () => {
     expect(dateFromInputValue('date', '', () => now)).toBe(now);
     expect(dateFromInputValue('datetime', 'garbage', () => now)).toBe(now);
+  });
+
+  it.each([
+    ['date', '1990-05-17'],
+    ['datetime', '2024-05-06T07:08'],
+  ] as const)('shows a saved %s as the text it was read from', (type, text) => {
+    expect(inputValueFromDate(type, dateFromInputValue(type, text))).toBe(text);
   });
 });

@@ -7,6 +7,8 @@ import { Stepper, type StepDefinition } from './Stepper';
 
 export interface CardStepPanelProps<TCtx> {
   ctx: TCtx;
+  /** What the step's form held when the user last left it ({} before that): the form starts from it. */
+  savedState?: StepState;
   ref?: Ref<FormRef<any>>; // eslint-disable-line @typescript-eslint/no-explicit-any
 }
 
@@ -116,8 +118,8 @@ export function CardStepper<TCtx>({
         </div>
       }
     >
-      {/* A fresh panel for every step: returning to a step shows its form's defaults. */}
-      {Panel && <Panel key={state.activeStep} ctx={ctx as TCtx} ref={panel} />}
+      {/* A fresh panel for every step, started from what the step held when it was left. */}
+      {Panel && <Panel key={state.activeStep} ctx={ctx as TCtx} ref={panel} savedState={state.stepsStates[state.activeStep]} />}
     </Card>
   );
 }

@@ -12,7 +12,7 @@ import { parseLeadingNumber } from '../../design/inputs/NumberInput';
 
 const DAY_MS = 24 * 60 * 60 * 1000;
 
-/** When this module was loaded: the date field's default, which therefore never passes. */
+/** When this module was loaded. */
 export const FORM_LOADED_AT = new Date();
 /** The latest accepted date of birth, fixed once at load: the current UTC day fails, the day before passes. */
 export const LATEST_DATE_OF_BIRTH = new Date(FORM_LOADED_AT.getTime() - DAY_MS);

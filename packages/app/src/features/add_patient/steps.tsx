@@ -1,7 +1,9 @@
 import { activityLevelSelectOptions, selectAllergiesOptions, selectMissingOrgansOptions } from '@quorvane/common';
 import type { Ref } from 'react';
+import type { DefaultValues, FieldValues } from 'react-hook-form';
 import { useToast } from '../../contexts/toasts';
 import type { CardStepDefinition } from '../../design/stepper/CardStepper';
+import type { StepState } from '../../design/stepper/card-stepper-reducer';
 import { Form, type FormRef } from '../../design/forms/Form';
 import { FormControl } from '../../design/forms/FormControl';
 import { DateInput } from '../../design/inputs/date-input';
@@ -10,7 +12,6 @@ import { Select, type SelectSelection } from '../../design/inputs/Select';
 import { Switch } from '../../design/inputs/Switch';
 import { TextInput } from '../../design/inputs/TextInput';
 import {
-  FORM_LOADED_AT,
   accountInfoForm,
   healthInfoSchema,
   personalInfoSchema,
@@ -42,13 +43,26 @@ const asSelection = (value: unknown): SelectSelection =>
 const single = (selection: unknown) => (typeof selection === 'string' ? selection : undefined);
 const many = (selection: unknown) => (Array.isArray(selection) ? (selection as string[]) : []);
 
-function PersonalInfoForm({ ref }: { ref?: Ref<FormRef<PersonalInfo>> }) {
+interface StepFormProps<TValues extends FieldValues> {
+  ref?: Ref<FormRef<TValues>>;
+  savedState?: StepState;
+}
+
+// Fields a step held when the user left it win over the defaults: going Back
+// and Next again keeps everything typed, chosen and switched.
+const restored = <TValues extends FieldValues>(defaults: DefaultValues<TValues>, savedState?: StepState) =>
+  ({ ...defaults, ...savedState }) as DefaultValues<TValues>;
+
+const asDate = (value: unknown) => (value instanceof Date ? value : undefined);
+
+function PersonalInfoForm({ ref, savedState }: StepFormProps<PersonalInfo>) {
   return (
     <Form<PersonalInfo>
       id="patient-personal-info-form"
       ref={ref}
       schema={personalInfoSchema}
-      defaultValues={{ firstName: '', lastName: '', dob: FORM_LOADED_AT }}
+      // No date of birth until one is picked: an untouched field asks for one.
+      defaultValues={restored<PersonalInfo>({ firstName: '', lastName: '' }, savedState)}
       onSubmit={() => {}}
       render={({ form }) => (
         <>
@@ -57,7 +71,7 @@ function PersonalInfoForm({ ref }: { ref?: Ref<FormRef<PersonalInfo>> }) {
           <FormControl label="Last Name" id="lastName" control={form.control}
             input={({ field, id }) => <TextInput id={id} defaultValue={asText(field.value)} onChangeText={field.onChange} onBlur={field.onBlur} />} />
           <FormControl label="Date of Birth" id="dob" control={form.control}
-            input={({ field, id }) => <DateInput id={id} onSelectedDateChange={field.onChange} onBlur={field.onBlur} />} />
+            input={({ field, id }) => <DateInput id={id} defaultValue={asDate(field.value)} onSelectedDateChange={field.onChange} onBlur={field.onBlur} />} />
           <FormControl label="Sex (at birth)" id="sex" control={form.control}
             description="Select what gender you were assigned at birth. This will be used in our biological age models."
             input={({ field, id }) => <Select id={id} options={sexOptions} defaultValue={asSelection(field.value)} onSelect={(value) => field.onChange(single(value))} />} />
@@ -70,17 +84,17 @@ function PersonalInfoForm({ ref }: { ref?: Ref<FormRef<PersonalInfo>> }) {
   );
 }
 
-function HealthInfoForm({ ref }: { ref?: Ref<FormRef<HealthInfo>> }) {
+function HealthInfoForm({ ref, savedState }: StepFormProps<HealthInfo>) {
   const { createToast } = useToast();
   return (
     <Form<HealthInfo>
       id="patient-health-info-form"
       ref={ref}
       schema={healthInfoSchema}
-      defaultValues={{
+      defaultValues={restored<HealthInfo>({
         weight: '', weight_units: 'kg', height: '', height_units: 'cm',
         has_missing_organs: [], has_allergies: [], has_electrical_implants: false,
-      }}
+      }, savedState)}
       onSubmit={() => {}}
       render={({ form }) => (
         <>
@@ -124,13 +138,13 @@ function HealthInfoForm({ ref }: { ref?: Ref<FormRef<HealthInfo>> }) {
   );
 }
 
-function AccountInfoFormPanel({ ref }: { ref?: Ref<FormRef<AccountInfo>> }) {
+function AccountInfoFormPanel({ ref, savedState }: StepFormProps<AccountInfo>) {
   return (
     <Form<AccountInfo>
       id="patient-account-info-form"
       ref={ref}
       schema={accountInfoForm}
-      defaultValues={{ email: '' }}
+      defaultValues={restored<AccountInfo>({ email: '' }, savedState)}
       onSubmit={() => {}}
       render={({ form }) => (
         <>
@@ -148,25 +162,25 @@ function AccountInfoFormPanel({ ref }: { ref?: Ref<FormRef<AccountInfo>> }) {
   );
 }
 
-type PanelRef = Ref<FormRef<any>>; // eslint-disable-line @typescript-eslint/no-explicit-any
+type PanelProps = { ref?: Ref<FormRef<any>>; savedState?: StepState }; // eslint-disable-line @typescript-eslint/no-explicit-any
 
 export const addPatientSteps: CardStepDefinition[] = [
   {
     title: 'Personal Information',
     subTitle: 'Let us know a bit about you!',
     activeStepContent: 'Let us know a bit about you!',
-    activeStepPanelContent: ({ ref }: { ref?: PanelRef }) => <PersonalInfoForm ref={ref} />,
+    activeStepPanelContent: ({ ref, savedState }: PanelProps) => <PersonalInfoForm ref={ref} savedState={savedState} />,
   },
   {
     title: 'Health Information',
     subTitle: 'Understanding your basic medical history.',
     activeStepContent: 'Please provide some basics about your health',
-    activeStepPanelContent: ({ ref }: { ref?: PanelRef }) => <HealthInfoForm ref={ref} />,
+    activeStepPanelContent: ({ ref, savedState }: PanelProps) => <HealthInfoForm ref={ref} savedState={savedState} />,
   },
   {
     title: 'Account Information',
     subTitle: 'To provide updates and access to your data.',
     activeStepContent: 'Let us check if this user already has a quorvane account',
-    activeStepPanelContent: ({ ref }: { ref?: PanelRef }) => <AccountInfoFormPanel ref={ref} />,
+    activeStepPanelContent: ({ ref, savedState }: PanelProps) => <AccountInfoFormPanel ref={ref} savedState={savedState} />,
   },
 ];

@@ -64,6 +64,8 @@ export interface ScanUploadLoopInput<Auth = unknown> {
   dispatch: ScanSessionDispatch;
   trpc: ScanSessionApiContext<Auth>;
   auth: Auth;
+  /** Tells the user once about a scan the server refused for good. */
+  createToast?: CreateToast;
 }
 
 export interface TagUploadLoopInput<Auth = unknown> {

@@ -86,3 +86,7 @@ export const selectOpenSessionQueue = createSelector(
 export const useUnuploadedScanRefs = () => useAppSelector((state) => selectOpenSessionQueue(state).refs);
 export const useUnuploadedScanMatrices = () => useAppSelector((state) => selectOpenSessionQueue(state).matrices);
 export const useNumUnuploadedScans = () => useAppSelector((state) => selectOpenSessionQueue(state).refs.length);
+
+/** Scans and tags the server refused for good, set aside with their reasons. */
+export const useRefusedScanRefs = () => useAppSelector((state) => selectScanSession(state).refused_scan_refs);
+export const useRefusedTags = () => useAppSelector((state) => selectScanSession(state).refused_tags);

@@ -34,6 +34,18 @@ export interface ScanSessionManagerScanRef {
   taken_for?: ScanOwnerIds;
 }
 
+/** Why the server refused an upload for good, and when. */
+export interface UploadRefusal {
+  reason: string;
+  refused_at: number;
+}
+
+/** A scan the server refused for good: set aside, kept with its matrix, never sent again. */
+export type RefusedScanRef = ScanSessionManagerScanRef & { refusal: UploadRefusal };
+
+/** A tag the server refused for good: set aside and kept, never sent again. */
+export type RefusedScanTag = UnuploadedScanTag & { refusal: UploadRefusal };
+
 export interface RunningState {
   running: boolean;
   timestamp: number;
@@ -63,6 +75,10 @@ export interface ScanSessionManagerState {
   unuploaded_scan_refs: ScanSessionManagerScanRef[];
   unuploaded_scan_matrices: SerializedDataMatrix[];
   unuploaded_tags: UnuploadedScanTag[];
+  /** Scans and tags the server refused for good: out of the queues so they hold up nothing, but kept. */
+  refused_scan_refs: RefusedScanRef[];
+  refused_scan_matrices: SerializedDataMatrix[];
+  refused_tags: RefusedScanTag[];
   selected_scan: number | null;
   latest_scan_progress_report?: MeasurementProgressReport;
   assessment_details?: Assessment;
@@ -91,6 +107,9 @@ export function createInitialScanSessionManagerState(now: number = Date.now()): 
     unuploaded_scan_refs: [],
     unuploaded_scan_matrices: [],
     unuploaded_tags: [],
+    refused_scan_refs: [],
+    refused_scan_matrices: [],
+    refused_tags: [],
     selected_scan: null,
   };
 }
@@ -111,6 +130,11 @@ interface SaveCompletedScanPayload {
   scan_id: string;
   scan_finish_time: number;
   taken_for?: ScanOwnerIds;
+}
+
+interface RefusalPayload {
+  reason: string;
+  refused_at: number;
 }
 
 interface AddTagToScanPayload {
@@ -246,12 +270,36 @@ const scanSessionManagerSlice = createSlice({
       // A scan of an earlier session is on the server under that session; it
       // shows when that session is opened, not in the one open now.
       if (taken_for?.session_id !== undefined && taken_for.session_id !== state.session_id) return;
+      // Already listed (the session was read back from the server while this
+      // scan's first answer was lost and it was sent again): listed once.
+      if (state.uploaded_scan_refs.some((listed) => listed.scan_id === scan_id)) return;
       state.uploaded_scan_refs.push({
         ...uploadedRef,
         uploaded: true,
         scan_index: state.uploaded_scan_refs.length,
       });
       state.uploaded_scan_matrices.push(matrix);
+    },
+
+    /** Takes a queued scan the server refused for good out of the queue and keeps it aside. */
+    setScanRefused: {
+      reducer(state, action: PayloadAction<RefusalPayload & { scan_id: string }>) {
+        const { scan_id, reason, refused_at } = action.payload;
+        if (!isText(scan_id)) throw new Error('Invalid scan UUID');
+        if (!isText(reason)) throw new Error('Invalid refusal reason');
+        if (state.unuploaded_scan_refs.length !== state.unuploaded_scan_matrices.length) {
+          throw new Error('Unuploaded scan references and matrices out of sync');
+        }
+        const queuedAt = state.unuploaded_scan_refs.findIndex((ref) => ref.scan_id === scan_id);
+        if (queuedAt < 0) throw new Error(`Scan with UUID ${scan_id} not found in unuploaded scans list`);
+        const [ref] = state.unuploaded_scan_refs.splice(queuedAt, 1);
+        const [matrix] = state.unuploaded_scan_matrices.splice(queuedAt, 1);
+        state.refused_scan_refs.push({ ...ref, refusal: { reason, refused_at } });
+        state.refused_scan_matrices.push(matrix);
+      },
+      prepare(request: { scan_id: string; reason: string }) {
+        return { payload: { scan_id: request?.scan_id, reason: request?.reason, refused_at: Date.now() } };
+      },
     },
 
     setScans(
@@ -329,6 +377,22 @@ const scanSessionManagerSlice = createSlice({
       const queuedAt = state.unuploaded_tags.findIndex((tag) => tag.scan_tag_ref_id === scan_tag_ref_id);
       if (queuedAt < 0) throw new Error(`Tag with UUID ${scan_tag_ref_id} not found in unuploaded tags list`);
       state.unuploaded_tags.splice(queuedAt, 1);
+    },
+
+    /** Takes a queued tag the server refused for good out of the queue and keeps it aside. */
+    setTagRefused: {
+      reducer(state, action: PayloadAction<RefusalPayload & { scan_tag_ref_id: string }>) {
+        const { scan_tag_ref_id, reason, refused_at } = action.payload;
+        if (!isText(scan_tag_ref_id)) throw new Error('Invalid scan tag ref ID');
+        if (!isText(reason)) throw new Error('Invalid refusal reason');
+        const queuedAt = state.unuploaded_tags.findIndex((tag) => tag.scan_tag_ref_id === scan_tag_ref_id);
+        if (queuedAt < 0) throw new Error(`Tag with UUID ${scan_tag_ref_id} not found in unuploaded tags list`);
+        const [tag] = state.unuploaded_tags.splice(queuedAt, 1);
+        state.refused_tags.push({ ...tag, refusal: { reason, refused_at } });
+      },
+      prepare(request: { scan_tag_ref_id: string; reason: string }) {
+        return { payload: { scan_tag_ref_id: request?.scan_tag_ref_id, reason: request?.reason, refused_at: Date.now() } };
+      },
     },
 
     setSessionPrepared(state, action: PayloadAction<string>) {

@@ -1,11 +1,16 @@
 import { scanSessionActions } from './scanSessionManagerSlice';
 import { failureMessage, reportError } from './reportError';
 import type { ScanUploadLoopInput } from './loopTypes';
+import { UPLOAD_CALL_TIME_LIMIT_MS, refusalReason, withTimeLimit } from './uploadFailures';
+
+export const scanRefusedMessage = (reason: string) => `The server refused a scan; it was set aside: ${reason}`;
 
 /**
  * One tick of the scan upload loop: sends the oldest queued scan. The scan id
  * was made by the client when the scan completed and goes with every attempt,
  * so the server recognises a repeat and answers that it "already exists".
+ * A scan the server refuses for good is set aside, so it holds up no other
+ * scan; a call without an answer counts as failed after a time limit.
  */
 export async function scanSessionScanUploadManager<Auth>(input: ScanUploadLoopInput<Auth>): Promise<void> {
   const position = input.unuploaded_scan_refs.findIndex((ref) => ref.uploaded !== true);
@@ -28,13 +33,23 @@ export async function scanSessionScanUploadManager<Auth>(input: ScanUploadLoopIn
   trpc.setAuth(input.auth);
 
   try {
-    await trpc.getClient().scans.upload.mutate({ data: matrix, patient_id, scan_id: ref.scan_id, session_id, clinic_id });
+    await withTimeLimit(
+      trpc.getClient().scans.upload.mutate({ data: matrix, patient_id, scan_id: ref.scan_id, session_id, clinic_id }),
+      UPLOAD_CALL_TIME_LIMIT_MS,
+      `The upload of scan ${ref.scan_id}`,
+    );
     input.dispatch(scanSessionActions.setScanUploaded(ref.scan_id));
   } catch (failure) {
     reportError(failure);
     console.error(`Failed to upload scan ${ref.scan_id}`, failure);
     if (failureMessage(failure)?.toLowerCase().includes('already exists')) {
       input.dispatch(scanSessionActions.setScanUploaded(ref.scan_id));
+      return;
+    }
+    const reason = refusalReason(failure);
+    if (reason !== undefined) {
+      input.dispatch(scanSessionActions.setScanRefused({ scan_id: ref.scan_id, reason }));
+      input.createToast?.({ message: scanRefusedMessage(reason), variant: 'failure' });
       return;
     }
     throw new Error(`Failed to upload scan with id ${ref.scan_id}`);

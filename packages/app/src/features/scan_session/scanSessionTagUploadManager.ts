@@ -1,8 +1,14 @@
 import { scanSessionActions } from './scanSessionManagerSlice';
 import { reportError } from './reportError';
 import type { TagUploadLoopInput } from './loopTypes';
+import { UPLOAD_CALL_TIME_LIMIT_MS, refusalReason, withTimeLimit } from './uploadFailures';
 
-/** One tick of the tag upload loop: sends the oldest queued tag. */
+export const tagRefusedMessage = (reason: string) => `The server refused a tag; it was set aside: ${reason}`;
+
+/**
+ * One tick of the tag upload loop: sends the oldest queued tag. A tag the
+ * server refuses for good is set aside, so it holds up no other tag.
+ */
 export async function scanSessionTagUploadManager<Auth>(input: TagUploadLoopInput<Auth>): Promise<void> {
   if (input.unuploaded_tags.length === 0) return;
   const tag = input.unuploaded_tags[0];
@@ -17,17 +23,20 @@ export async function scanSessionTagUploadManager<Auth>(input: TagUploadLoopInpu
   trpc.setAuth(input.auth);
 
   try {
-    await trpc.getClient().scan_tags.tag_scan.mutate({
-      scan_id,
-      session_id,
-      assessment_id,
-      tag_name,
-      scan_tag_ref_id,
-      tag_time,
-    });
+    await withTimeLimit(
+      trpc.getClient().scan_tags.tag_scan.mutate({ scan_id, session_id, assessment_id, tag_name, scan_tag_ref_id, tag_time }),
+      UPLOAD_CALL_TIME_LIMIT_MS,
+      `The upload of tag ${scan_tag_ref_id}`,
+    );
   } catch (failure) {
     console.error(`Failed to upload tag ${scan_tag_ref_id}`, failure);
     reportError(failure);
+    const reason = refusalReason(failure);
+    if (reason !== undefined) {
+      input.dispatch(scanSessionActions.setTagRefused({ scan_tag_ref_id, reason }));
+      input.createToast({ message: tagRefusedMessage(reason), variant: 'failure' });
+      return;
+    }
     input.createToast({ message: 'Failed to upload tag', variant: 'failure' });
     return;
   }

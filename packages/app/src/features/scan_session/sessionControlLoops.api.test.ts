@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { IDS, SUBJECTS, WORLD, startTestApi, type TestApi } from '@quorvane/api-service';
 import { Quorvane_tRPC_Client, authScopes, type TRPCAuthSession } from '@quorvane/trpc-client';
-import { FakeNativeBridge } from '../../native/fakeBridge';
+import { FakeNativeBridge } from '../../test/fakeNativeBridge';
 import { makeStore } from '../../store/makeStore';
 import { SCAN_SESSION_MANAGER_SLICE_NAME, scanSessionActions as A } from './scanSessionManagerSlice';
 import { startSessionControlLoops, stopSessionControlLoops } from './sessionControlLoops';
@@ -76,6 +76,19 @@ describe('session loops against the local API server', () => {
       expect(slice().unuploaded_tags).toEqual([]);
       expect(toasts).toEqual([]);
       expect(bridge.invocations).toHaveLength(1);
+
+      // A tag the server refuses for good (not the session's assessment) is set aside with the server's reason.
+      const global = WORLD.assessments!.find((a) => a.assessment_id === IDS.globalAssessment)!;
+      store.dispatch(A.setAssessmentDetails({ ...global, tags: [{ name: 'Resting' }] } as never));
+      store.dispatch(A.addTagToScan({ scan_id, tag: 'Resting' }));
+      await vi.waitFor(() => expect(slice().refused_tags).toHaveLength(1), { timeout: 10_000 });
+      expect(slice().refused_tags[0].refusal.reason).toBe(
+        `Assessment ${IDS.globalAssessment} is not the assessment of session ${IDS.session}`,
+      );
+      expect(slice().unuploaded_tags).toEqual([]);
+      expect(toasts).toEqual([
+        `The server refused a tag; it was set aside: Assessment ${IDS.globalAssessment} is not the assessment of session ${IDS.session}`,
+      ]);
 
       const stored = (await client.client.scans.query.query({ type: 'exact', scan_id })) as { session_id?: string; data: unknown }[];
       expect(stored).toHaveLength(1);

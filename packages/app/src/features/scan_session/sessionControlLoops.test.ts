@@ -255,6 +255,86 @@ describe('scan upload loop', () => {
   });
 });
 
+/** An answer of the API server: a tRPC error carries its code under `data`. */
+const serverAnswer = (message: string, code?: string) => Object.assign(new Error(message), code ? { data: { code } } : {});
+
+describe('scan upload loop, refused and lost answers', () => {
+  function queue(harness: LoopHarness) {
+    harness.store.dispatch(A.saveCompletedScan(makeSerializedMatrix()));
+    return harness.slice().unuploaded_scan_refs.at(-1)!.scan_id;
+  }
+
+  it('sets aside a scan of an earlier session the server refuses for good, tells once, and uploads the open session', async () => {
+    h = createLoopHarness();
+    const earlier = queue(h);
+    h.loadSession(SESSION_B);
+    const open = queue(h);
+    h.upload.mockImplementation(async (input) => {
+      if (input.scan_id === earlier) throw serverAnswer('Patient does not belong to this clinic', 'FORBIDDEN');
+      return {};
+    });
+    h.start(SESSION_B);
+    await vi.advanceTimersByTimeAsync(4 * UPLOAD);
+
+    expect(h.upload.mock.calls.map(([input]) => input.scan_id)).toEqual([earlier, open]);
+    expect(h.slice().uploaded_scan_refs.map((r) => r.scan_id)).toEqual([open]);
+    expect(h.slice().unuploaded_scan_refs).toEqual([]);
+    expect(h.slice().refused_scan_refs).toMatchObject([
+      { scan_id: earlier, taken_for: SESSION_A, refusal: { reason: 'Patient does not belong to this clinic' } },
+    ]);
+    expect(h.slice().refused_scan_matrices).toHaveLength(1);
+    expect(h.toasts).toEqual([
+      { message: 'The server refused a scan; it was set aside: Patient does not belong to this clinic', variant: 'failure' },
+    ]);
+  });
+
+  it.each([
+    ['BAD_REQUEST', 'refused'],
+    ['NOT_FOUND', 'refused'],
+    ['CONFLICT', 'refused'],
+    ['INTERNAL_SERVER_ERROR', 'retried'],
+    ['UNAUTHORIZED', 'retried'],
+    ['TOO_MANY_REQUESTS', 'retried'],
+    [undefined, 'retried'],
+  ])('an answer with the code %s is %s', async (code, outcome) => {
+    h = createLoopHarness();
+    const scan_id = queue(h);
+    h.upload.mockRejectedValueOnce(serverAnswer('No', code));
+    h.start();
+    await vi.advanceTimersByTimeAsync(UPLOAD);
+    expect(h.slice().refused_scan_refs.map((r) => r.scan_id)).toEqual(outcome === 'refused' ? [scan_id] : []);
+    expect(h.slice().unuploaded_scan_refs.map((r) => r.scan_id)).toEqual(outcome === 'refused' ? [] : [scan_id]);
+  });
+
+  it('gives up on an upload that never answers, then sends the scan again', async () => {
+    h = createLoopHarness();
+    const scan_id = queue(h);
+    h.upload.mockImplementationOnce(() => new Promise(() => {}));
+    h.start();
+    await vi.advanceTimersByTimeAsync(UPLOAD + 30_000);
+    expect(h.toasts.map((t) => t.message)).toEqual(['An error occurred in the scan session upload loop']);
+    await vi.advanceTimersByTimeAsync(UPLOAD);
+    expect(h.upload).toHaveBeenCalledTimes(2);
+    expect(h.slice().uploaded_scan_refs.map((r) => r.scan_id)).toEqual([scan_id]);
+  });
+
+  it('lists a re-sent scan once when the session read back from the server already holds it', async () => {
+    h = createLoopHarness();
+    const scan_id = queue(h);
+    // Its first upload reached the server but the answer was lost; the session was read back since.
+    h.store.dispatch(
+      A.setScans({ scan_refs: [{ scan_id, scan_index: 0, scan_finish_time: 1, uploaded: true }], scan_matrices: [makeSerializedMatrix()] }),
+    );
+    h.upload.mockRejectedValueOnce(serverAnswer('Scan already exists', 'CONFLICT'));
+    h.start();
+    await vi.advanceTimersByTimeAsync(UPLOAD);
+    expect(h.slice().uploaded_scan_refs.map((r) => r.scan_id)).toEqual([scan_id]);
+    expect(h.slice().uploaded_scan_matrices).toHaveLength(1);
+    expect(h.slice().unuploaded_scan_refs).toEqual([]);
+    expect(h.toasts).toEqual([]);
+  });
+});
+
 describe('tag upload loop', () => {
   function uploadedScanWithTag(harness: LoopHarness, tag = 'Baseline') {
     const scan = makeSerializedMatrix();
@@ -300,6 +380,34 @@ describe('tag upload loop', () => {
     expect(h.tagScan.mock.calls[0][0].session_id).toBe(SESSION_A.session_id);
     expect(h.slice().unuploaded_tags).toEqual([]);
     expect(h.toasts).toEqual([]);
+  });
+
+  it('sets aside a tag the server refuses for good, tells once, and sends the next one', async () => {
+    h = createLoopHarness();
+    const refused = uploadedScanWithTag(h, 'Baseline');
+    h.store.dispatch(A.addTagToScan({ scan_id: refused.scan_id!, tag: 'After treatment' }));
+    h.tagScan.mockRejectedValueOnce(serverAnswer('Assessment belongs to another clinic', 'FORBIDDEN'));
+    h.start();
+    await vi.advanceTimersByTimeAsync(3 * UPLOAD);
+    expect(h.tagScan.mock.calls.map(([input]) => input.tag_name)).toEqual(['Baseline', 'After treatment']);
+    expect(h.slice().unuploaded_tags).toEqual([]);
+    expect(h.slice().refused_tags).toMatchObject([{ ...refused, refusal: { reason: 'Assessment belongs to another clinic' } }]);
+    expect(h.slice().uploaded_scan_refs[0].tags).toEqual(['After treatment']);
+    expect(h.toasts).toEqual([
+      { message: 'The server refused a tag; it was set aside: Assessment belongs to another clinic', variant: 'failure' },
+    ]);
+  });
+
+  it('gives up on a tag upload that never answers, then sends the tag again', async () => {
+    h = createLoopHarness();
+    uploadedScanWithTag(h);
+    h.tagScan.mockImplementationOnce(() => new Promise(() => {}));
+    h.start();
+    await vi.advanceTimersByTimeAsync(UPLOAD + 30_000);
+    expect(h.toasts.map((t) => t.message)).toEqual(['Failed to upload tag']);
+    await vi.advanceTimersByTimeAsync(UPLOAD);
+    expect(h.tagScan).toHaveBeenCalledTimes(2);
+    expect(h.slice().uploaded_scan_refs[0].tags).toEqual(['Baseline']);
   });
 
   it('has at most one tag upload in flight', async () => {

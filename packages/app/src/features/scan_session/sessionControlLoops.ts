@@ -97,6 +97,7 @@ export function startSessionControlLoops<Auth>(options: SessionControlLoopsOptio
       dispatch: store.dispatch,
       trpc,
       auth,
+      createToast,
     })
       .catch((failure: unknown) => {
         console.error(SCAN_UPLOAD_LOOP_FAILURE_MESSAGE, failure);

@@ -1,4 +1,4 @@
-import { DataMatrix, dataMatrixSchema } from '@quorvane/common';
+import { DataMatrix } from '@quorvane/common';
 import type { ZodIssue } from 'zod';
 import { NativeCommand, invokeNative } from '../../native';
 import { reportError } from './reportError';
@@ -12,7 +12,8 @@ function describeIssues(issues: ZodIssue[]): string {
 async function readScanAnswer() {
   const answer: unknown = await invokeNative(NativeCommand.runKestrinUsbTest);
   const value: unknown = typeof answer === 'string' ? JSON.parse(answer) : answer;
-  const result = dataMatrixSchema.safeParse(value);
+  // Checked once, here: the matrix made of the checked data is not checked again.
+  const result = DataMatrix.safeFromJSON(value);
   if (!result.success) {
     throw new Error(PARSE_FAILURE_PREFIX + PARSE_FAILURE_PREFIX + describeIssues(result.error.issues));
   }
@@ -25,9 +26,8 @@ async function readScanAnswer() {
  * reach the caller unchanged as error messages.
  */
 export async function takeUsbScan(): Promise<DataMatrix> {
-  let serialized;
   try {
-    serialized = await readScanAnswer();
+    return await readScanAnswer();
   } catch (failure) {
     reportError(failure);
     if (failure instanceof Error) throw failure;
@@ -35,5 +35,4 @@ export async function takeUsbScan(): Promise<DataMatrix> {
     console.error('Error while taking Quorvane USB hardware scan', failure);
     throw new Error('Unknown error while taking Quorvane USB hardware scan');
   }
-  return new DataMatrix(serialized);
 }

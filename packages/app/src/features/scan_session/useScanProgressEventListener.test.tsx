@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { Provider } from 'react-redux';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FakeNativeBridge } from '../../native/fakeBridge';
+import { FakeNativeBridge } from '../../test/fakeNativeBridge';
 import { makeStore } from '../../store/makeStore';
 import type { MeasurementProgressReport } from './measurementProgressReportSchema';
 import { SCAN_SESSION_MANAGER_SLICE_NAME } from './scanSessionManagerSlice';

@@ -4,7 +4,7 @@ import { Provider } from 'react-redux';
 import { TRPC_Context, type Quorvane_tRPC_Context } from '@quorvane/trpc-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ToastsContext } from '../../contexts/toasts';
-import { FakeNativeBridge } from '../../native/fakeBridge';
+import { FakeNativeBridge } from '../../test/fakeNativeBridge';
 import { makeStore } from '../../store/makeStore';
 import { scanSessionActions as A } from './scanSessionManagerSlice';
 import { SESSION_A, makeSerializedMatrix } from './testing/fixtures';

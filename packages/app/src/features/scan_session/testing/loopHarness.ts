@@ -1,6 +1,6 @@
 import { vi } from 'vitest';
 import type { SerializedDataMatrix } from '@quorvane/common';
-import { FakeNativeBridge } from '../../../native/fakeBridge';
+import { FakeNativeBridge } from '../../../test/fakeNativeBridge';
 import { makeStore } from '../../../store/makeStore';
 import { SCAN_SESSION_MANAGER_SLICE_NAME, scanSessionActions as A } from '../scanSessionManagerSlice';
 import { startSessionControlLoops, stopSessionControlLoops } from '../sessionControlLoops';

@@ -1,0 +1,244 @@
+import type { Biometric, UploadedScan } from '@quorvane/common';
+import type { LegacyUserData } from '@quorvane/trpc-client';
+import type { LoadAllFilePathsToUploadResult } from './gatherLegacyFiles';
+import type { LegacyFileAccess } from './legacyFiles';
+import { parseLegacyScanData, parsePatientData, parsePractitionerData, type ClinicInfo } from './legacyReaders';
+import {
+  describeFailure,
+  LegacyUploadError,
+  MAX_NUMBER_OF_ZEROS_TO_BE_CONSIDERED_VALID,
+  type LegacyUploadErrorRecord,
+} from './legacyUploadErrors';
+
+export interface PatientFromLegacyData {
+  patient: LegacyUserData;
+  biometrics: Biometric[];
+  practitioner_id: string;
+}
+
+export interface LegacyFileConversionResult {
+  clinicians: Map<string, LegacyUserData>;
+  clinics: Map<string, ClinicInfo>;
+  patients: Map<string, PatientFromLegacyData>;
+  scans: Map<string, UploadedScan>;
+  errors: LegacyUploadErrorRecord[];
+  /** Number of zero samples in one scan to the number of scans with that many. */
+  numZeroValueSamples: Map<number, number>;
+  /** Sample index within a pair to the number of zero samples at that index. */
+  numZeroValuesBySampleSequenceNumber: Map<number, number>;
+  uniquePatientsWithoutZeroValues: Set<string>;
+}
+
+/** The oldest birth year taken for a living patient (over 130 years before now is a typing error). */
+const EARLIEST_BIRTH_YEAR = 1885;
+
+function increment(map: Map<number, number>, key: number): void {
+  map.set(key, (map.get(key) ?? 0) + 1);
+}
+
+/** A failed test is left to the read, whose failure is then recorded against the file. */
+async function fileExists(files: LegacyFileAccess, path: string): Promise<boolean> {
+  try {
+    return await files.exists(path);
+  } catch {
+    return true;
+  }
+}
+
+async function readJson(files: LegacyFileAccess, path: string): Promise<unknown> {
+  return JSON.parse(await files.readTextFile(path)) as unknown;
+}
+
+/** The record an import error carries, or undefined for a plain failure. */
+function importErrorOf(failure: unknown): LegacyUploadErrorRecord | undefined {
+  return failure instanceof LegacyUploadError ? failure.toRecord() : undefined;
+}
+
+async function convertPractitioner(id: string, path: string, files: LegacyFileAccess, result: LegacyFileConversionResult) {
+  if (!(await fileExists(files, path))) {
+    result.errors.push({ id, type: 'JSON_FILE_MISSING', details: `Practitioner ID ${id} has no associated file at path ${path}` });
+    return;
+  }
+  try {
+    const parsed = parsePractitionerData(await readJson(files, path));
+    if (parsed.legacy_user.uid !== id) throw new Error(`Practitioner ID ${id} does not match the UID in the JSON file`);
+    result.clinicians.set(id, parsed.legacy_user);
+    result.clinics.set(id, parsed.clinic_info);
+  } catch (failure) {
+    result.errors.push({
+      id,
+      type: 'JSON_PARSE_ERROR',
+      details: `Failed to parse JSON file for practitioner ID ${id} at path ${path}: ${describeFailure(failure)}`,
+    });
+  }
+}
+
+function checkDateOfBirth(id: string, biometrics: Biometric[]): void {
+  const dob = biometrics.find((biometric) => biometric.biometric_type === 'dob');
+  if (!dob) return;
+  const text = (dob.biometric_value as { dob_iso_string: string }).dob_iso_string;
+  // The date of birth is a calendar date written at midnight UTC; read in
+  // local time it would fall on the previous day, and year, west of Greenwich.
+  const year = new Date(text).getUTCFullYear();
+  if (year < EARLIEST_BIRTH_YEAR) {
+    throw new LegacyUploadError(
+      'PATIENT_UNREALISTICALLY_OLD',
+      `Patient ID ${id} has an invalid date of birth -- over 130+ years old: ${text}`,
+    );
+  }
+  if (year > new Date().getUTCFullYear()) {
+    throw new LegacyUploadError('PATIENT_DOB_IN_FUTURE', `Patient ID ${id} has an invalid date of birth -- in the future`);
+  }
+}
+
+async function convertPatient(id: string, path: string, files: LegacyFileAccess, result: LegacyFileConversionResult) {
+  if (!(await fileExists(files, path))) {
+    result.errors.push({
+      id,
+      type: 'JSON_FILE_MISSING',
+      details: `Failed to find JSON data for patient ID ${id}: Error: Patient ID ${id} has no associated file at path ${path}`,
+    });
+    return;
+  }
+  try {
+    let parsed;
+    try {
+      parsed = parsePatientData(await readJson(files, path));
+      if (parsed.patient.uid !== id) throw new Error(`Patient ID ${id} does not match the UID in the JSON file`);
+    } catch (failure) {
+      if (failure instanceof LegacyUploadError) throw failure;
+      throw new LegacyUploadError(
+        'JSON_PARSE_ERROR',
+        `Failed to parse JSON file for patient ID ${id} at path ${path}: ${describeFailure(failure)}`,
+      );
+    }
+    if (parsed.practitioner_id === undefined) {
+      throw new LegacyUploadError('PATIENT_HAS_NO_PRACTITIONER_ID', `Patient ID ${id} has no associated practitioner ID`);
+    }
+    checkDateOfBirth(id, parsed.biometrics);
+    result.patients.set(id, { patient: parsed.patient, biometrics: parsed.biometrics, practitioner_id: parsed.practitioner_id });
+  } catch (failure) {
+    result.errors.push({ id, ...(importErrorOf(failure) ?? { type: 'UNKNOWN_ERROR', details: describeFailure(failure) }) });
+  }
+}
+
+async function readScan(
+  id: string,
+  path: string,
+  files: LegacyFileAccess,
+  gathered: LoadAllFilePathsToUploadResult,
+  result: LegacyFileConversionResult,
+): Promise<UploadedScan> {
+  try {
+    const scan = parseLegacyScanData(await readJson(files, path));
+    if (scan.scan_id !== id) throw new Error(`Scan ID ${id} does not match the UID in the JSON file`);
+    const patient = result.patients.get(scan.patient_id);
+    if (!patient) {
+      if (gathered.patients.has(scan.patient_id)) {
+        throw new LegacyUploadError('SCAN_HAS_INVALID_PATIENT', `Scan with ID ${id} has an invalid patient ID ${scan.patient_id}`);
+      }
+      throw new LegacyUploadError(
+        'PATIENT_ID_NOT_FOUND_FOR_SCAN',
+        `Failed to find patient with ID ${scan.patient_id} for scan with ID ${id}`,
+      );
+    }
+    const measurement_time = Math.min(scan.createdAt, scan.updatedAt);
+    const uploaded_at = Date.now();
+    if (measurement_time > uploaded_at) {
+      throw new LegacyUploadError('SCAN_MEASUREMENT_TIME_IN_FUTURE', `Scan with ID ${id} has a measurement time in the future`);
+    }
+    return {
+      scan_id: id,
+      data: scan.matrix,
+      patient_id: scan.patient_id,
+      user_id: patient.practitioner_id,
+      clinic_id: patient.practitioner_id,
+      uploaded_at,
+      measurement_time,
+      legacy: true,
+    };
+  } catch (failure) {
+    if (failure instanceof LegacyUploadError) throw failure;
+    throw new LegacyUploadError(
+      'JSON_PARSE_ERROR',
+      `Failed to parse JSON file for scan ID ${id} at path ${path}: ${describeFailure(failure)}`,
+    );
+  }
+}
+
+/** Counts zero samples; a negative sample ends the walk and rejects the scan. */
+function checkSamples(id: string, scan: UploadedScan, result: LegacyFileConversionResult): void {
+  let zeros = 0;
+  scan.data.matrix.forEach((row, front) =>
+    row.forEach((pair, back) =>
+      pair.forEach(({ sample_value }, sample) => {
+        if (sample_value < 0) {
+          throw new LegacyUploadError(
+            'SCAN_MATRIX_NEGATIVE_SAMPLE_VALUE',
+            `Scan ID ${id} has a negative sample value at (${front}, ${back})[${sample}]`,
+          );
+        }
+        if (sample_value === 0) {
+          increment(result.numZeroValuesBySampleSequenceNumber, sample);
+          zeros++;
+        }
+      }),
+    ),
+  );
+  increment(result.numZeroValueSamples, zeros);
+  if (zeros > MAX_NUMBER_OF_ZEROS_TO_BE_CONSIDERED_VALID) {
+    throw new LegacyUploadError('SCAN_MATRIX_UNACCEPTABLE_NUM_ZERO_SAMPLE_VALUES', `Scan ID ${id} has ${zeros} zero sample values`);
+  }
+}
+
+async function convertScan(
+  id: string,
+  path: string,
+  files: LegacyFileAccess,
+  gathered: LoadAllFilePathsToUploadResult,
+  result: LegacyFileConversionResult,
+) {
+  if (!(await fileExists(files, path))) {
+    result.errors.push({
+      id,
+      type: 'JSON_FILE_MISSING',
+      details: `Failed to find scan data for scan ID ${id}: Error: Scan ID ${id} has no associated file at path ${path}`,
+    });
+    return;
+  }
+  try {
+    const scan = await readScan(id, path, files, gathered, result);
+    checkSamples(id, scan, result);
+    result.scans.set(id, scan);
+    result.uniquePatientsWithoutZeroValues.add(scan.patient_id);
+  } catch (failure) {
+    result.errors.push({ id, ...(importErrorOf(failure) ?? { type: 'UNKNOWN_ERROR', details: describeFailure(failure) }) });
+  }
+}
+
+export function emptyConversionResult(): LegacyFileConversionResult {
+  return {
+    clinicians: new Map(),
+    clinics: new Map(),
+    patients: new Map(),
+    scans: new Map(),
+    errors: [],
+    numZeroValueSamples: new Map(),
+    numZeroValuesBySampleSequenceNumber: new Map(),
+    uniquePatientsWithoutZeroValues: new Set(),
+  };
+}
+
+/**
+ * Reads every gathered file into modern records, practitioners first, then
+ * patients, then scans (a scan needs its patient accepted). A problem with one
+ * file becomes an entry of `errors`; the call itself fails only on the
+ * unexpected, such as the disk failing between files.
+ */
+export async function convert(gathered: LoadAllFilePathsToUploadResult, files: LegacyFileAccess): Promise<LegacyFileConversionResult> {
+  const result = emptyConversionResult();
+  for (const [id, path] of gathered.practitioners) await convertPractitioner(id, path, files, result);
+  for (const [id, path] of gathered.patients) await convertPatient(id, path, files, result);
+  for (const [id, path] of gathered.scans) await convertScan(id, path, files, gathered, result);
+  return result;
+}

@@ -1,0 +1,10 @@
+import { joinPath, pathExists, readDirectory, readTextFile } from '../../native/fileSystem';
+import type { LegacyFileAccess } from './legacyFiles';
+
+/** The import's file access in the desktop build, through the shell's plugins. */
+export const nativeLegacyFiles: LegacyFileAccess = {
+  readDir: async (path) => (await readDirectory(path)).map((entry) => ({ name: entry.name, isDirectory: entry.is_directory })),
+  exists: pathExists,
+  readTextFile,
+  join: joinPath,
+};

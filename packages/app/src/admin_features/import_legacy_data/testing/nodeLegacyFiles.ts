@@ -1,0 +1,27 @@
+// The import's file access over Node's file system, for tests and for writing
+// generated exports to disk (the desktop test reads them through the shell).
+import { existsSync } from 'node:fs';
+import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import type { LegacyFileAccess } from '../legacyFiles';
+import type { LegacyExportTree, LegacyKind } from './legacyExportFixtures';
+
+export const nodeLegacyFiles: LegacyFileAccess = {
+  readDir: async (path) =>
+    (await readdir(path, { withFileTypes: true })).map((entry) => ({ name: entry.name, isDirectory: entry.isDirectory() })),
+  exists: async (path) => existsSync(path),
+  readTextFile: (path) => readFile(path, 'utf8'),
+  join: async (...parts) => join(...parts),
+};
+
+export async function writeLegacyExport(root: string, tree: LegacyExportTree): Promise<void> {
+  await mkdir(root, { recursive: true });
+  for (const kind of ['practitioners', 'patients', 'scans'] as LegacyKind[]) {
+    await mkdir(join(root, kind), { recursive: true });
+    for (const [name, content] of Object.entries(tree[kind])) {
+      if (content === null) await mkdir(join(root, kind, name), { recursive: true });
+      else await writeFile(join(root, kind, name), content);
+    }
+  }
+  for (const [name, content] of Object.entries(tree.extra ?? {})) await writeFile(join(root, name), content);
+}

@@ -1,0 +1,239 @@
+import {
+  ownershipSchema,
+  rgb_to_hex,
+  uuid,
+  ZoneEquation,
+  zoneNameSchema,
+  zonesGraphColorPalette,
+  zoneVariableSchema,
+  hexColorSchema,
+  type IZoneEquation,
+  type OwnershipDefinition,
+  type ZoneDefinition,
+  type ZonesGroupDefinition,
+} from '@quorvane/common';
+import { z } from 'zod';
+
+// The zones editor's state and every change to it. The block editor and the
+// zone rows only dispatch these actions; nothing else edits a group.
+
+const zoneIndexSchema = z.number().int().nonnegative();
+
+export const equationDialogActions = ['replace', '+', '-', '*', '/'] as const;
+export type EquationDialogAction = (typeof equationDialogActions)[number];
+
+export const openEquationActionDialogOptsSchema = z
+  .object({
+    type: z.literal('open_dialog'),
+    dialog_action: z.enum(equationDialogActions),
+    zone_index: zoneIndexSchema,
+    variable_id: z.string().uuid(),
+  })
+  .strict();
+
+export type OpenEquationActionDialogOptions = z.infer<typeof openEquationActionDialogOptsSchema>;
+
+export const closeEquationActionDialogSchema = z.object({ type: z.literal('close_dialog') }).strict();
+
+const variableActionSchema = <T extends string>(type: T) =>
+  z.object({ type: z.literal(type), zone_index: zoneIndexSchema, variable_id: z.string().uuid(), new_variable: zoneVariableSchema }).strict();
+
+export const zonesEditorReducerActionSchema = z.discriminatedUnion('type', [
+  z.object({ type: z.literal('set_zones_group_name'), zones_group_name: zoneNameSchema }).strict(),
+  z.object({ type: z.literal('set_zone_name'), zone_name: zoneNameSchema, zone_index: zoneIndexSchema }).strict(),
+  z.object({ type: z.literal('set_zone_color'), zone_color: hexColorSchema, zone_index: zoneIndexSchema }).strict(),
+  z.object({ type: z.literal('add_zone') }).strict(),
+  z.object({ type: z.literal('remove_zone'), zone_index: zoneIndexSchema }).strict(),
+  openEquationActionDialogOptsSchema,
+  closeEquationActionDialogSchema,
+  variableActionSchema('+_variable'),
+  variableActionSchema('-_variable'),
+  variableActionSchema('*_variable'),
+  variableActionSchema('/_variable'),
+  variableActionSchema('replace_variable'),
+  z.object({ type: z.literal('remove_variable'), zone_index: zoneIndexSchema, variable_id: z.string().uuid() }).strict(),
+]);
+
+export type ZonesEditorReducerAction = z.infer<typeof zonesEditorReducerActionSchema>;
+
+export interface ZonesEditorState {
+  open_action_dialog?: Omit<OpenEquationActionDialogOptions, 'type'>;
+  disabled: boolean;
+}
+
+export interface ZonesEditorContextStateType {
+  zones_state: ZonesGroupDefinition;
+  editor_state: ZonesEditorState;
+}
+
+export interface InitZonesEditorOptions {
+  ownership: OwnershipDefinition | undefined;
+  existing_zones_group_data?: ZonesGroupDefinition;
+  disabled?: boolean;
+}
+
+export function initZonesEditorReducer({ ownership, existing_zones_group_data: existing, disabled = false }: InitZonesEditorOptions): ZonesEditorContextStateType {
+  if (!ownershipSchema.safeParse(ownership).success) {
+    throw new Error("'ownership' is a required property to initialize the zones editor");
+  }
+  const now = Date.now();
+  return {
+    zones_state: {
+      ownership: ownership!,
+      zones_group_id: existing?.zones_group_id ?? uuid(),
+      zones_group_name: existing?.zones_group_name ?? '',
+      zone_definitions: existing?.zone_definitions ?? [],
+      created_at: existing?.created_at ?? now,
+      updated_at: existing?.updated_at ?? now,
+    },
+    editor_state: { disabled },
+  };
+}
+
+const MAX_ZONE_ID_DRAWS = 10;
+const TEMPLATE_PAIR_ZONES = 7;
+const TEMPLATE_SCALAR_VALUE = 10;
+
+export function createTemplateZoneDefinition(existing: readonly ZoneDefinition[], newId: () => string = uuid): ZoneDefinition {
+  const position = existing.length;
+  const taken = new Set(existing.map((zone) => zone.zone_id));
+  let zone_id: string | undefined;
+  for (let draw = 0; draw < MAX_ZONE_ID_DRAWS && zone_id === undefined; draw++) {
+    const candidate = newId();
+    if (!taken.has(candidate)) zone_id = candidate;
+  }
+  if (zone_id === undefined) throw new Error('Failed to generate a unique UUID for zone definition');
+  if (position < TEMPLATE_PAIR_ZONES) {
+    return {
+      zone_name: `F${position + 1}/B${position + 1}`,
+      color: rgb_to_hex(zonesGraphColorPalette[position]),
+      zone_equation: { type: 'pair_mean', id: uuid(), front_index: position, back_index: position },
+      zone_id,
+      hardcoded: false,
+    };
+  }
+  return {
+    zone_name: `My Zone ${position + 1}`,
+    color: '#000000',
+    zone_equation: { type: 'scalar', id: uuid(), value: TEMPLATE_SCALAR_VALUE },
+    zone_id,
+    hardcoded: false,
+  };
+}
+
+type VariableAction = Extract<ZonesEditorReducerAction, { type: `${string}_variable` }>;
+
+function mutateEquation(equation: IZoneEquation, action: VariableAction): IZoneEquation {
+  // ZoneEquation edits its tree in place: work on a copy, so the state a
+  // render has already seen never changes under it.
+  const tree = new ZoneEquation(structuredClone(equation));
+  try {
+    switch (action.type) {
+      case 'replace_variable':
+        tree.replaceWithVariable(action.variable_id, action.new_variable);
+        break;
+      case '+_variable':
+        tree.addTo(action.variable_id, action.new_variable);
+        break;
+      case '-_variable':
+        tree.subtractFrom(action.variable_id, action.new_variable);
+        break;
+      case '*_variable':
+        tree.multiplyBy(action.variable_id, action.new_variable);
+        break;
+      case '/_variable':
+        try {
+          tree.divideBy(action.variable_id, action.new_variable);
+        } catch (error) {
+          console.error('Error dividing variable; did you try to divide by zero?', error);
+          throw new Error('Divide by zero error');
+        }
+        break;
+      case 'remove_variable':
+        tree.delete(action.variable_id);
+        break;
+    }
+  } catch (error) {
+    if (error instanceof Error && error.message === 'Divide by zero error') throw error;
+    console.error(error);
+    throw new Error('Failed to mutate zone equation');
+  }
+  return tree.serialized;
+}
+
+function dynamicZones(zones: readonly ZoneDefinition[]): ZoneDefinition[] {
+  return zones.filter((zone) => zone.hardcoded !== true);
+}
+
+function applyToZones(zones: ZoneDefinition[], action: ZonesEditorReducerAction): ZoneDefinition[] {
+  const badNameIndex = (index: number) => new Error(`Bad zone index to update name for: ${index}`);
+  switch (action.type) {
+    case 'set_zone_name':
+      if (action.zone_index >= zones.length) throw badNameIndex(action.zone_index);
+      return zones.map((zone, index) => (index === action.zone_index ? { ...zone, zone_name: action.zone_name } : zone));
+    case 'set_zone_color':
+      if (action.zone_index >= zones.length) throw badNameIndex(action.zone_index);
+      return zones.map((zone, index) => (index === action.zone_index ? { ...zone, color: action.zone_color } : zone));
+    case 'add_zone':
+      return [...zones, createTemplateZoneDefinition(zones)];
+    case 'remove_zone':
+      return zones.filter((_, index) => index !== action.zone_index);
+    case 'replace_variable':
+    case '+_variable':
+    case '-_variable':
+    case '*_variable':
+    case '/_variable':
+    case 'remove_variable': {
+      if (action.zone_index >= zones.length) throw new Error(`Bad zone index to insert variable into: ${action.zone_index}`);
+      return zones.map((zone, index) =>
+        index === action.zone_index ? ({ ...zone, zone_equation: mutateEquation(zone.zone_equation as IZoneEquation, action) } as ZoneDefinition) : zone,
+      );
+    }
+    default:
+      return zones;
+  }
+}
+
+function nextDialog(state: ZonesEditorState, action: ZonesEditorReducerAction): ZonesEditorState['open_action_dialog'] {
+  if (action.type === 'open_dialog') {
+    const { type: _type, ...pending } = action;
+    return pending;
+  }
+  if (action.type === 'close_dialog' || action.type.endsWith('_variable')) return undefined;
+  return state.open_action_dialog;
+}
+
+export function zonesEditorReducer(state: ZonesEditorContextStateType, action: unknown): ZonesEditorContextStateType {
+  const parsed = zonesEditorReducerActionSchema.safeParse(action);
+  if (!parsed.success) {
+    console.error('Refused zones editor action', action, parsed.error.issues);
+    // A refused variable action still ends its dialog, as a failed one does.
+    const type = (action as { type?: unknown } | null)?.type;
+    if (typeof type === 'string' && type.endsWith('_variable') && state.editor_state.open_action_dialog) {
+      return { ...state, editor_state: { disabled: state.editor_state.disabled } };
+    }
+    return state;
+  }
+  const valid = parsed.data;
+  const group = state.zones_state;
+  let zones = dynamicZones(group.zone_definitions);
+  let name = group.zones_group_name;
+  try {
+    if (valid.type === 'set_zones_group_name') name = valid.zones_group_name;
+    else zones = applyToZones(zones, valid);
+  } catch (error) {
+    console.error('Failed to apply mutation to zones editor state', error);
+  }
+  const open_action_dialog = nextDialog(state.editor_state, valid);
+  return {
+    zones_state: {
+      ownership: group.ownership,
+      zones_group_id: group.zones_group_id,
+      zones_group_name: name,
+      zone_definitions: zones,
+      created_at: group.created_at,
+      updated_at: Date.now(),
+    },
+    editor_state: { ...(open_action_dialog && { open_action_dialog }), disabled: state.editor_state.disabled },
+  };
+}

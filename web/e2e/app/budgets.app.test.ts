@@ -1,0 +1,163 @@
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { promisify } from 'node:util';
+import { brotliCompress, constants } from 'node:zlib';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { listPageRoutes } from '../../pagesPlugin.ts';
+import { CLINICS, patientId } from './fixtures.ts';
+import { APP, launchAppBrowser, signInFromLanding, type AppBrowser } from './harness.ts';
+
+// What the packaged program carries and what a page costs to open. Sizes are
+// Brotli at quality 11, file by file, as the desktop build's asset table
+// packs them (source maps included). Budgets in decimal units.
+const LANDING_SCRIPTS_BUDGET = 250_000;
+const EXPORT_BUDGET = 3_000_000;
+const LONG_TASK_BUDGET_MS = 50;
+
+const compress = promisify(brotliCompress);
+const brotliSize = async (bytes: Buffer) =>
+  (await compress(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length } })).length;
+const kB = (bytes: number) => `${(bytes / 1000).toFixed(1)} kB`;
+
+function filesUnder(dir: string): string[] {
+  return readdirSync(dir).flatMap((name) => {
+    const path = join(dir, name);
+    return statSync(path).isDirectory() ? filesUnder(path) : [path];
+  });
+}
+
+let browser: AppBrowser;
+beforeAll(async () => {
+  browser = await launchAppBrowser();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+/** A page whose HTTP cache is off, so each load fetches and compiles every script afresh. */
+async function coldPage(): Promise<Page> {
+  const page = await browser.context.newPage();
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.clearBrowserCache');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await page.addInitScript(() => {
+    const tasks: number[] = [];
+    (window as unknown as { longTasks: number[] }).longTasks = tasks;
+    new PerformanceObserver((list) => list.getEntries().forEach((task) => tasks.push(task.duration))).observe({ type: 'longtask', buffered: true });
+  });
+  return page;
+}
+
+describe('budgets of the production export', () => {
+  it(`the landing page's scripts weigh at most ${kB(LANDING_SCRIPTS_BUDGET)} Brotli`, async () => {
+    const dir = inject('exportDir');
+    const page = await coldPage();
+    const requested = new Set<string>();
+    page.on('request', (request) => {
+      const url = new URL(request.url());
+      if (url.origin === APP && url.pathname.endsWith('.js')) requested.add(url.pathname);
+    });
+    await page.goto(`${APP}/`);
+    await page.getByRole('button', { name: 'Log in' }).waitFor();
+    await page.waitForLoadState('networkidle');
+    await page.close();
+    // What the page's HTML names is loaded whatever the browser chose to fetch.
+    const html = readFileSync(join(dir, 'index.html'), 'utf8');
+    for (const [, path] of html.matchAll(/(?:src|href)="(\/[^"]+\.js)"/g)) requested.add(path);
+
+    const sizes = await Promise.all([...requested].map(async (path) => [path, await brotliSize(readFileSync(join(dir, path)))] as const));
+    const total = sizes.reduce((sum, [, size]) => sum + size, 0);
+    console.log(
+      [
+        `Landing page scripts: ${kB(total)} Brotli (budget ${kB(LANDING_SCRIPTS_BUDGET)}) in ${sizes.length} files`,
+        ...sizes.sort((a, b) => b[1] - a[1]).map(([path, size]) => `  ${kB(size).padStart(10)}  ${path}`),
+      ].join('\n'),
+    );
+    expect(sizes.length).toBeGreaterThan(0);
+    expect(total).toBeLessThanOrEqual(LANDING_SCRIPTS_BUDGET);
+  });
+
+  it(`the whole packaged export weighs at most ${kB(EXPORT_BUDGET)} Brotli, source maps included`, async () => {
+    const dir = inject('exportDir');
+    const files = filesUnder(dir);
+    const sizes = await Promise.all(files.map(async (file) => ({ file: relative(dir, file), raw: statSync(file).size, packed: await brotliSize(readFileSync(file)) })));
+    const packed = sizes.reduce((sum, { packed: size }) => sum + size, 0);
+    const maps = sizes.filter(({ file }) => file.endsWith('.map')).reduce((sum, { packed: size }) => sum + size, 0);
+    const raw = sizes.reduce((sum, { raw: size }) => sum + size, 0);
+    console.log(
+      [
+        `Packaged export: ${kB(packed)} Brotli (budget ${kB(EXPORT_BUDGET)}), of which source maps ${kB(maps)}; ${kB(raw)} raw in ${files.length} files`,
+        ...sizes
+          .sort((a, b) => b.packed - a.packed)
+          .slice(0, 8)
+          .map(({ file, packed: size }) => `  ${kB(size).padStart(10)}  ${file}`),
+      ].join('\n'),
+    );
+    expect(packed).toBeLessThanOrEqual(EXPORT_BUDGET);
+  });
+
+  it('packages source maps whose mappings are whole, holding the text of our own sources and none of the libraries\'', () => {
+    const dir = inject('exportDir');
+    const maps = filesUnder(dir).filter((file) => file.endsWith('.js.map'));
+    expect(maps.length).toBeGreaterThan(0);
+    let own = 0;
+    for (const file of maps) {
+      const map = JSON.parse(readFileSync(file, 'utf8')) as { sources: string[]; sourcesContent: (string | null)[]; mappings: string };
+      expect(map.mappings.length, file).toBeGreaterThan(0);
+      expect(map.sourcesContent, file).toHaveLength(map.sources.length);
+      map.sources.forEach((source, i) => {
+        if (source.includes('/node_modules/')) expect(map.sourcesContent[i], source).toBeNull();
+        else if (source.includes('/packages/app/src/')) {
+          expect(map.sourcesContent[i], source).toEqual(expect.any(String));
+          own += 1;
+        }
+      });
+    }
+    expect(own).toBeGreaterThan(0);
+  });
+});
+
+// Long tasks depend on the machine and its load, so they are measured and
+// printed beside their budget rather than failing the run.
+describe('cold loads of every page in Chromium', () => {
+  it(`print each page's longest task beside the ${LONG_TASK_BUDGET_MS} ms budget`, async () => {
+    const signIn = await browser.context.newPage();
+    await signInFromLanding(signIn, 'Ada Administrator');
+    await signIn.waitForURL(new RegExp(`^${APP}/(dashboard|patients\\?)`));
+    await signIn.close();
+
+    const query = new URLSearchParams({
+      clinic_id: CLINICS.riverside,
+      patient_id: patientId(1),
+      patient_name: 'Pat One',
+      patient_sex: 'female',
+      session_id: '6f1d2b8e-3c4a-4f5b-9a7c-2e1d0c9b8a70',
+      session_start_time: String(Date.now()),
+      settings_view: 'users',
+      scan_id: '6f1d2b8e-3c4a-4f5b-9a7c-2e1d0c9b8a71',
+    });
+    const routes = listPageRoutes(join(import.meta.dirname, '../../src/pages'));
+    const rows: string[] = [];
+    let worst = 0;
+    for (const route of routes) {
+      const page = await coldPage();
+      const errors: string[] = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      await page.goto(`${APP}${route}?${query}`, { waitUntil: 'load' });
+      await page.waitForLoadState('networkidle').catch(() => undefined);
+      const tasks = await page.evaluate(() => (window as unknown as { longTasks?: number[] }).longTasks ?? []);
+      const longest = Math.max(0, ...tasks);
+      worst = Math.max(worst, longest);
+      rows.push(
+        `  ${route.padEnd(36)} ${longest.toFixed(0).padStart(5)} ms longest, ${tasks.length} long tasks${longest > LONG_TASK_BUDGET_MS ? '  OVER' : ''}` +
+          (new URL(page.url()).pathname !== route ? ` (ended on ${new URL(page.url()).pathname})` : ''),
+      );
+      expect(errors, route).toEqual([]);
+      await page.close();
+    }
+    console.log([`Cold page loads (administrator signed in): worst long task ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms)`, ...rows].join('\n'));
+    expect(rows).toHaveLength(routes.length);
+  });
+});

@@ -1,0 +1,66 @@
+import type { Page } from 'playwright-core';
+import { afterEach, expect, inject, it } from 'vitest';
+import { APP, launchAppBrowser, type AppBrowser } from './harness.ts';
+
+let browser: AppBrowser | undefined;
+afterEach(async () => {
+  await browser?.close();
+  browser = undefined;
+});
+
+/**
+ * Holds every script but the entry while the gate is shut: the page's own
+ * code is "on its way" until the test lets it through.
+ */
+async function gatePageCode(page: Page): Promise<{ hold: () => void; release: () => void }> {
+  const landing = await (await fetch(inject('exportUrl'))).text();
+  const entry = /src="(\/static\/index-[\w-]+\.js)"/.exec(landing)?.[1];
+  expect(entry).toBeDefined();
+  // The entry and what the page preloads with it (the bundler's runtime) are the
+  // root's own code; everything else belongs to a page.
+  const rootCode = new Set([entry, ...[...landing.matchAll(/rel="modulepreload"[^>]*href="([^"]+\.js)"/g)].map((m) => m[1])]);
+  let gate = Promise.resolve();
+  let open = () => {};
+  await page.route(
+    (url) => url.pathname.startsWith('/static/') && url.pathname.endsWith('.js') && !rootCode.has(url.pathname),
+    async (route) => {
+      await gate;
+      await route.fallback();
+    },
+  );
+  return {
+    hold: () => {
+      gate = new Promise((resolve) => (open = resolve));
+    },
+    release: () => open(),
+  };
+}
+
+it('shows the loading page while a page\'s code arrives, on a full load and on navigation', async () => {
+  browser = await launchAppBrowser();
+  const page = await browser.context.newPage();
+  const warnings: string[] = [];
+  page.on('console', (message) => {
+    if (message.type() === 'warning' || message.type() === 'error') warnings.push(message.text());
+  });
+
+  const pageCode = await gatePageCode(page);
+  pageCode.hold();
+  await page.goto(`${APP}/`, { waitUntil: 'commit' });
+  await page.getByRole('progressbar').waitFor();
+  expect(await page.getByRole('button', { name: 'Log in' }).count()).toBe(0);
+  pageCode.release();
+  await page.getByRole('button', { name: 'Log in' }).waitFor();
+  expect(await page.getByRole('progressbar').count()).toBe(0);
+
+  pageCode.hold();
+  await page.evaluate(() => {
+    window.history.pushState({}, '', '/404');
+    window.dispatchEvent(new PopStateEvent('popstate'));
+  });
+  await page.getByRole('progressbar').waitFor();
+  pageCode.release();
+  await page.getByText('This page could not be found.').waitFor();
+
+  expect(warnings.filter((text) => /HydrateFallback|hydrateFallbackElement/.test(text))).toEqual([]);
+});

@@ -1,0 +1,1 @@
+export { ManageUsersScreen as default } from '@quorvane/app/admin_features/clinics_and_users/ManageUsersScreen.tsx';
