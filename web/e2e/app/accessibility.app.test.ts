@@ -66,6 +66,8 @@ function holdApi(procedure: string) {
   };
 }
 
+const content = (page: Page) => page.locator('#page-content-container');
+
 const clinicianScreens: Screen[] = [
   { name: 'patients', path: `/patients?clinic_id=${riverside}`, ready: cell('Patient 01'), row: { locator: rowOf('Patient 01'), opens: /\/patient\?/ } },
   { name: 'add patient', path: `/add_patient?clinic_id=${riverside}`, ready: (page) => page.locator('#firstName') },
@@ -101,6 +103,8 @@ const SCREENS: Record<UserKind, Screen[]> = {
     { name: 'dashboard', path: '/dashboard', ready: (page) => page.getByRole('link', { name: /Account/ }).first() },
     { name: 'account', path: '/account', ready: cell('Hillside Clinic'), row: { locator: rowOf('Hillside Clinic'), opens: /\/patients\?clinic_id=/ } },
     { name: 'patients', path: `/patients?clinic_id=${riverside}`, ready: cell('Patient 01'), row: { locator: rowOf('Patient 02'), opens: /\/patient\?/ } },
+    { name: 'clinic settings', path: `/clinic_settings?clinic_id=${riverside}`, ready: content },
+    { name: 'zones editor', path: `/zones_editor?clinic_id=${riverside}`, ready: content },
     { name: 'patients, none yet', path: `/patients?clinic_id=${CLINICS.hillside}`, ready: text('Clear Insights, Shorter Waits') },
   ],
   administrator: [
@@ -118,6 +122,8 @@ const SCREENS: Record<UserKind, Screen[]> = {
       },
     },
     { name: 'account', path: '/account', ready: heading(/account/i) },
+    ...['/admin', '/admin/manage_clinics', '/admin/manage_users', '/admin/manage_assessments', '/admin/create_clinic', '/admin/import_legacy_data',
+      '/admin/export_anonymized_dataset', '/admin/legacy_xlsx_scan_converter'].map((path) => ({ name: path, path, ready: content })),
   ],
 };
 

@@ -1,5 +1,5 @@
 import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
-import { useId, useImperativeHandle, useState, type Ref } from 'react';
+import { useImperativeHandle, useState, type Ref } from 'react';
 import { cn } from '../../utils/cn';
 import { Icon } from '../icons/Icon';
 import { inputRowClassName } from './TextInput';
@@ -37,8 +37,6 @@ export function Select({
 }: SelectProps) {
   const [selection, setSelection] = useState<SelectSelection>(defaultValue);
   useImperativeHandle(ref, () => ({ value: () => selection }));
-  // The label names the field and the shown choice follows it, so the name holds the text a user sees.
-  const previewId = useId();
   const preview = selectPreviewText({ options, selection, multiple, placeholder, constantPreviewText });
 
   const choose = (value: string) => {
@@ -59,13 +57,8 @@ export function Select({
       id={id}
       disabled={disabled}
       aria-disabled={disabled || undefined}
-<<<<<<< HEAD
-      aria-labelledby={labelledBy === undefined ? undefined : `${labelledBy} ${previewId}`}
-      tabIndex={disabled ? undefined : 0}
-=======
       aria-labelledby={labelledBy ?? `${id}-label`}
       aria-describedby={`${id}-preview`}
->>>>>>> main
       className={cn(
         inputRowClassName,
         'w-full overflow-x-auto text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[rgba(59,130,246,0.5)]',
@@ -74,13 +67,9 @@ export function Select({
       )}
     >
       {iconLeft !== undefined && <Icon name={iconLeft} size={24} color="black" />}
-<<<<<<< HEAD
-      <span id={previewId} className="flex-grow whitespace-nowrap p-2 text-tertiary">{preview}</span>
-=======
       <span id={`${id}-preview`} className="flex-grow whitespace-nowrap px-2 text-tertiary">
         {preview}
       </span>
->>>>>>> main
       <Icon name="chevron-down" size={24} color="black" />
     </button>
   );

@@ -19,8 +19,6 @@ export interface DataTableStyleProps {
 }
 
 // A slot the caller fills replaces its default entirely.
-const ROW_PRESS_CLASS_NAME = 'cursor-pointer focus-visible:outline focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-tertiary';
-
 const DEFAULT_STYLES: DataTableStyleProps = {
   containerClassName: 'p-2',
   tableHeadClassName: 'bg-[#F3F4F6]',
@@ -87,11 +85,6 @@ function EngineTableView<TData>({ table, styles, onRowPress, footer_children }: 
           rows.map((row) => (
             <TableRow
               key={row.id}
-<<<<<<< HEAD
-              className={cn(look.tableBodyRowClassName, onRowPress && ROW_PRESS_CLASS_NAME)}
-              onClick={onRowPress ? () => onRowPress(row) : undefined}
-              // A row that opens something is a stop in the Tab order and opens with Enter, as a link would.
-=======
               className={cn(
                 look.tableBodyRowClassName,
                 onRowPress && 'cursor-pointer focus-visible:outline focus-visible:outline-2 focus-visible:outline-[rgba(59,130,246,0.5)]',
@@ -99,18 +92,13 @@ function EngineTableView<TData>({ table, styles, onRowPress, footer_children }: 
               onClick={onRowPress ? () => onRowPress(row) : undefined}
               // A row that opens something is reached by Tab and opened by Enter or
               // Space, like a link; keys meant for a control inside the row stay there.
->>>>>>> main
               tabIndex={onRowPress ? 0 : undefined}
               onKeyDown={
                 onRowPress
                   ? (event) => {
-<<<<<<< HEAD
-                      if (event.key === 'Enter' && event.target === event.currentTarget) onRowPress(row);
-=======
                       if (event.target !== event.currentTarget || (event.key !== 'Enter' && event.key !== ' ')) return;
                       event.preventDefault();
                       onRowPress(row);
->>>>>>> main
                     }
                   : undefined
               }
