@@ -176,7 +176,7 @@ describe('add-patient wizard, moving between steps', () => {
 
     // Every select is found by its label; the fields are one height; Tab leaves the last field for Next.
     await page.locator('#dob').fill('1990-05-17');
-    await page.getByRole('button', { name: 'Sex (at birth)', exact: true }).click();
+    await page.getByRole('button', { name: /^Sex \(at birth\) / }).click();
     await page.getByRole('menuitemcheckbox', { name: 'Female' }).click();
     await page.getByLabel('Gender Identity').click();
     await page.getByRole('menuitemcheckbox', { name: 'Non-binary' }).click();

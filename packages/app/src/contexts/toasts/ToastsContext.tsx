@@ -60,20 +60,21 @@ export function ToastsProvider({ children }: { children?: ReactNode }) {
   return (
     <ToastsContext.Provider value={value}>
       {children}
-      <ol
+      {/* A landmark rather than a list: each toast is a live status message, which a list item cannot also be. */}
+      <section
         aria-label="Notifications"
         className="pointer-events-none fixed bottom-0 right-0 z-50 flex max-w-full flex-col items-end gap-2 p-4"
       >
         {toasts.map((toast) => (
-          <li
+          <div
             key={toast.id}
             role="status"
             className={`pointer-events-auto rounded-md px-4 py-3 text-sm font-medium shadow-lg ${getToastVariantClasses(toast.variant)}`}
           >
             {toast.message}
-          </li>
+          </div>
         ))}
-      </ol>
+      </section>
     </ToastsContext.Provider>
   );
 }

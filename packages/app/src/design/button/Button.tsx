@@ -180,6 +180,8 @@ export function Button(props: ButtonProps) {
     <button
       type="button"
       {...nativeProps}
+      // While the spinner stands in for the label, the button keeps its label as its name.
+      aria-label={nativeProps['aria-label'] ?? (shownBusy ? label : undefined)}
       className={classNames}
       style={sizeStyle}
       disabled={disabled}

@@ -25,6 +25,8 @@ export function Spinner({ size = 32, color = 'primary', duration = 1000, classNa
     <div
       ref={box}
       role="progressbar"
+      // A progress bar needs a name for a screen reader to announce it.
+      aria-label="Loading"
       aria-busy="true"
       className={className}
       style={{ width: size, height: size, userSelect: 'none', display: 'flex' }}

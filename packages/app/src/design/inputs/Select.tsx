@@ -57,8 +57,8 @@ export function Select({
       id={id}
       disabled={disabled}
       aria-disabled={disabled || undefined}
-      aria-labelledby={labelledBy ?? `${id}-label`}
-      aria-describedby={`${id}-preview`}
+      // The label, then the choice shown: the name holds the text a user sees on the field.
+      aria-labelledby={`${labelledBy ?? `${id}-label`} ${id}-preview`}
       className={cn(
         inputRowClassName,
         'w-full overflow-x-auto text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[rgba(59,130,246,0.5)]',
