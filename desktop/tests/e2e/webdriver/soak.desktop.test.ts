@@ -1,7 +1,7 @@
 // Many scans in one session through the desktop program, with the simulated
 // Kestrin scanning with shortened waits: every scan taken reaches the server
 // exactly once, in the order taken, with its tags, and the web process does
-// not grow with the number of scans. QUORVANE_SOAK_SCANS sets the count (10 in
+// not grow with the number of scans. QUORVANE_SOAK_SCANS sets the count (20 in
 // the test command; docs/DEVELOPMENT.md gives the hundred-scan run).
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -9,7 +9,9 @@ import { PROGRAM, press } from './harness';
 import { MiB, tagScan, tagsShown, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
 import { signInAsClinician, startSessionThroughWizard, startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 
-const SCANS = Number(process.env.QUORVANE_SOAK_SCANS ?? 10);
+// Twenty by default: the page grows while it first loads the workspace's
+// components, so the readings start once ten scans are in.
+const SCANS = Number(process.env.QUORVANE_SOAK_SCANS ?? 20);
 // The first reading once the page has settled into scanning: after ten scans
 // of a hundred, after half of a shorter run.
 const FIRST_READING = Math.min(10, Math.floor(SCANS / 2));
