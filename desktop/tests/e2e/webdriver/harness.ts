@@ -30,7 +30,8 @@ export function standInRequest(method: string, url: string, certificatePath: str
   return new Promise((resolve, reject) => {
     const req = request(
       url,
-      { method, ca: readFileSync(certificatePath), timeout: 10_000, headers: body === undefined ? {} : { 'content-type': 'application/json' } },
+      // The stand-ins' test controls take JSON only, with or without a body.
+      { method, ca: readFileSync(certificatePath), timeout: 10_000, headers: { 'content-type': 'application/json' } },
       (res) => {
         let text = '';
         res.on('data', (chunk: Buffer) => (text += chunk.toString()));
