@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { inject } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, seedFixtures, USERS } from './fixtures.ts';
-import { APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, signInFromLanding, toast, type AppBrowser } from './harness.ts';
+import { APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, signInFromLanding, toast, type AppBrowser } from './harness.ts';
 
 // These tests change who belongs to which clinic; the shared records are put
 // back afterwards, so the other screens' tests find them as seeded.
@@ -157,6 +157,38 @@ describe('clinic settings', () => {
     await submitClinicianId(colin, USERS.clinician.uid, 'Transfer Ownership');
     await colin.getByText('Failed to transfer ownership to clinician').waitFor();
     expect(colin.url()).toBe(`${APP}${settings(CLINICS.riverside, 'Users')}`);
+  });
+});
+
+describe('clinic assessments', () => {
+  it('keeps the create dialog open with what was typed when the server fails, and creates the assessment on a second press', async () => {
+    const olive = await signedIn('Olive Owner', '/dashboard');
+    await goInApp(olive, settings(CLINICS.hillside, 'Assessments'));
+    await olive.getByText('Clinic Assessments:').waitFor();
+    await button(olive, 'Create assessment for clinic').click();
+    await dialog(olive).getByText('Create assessment for clinic').waitFor();
+    await dialog(olive).locator('#title').fill('Gluten Challenge');
+    await dialog(olive).locator('#objective').fill('Compare before and after gluten');
+    await dialog(olive).locator('#description').fill('Scan fasting, feed gluten, scan again');
+
+    await setApiFaults({ 'assessments.create': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
+    try {
+      await dialog(olive).getByRole('button', { name: 'Create Assessment' }).click();
+      // The open dialog hides the toasts from the accessibility tree.
+      await olive.getByText('Error creating assessment').waitFor();
+    } finally {
+      await setApiFaults({});
+    }
+    expect(await dialog(olive).count()).toBe(1);
+    expect(await dialog(olive).locator('#title').inputValue()).toBe('Gluten Challenge');
+    expect(await dialog(olive).locator('#objective').inputValue()).toBe('Compare before and after gluten');
+    expect(await dialog(olive).locator('#description').inputValue()).toBe('Scan fasting, feed gluten, scan again');
+    expect(await olive.locator('[data-testid="clinic-assessment"]').filter({ hasText: 'Gluten Challenge' }).count()).toBe(0);
+
+    await dialog(olive).getByRole('button', { name: 'Create Assessment' }).click();
+    await toast(olive, 'Assessment created successfully').waitFor();
+    await dialog(olive).waitFor({ state: 'detached' });
+    await olive.locator('[data-testid="clinic-assessment"]').filter({ hasText: 'Gluten Challenge' }).waitFor();
   });
 });
 

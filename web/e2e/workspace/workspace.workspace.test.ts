@@ -135,6 +135,28 @@ describe('scan-session workspace', () => {
     expect(await page.getByRole('tab', { selected: true }).textContent()).toBe('Scan Viewer');
   });
 
+  it('offers a zones group saved in the zones editor in the graph tile\'s zones-group selector', async () => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record], session_profiles: [defaultWorkspaceProfile()] });
+    browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4 });
+    const { page } = browser;
+    await signIn(page, 'Ada Administrator');
+    await goInApp(page, `/zones_editor?clinic_id=${CLINICS.riverside}`);
+    await page.locator('#zones-group-name-input').fill('Riverside Kidneys');
+    await page.getByRole('button', { name: 'Add a zone', exact: true }).click();
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await expect.poll(() => toast(page, 'Successfully saved zones group to database!').count()).toBe(1);
+
+    await goInApp(page, loadSessionHref(session));
+    await page.waitForURL(`${DESKTOP_ORIGIN}/scan_session?**`, { timeout: 30_000 });
+    await chooseFromMenu(page, 'Tile menu', 'Update tile settings', tile.graph);
+    await page.getByRole('dialog').getByText('Zone Equations Group').waitFor();
+    await page.locator('#control-graph_view_mode-select').click();
+    await page.getByRole('menuitemcheckbox', { name: 'Riverside Kidneys' }).click();
+    await page.getByRole('button', { name: 'Edit Tile Settings' }).click();
+    await expect.poll(() => toast(page, 'Successfully updated settings for tile component.').count()).toBe(1);
+  });
+
   it('leaves a workspace that the loader did not prepare for the patient\'s page', async () => {
     browser = await launchWorkspaceBrowser(urls());
     const { page } = browser;
