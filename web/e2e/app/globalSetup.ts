@@ -1,12 +1,12 @@
 import { startApiServer } from '@quorvane/api-service';
-import { DEFAULT_CLIENT_ID, startIdentityServer } from '@quorvane/identity-service';
+import { startIdentityServer } from '@quorvane/identity-service';
 import { startInferenceServer } from '@quorvane/inference-service';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { build } from 'vite';
 import type { TestProject } from 'vitest/node';
 import { serveExport } from '../../browser/serveExport.ts';
+import { buildProductionExport } from './productionExport.ts';
 import { API_AUDIENCE, PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
 
 declare module 'vitest' {
@@ -16,32 +16,6 @@ declare module 'vitest' {
     identityUrl: string;
     apiUrl: string;
     inferenceUrl: string;
-  }
-}
-
-const webDir = join(import.meta.dirname, '../..');
-
-/** The production export, built with the production host names the browser tests map to the stand-ins. */
-async function buildProductionExport(outDir: string): Promise<void> {
-  const settings: Record<string, string> = {
-    NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT: 'web',
-    NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME: new URL(PRODUCTION_HOSTS.api).hostname,
-    NEXT_PUBLIC_QUORVANE_SERVER_PORT: '443',
-    NEXT_PUBLIC_AUTH0_AUTH_DOMAIN: new URL(PRODUCTION_HOSTS.identity).hostname,
-    NEXT_PUBLIC_AUTH0_CLIENT_ID: DEFAULT_CLIENT_ID,
-    NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER: 'https://releases.quorvane.com',
-    NEXT_PUBLIC_SENTRY_DSN: '',
-  };
-  const saved = { ...process.env };
-  Object.assign(process.env, settings);
-  try {
-    await build({ configFile: join(webDir, 'vite.config.ts'), mode: 'production', logLevel: 'warn', build: { outDir, emptyOutDir: true } });
-  } finally {
-    for (const name of Object.keys(settings)) {
-      if (saved[name] === undefined) delete process.env[name];
-      else process.env[name] = saved[name];
-    }
-    process.env.NODE_ENV = saved.NODE_ENV;
   }
 }
 

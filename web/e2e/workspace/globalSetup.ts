@@ -1,12 +1,12 @@
 import { startApiServer } from '@quorvane/api-service';
-import { DEFAULT_CLIENT_ID, startIdentityServer } from '@quorvane/identity-service';
+import { startIdentityServer } from '@quorvane/identity-service';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { build } from 'vite';
 import type { TestProject } from 'vitest/node';
 import { serveExport } from '../../browser/serveExport.ts';
 import { API_AUDIENCE, PRODUCTION_HOSTS } from '../app/fixtures.ts';
+import { buildProductionExport } from '../app/productionExport.ts';
 import { DESKTOP_ORIGIN, workspaceSeed } from './fixtures.ts';
 
 declare module 'vitest' {
@@ -17,31 +17,12 @@ declare module 'vitest' {
   }
 }
 
-const webDir = join(import.meta.dirname, '../..');
-
 /** The desktop build's production export, as the Windows shell would package it. */
-export async function buildDesktopExport(outDir: string): Promise<void> {
-  const settings: Record<string, string> = {
+export function buildDesktopExport(outDir: string): Promise<void> {
+  return buildProductionExport(outDir, {
     NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT: 'native',
     NEXT_PUBLIC_QUORVANE_DESKTOP_APP_ENVIRONMENT: 'windows',
-    NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME: new URL(PRODUCTION_HOSTS.api).hostname,
-    NEXT_PUBLIC_QUORVANE_SERVER_PORT: '443',
-    NEXT_PUBLIC_AUTH0_AUTH_DOMAIN: new URL(PRODUCTION_HOSTS.identity).hostname,
-    NEXT_PUBLIC_AUTH0_CLIENT_ID: DEFAULT_CLIENT_ID,
-    NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER: 'https://releases.quorvane.com',
-    NEXT_PUBLIC_SENTRY_DSN: '',
-  };
-  const saved = { ...process.env };
-  Object.assign(process.env, settings);
-  try {
-    await build({ configFile: join(webDir, 'vite.config.ts'), mode: 'production', logLevel: 'warn', build: { outDir, emptyOutDir: true } });
-  } finally {
-    for (const name of Object.keys(settings)) {
-      if (saved[name] === undefined) delete process.env[name];
-      else process.env[name] = saved[name];
-    }
-    process.env.NODE_ENV = saved.NODE_ENV;
-  }
+  });
 }
 
 export interface WorkspaceStandIns {
