@@ -27,13 +27,13 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
 
 // The window's web context, with a memory budget for its web process.
 // JavaScriptCore sizes its heap from the memory it may use: without a budget
-// that is the machine's RAM, and on a machine of a few gigabytes it lets about
-// 90 MiB of garbage build up between collections and keeps old garbage for
-// hundreds of scans, which the web process holds as resident memory. Under the
-// budget it collects every 32 MiB and collects the old generation before it
-// reaches three times that; WebKit also drops its caches above a third of the
-// budget and frees memory at once above half. The process is never killed for
-// its size (no kill threshold).
+// that is the machine's RAM, and in a long scan session it let some 90 MiB of
+// garbage build up between young-generation collections and left the old
+// generation uncollected for a hundred scans, all of it resident. Under the
+// budget it collects every 32 MiB and the old generation at about three times
+// that. WebKit also drops its caches above a third of the budget and frees
+// memory at once above half; with no kill threshold the process is never
+// ended for its size.
 WebKitWebContext* application_web_context() {
     static WebKitWebContext* context = [] {
         WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();

@@ -18,6 +18,26 @@ const FIRST_READING = Math.min(10, Math.floor(SCANS / 2));
 // What the page may keep per scan (the matrices of the workspace's analysis)
 // and what a garbage collector's timing moves, in all.
 const GROWTH_BOUND = 48 * MiB;
+// The web process's resident memory rises with the garbage of the scans under
+// way and falls at each collection (under the shell's memory budget the
+// JavaScript engine collects every few scans at this pace), so a single
+// reading lands anywhere on that saw. Each reading is the lowest of those
+// taken over a window longer than one collection cycle while scanning goes on:
+// what the process holds, not where in the cycle it happened to be.
+const READING_WINDOW_MS = 10_000;
+const READING_INTERVAL_MS = 200;
+
+async function residentAfterCollections(read: () => number): Promise<{ low: number; high: number }> {
+  let low = Number.POSITIVE_INFINITY;
+  let high = 0;
+  for (const until = Date.now() + READING_WINDOW_MS; Date.now() < until; ) {
+    const bytes = read();
+    low = Math.min(low, bytes);
+    high = Math.max(high, bytes);
+    await new Promise((resolve) => setTimeout(resolve, READING_INTERVAL_MS));
+  }
+  return { low, high };
+}
 
 let world: SessionWorld | undefined;
 
@@ -46,15 +66,18 @@ describe('a long scan session in the desktop program', () => {
       await tagScan(session, 2, 'After walking');
 
       // Readings on the way, to tell steady growth from a single step.
-      const readings: [number, number][] = [];
+      const readings: [number, { low: number; high: number }][] = [];
       for (let scans = FIRST_READING; scans <= SCANS; scans = scans === SCANS ? SCANS + 1 : Math.min(SCANS, scans + 10)) {
         const target = scans;
         await untilServerHolds(world!, session_id, `${target} scans`, (held) => held.scans.length >= target, 300_000);
-        readings.push([target, program.webProcessMemory()]);
+        readings.push([target, await residentAfterCollections(() => program.webProcessMemory())]);
       }
-      const early = readings[0]![1];
-      const late = readings[readings.length - 1]![1];
-      console.log(`[soak] web process resident memory by scans on the server: ${readings.map(([n, bytes]) => `${n}: ${(bytes / MiB).toFixed(1)} MiB`).join(', ')}`);
+      const early = readings[0]![1].low;
+      const late = readings[readings.length - 1]![1].low;
+      console.log(
+        `[soak] web process resident memory by scans on the server (lowest to highest over ${READING_WINDOW_MS / 1000} s): ` +
+          readings.map(([n, { low, high }]) => `${n}: ${(low / MiB).toFixed(1)}-${(high / MiB).toFixed(1)} MiB`).join(', '),
+      );
       await press(session, 'Pause Scanning');
       // Scans with shortened waits come faster than one upload tick each: a queue builds up.
       await untilQueueDrained(session, 60_000 + SCANS * 3_000);
