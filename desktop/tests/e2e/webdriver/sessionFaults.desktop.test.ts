@@ -45,6 +45,8 @@ describe('faults during a scan session in the desktop program', () => {
       await press(session, 'Start Scanning');
       await untilServerHolds(world!, session_id, 'two scans', (held) => held.scans.length >= 2, 120_000);
 
+      // What the server holds when it goes away (a scan landing in between would be one more).
+      const beforeOutage = (await world!.held(session_id)).scans.length;
       await world!.stopApi();
       // A tag given while the server is away waits in the queue with the scans.
       await tagScan(session, 2, 'Resting');
@@ -53,7 +55,6 @@ describe('faults during a scan session in the desktop program', () => {
       expect(await pageHoldsUnsentWork(session)).toBe(true);
       // Scanning stops so that what waits is fixed; the server comes back and takes it all.
       await press(session, 'Pause Scanning');
-      const beforeOutage = (await world!.held(session_id)).scans.length;
       await world!.startApi();
       const backAt = Date.now();
       await untilQueueDrained(session, 180_000);
