@@ -29,7 +29,8 @@ async function buildExport(mode: 'production' | 'development') {
     delete process.env.NEXT_PUBLIC_QUORVANE_REACT_DEVTOOLS;
     delete process.env.NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME;
   }
-  const files = readdirSync(join(outDir, 'static')).filter((file) => file.endsWith('.js'));
+  // Pages' own chunks sit in folders of their own under static/.
+  const files = readdirSync(join(outDir, 'static'), { recursive: true, encoding: 'utf8' }).filter((file) => file.endsWith('.js'));
   const scriptOf = (file: string) => readFileSync(join(outDir, 'static', file), 'utf8');
   const scripts = files.map(scriptOf).join('\n');
   const landingPage = readFileSync(join(outDir, 'index.html'), 'utf8');

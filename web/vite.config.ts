@@ -1,6 +1,6 @@
 import react from '@vitejs/plugin-react';
 import autoprefixer from 'autoprefixer';
-import { join } from 'node:path';
+import { isAbsolute, join, relative } from 'node:path';
 import tailwindcss from 'tailwindcss';
 import { defineConfig, loadEnv } from 'vite';
 import { buildSettingsDefine } from './buildSettings.ts';
@@ -11,6 +11,7 @@ import { webResolveExtensions } from './resolveExtensions.ts';
 import tailwindConfig from './tailwind.config.ts';
 
 const webDir = import.meta.dirname;
+const pagesDir = join(webDir, 'src/pages');
 
 export default defineConfig(({ mode, command }) => {
   if (command === 'build') {
@@ -24,7 +25,7 @@ export default defineConfig(({ mode, command }) => {
     base: '/',
     plugins: [
       react(),
-      staticPagesPlugin(join(webDir, 'src/pages')),
+      staticPagesPlugin(pagesDir),
       librarySourcesOutOfMapsPlugin(),
       developmentInspectorPlugin(
         mode,
@@ -46,6 +47,18 @@ export default defineConfig(({ mode, command }) => {
       assetsDir: 'static',
       // The export is served from the program's own asset table, not over a network.
       chunkSizeWarningLimit: 2048,
+      rolldownOptions: {
+        output: {
+          // A page's own chunk (what the router loads for it) sits under
+          // "static/pages/" by its route file's path, apart from the shared ones.
+          chunkFileNames: ({ facadeModuleId }) => {
+            const page = facadeModuleId && relative(pagesDir, facadeModuleId);
+            return page && !page.startsWith('..') && !isAbsolute(page)
+              ? `static/pages/${page.replace(/\.tsx$/, '')}-[hash].js`
+              : 'static/[name]-[hash].js';
+          },
+        },
+      },
     },
     server: { host: '127.0.0.1' },
   };

@@ -45,7 +45,8 @@ it('landing page: entry script size and the long tasks of a cold load', async ()
     const entryName = /src="\/static\/(index-[\w-]+\.js)"/.exec(landing)?.[1];
     expect(entryName).toBeDefined();
     const entry = readFileSync(join(outDir, 'static', entryName!));
-    const scripts = readdirSync(join(outDir, 'static')).filter((file) => file.endsWith('.js'));
+    // Pages' own chunks sit in folders of their own under static/.
+    const scripts = readdirSync(join(outDir, 'static'), { recursive: true, encoding: 'utf8' }).filter((file) => file.endsWith('.js'));
     const allScripts = scripts.reduce((sum, file) => sum + readFileSync(join(outDir, 'static', file)).length, 0);
 
     const longest: number[] = [];

@@ -1,9 +1,4 @@
 import { initErrorReporting } from '@quorvane/app/utils/errorReporting.ts';
-import * as Sentry from '@sentry/react';
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { RouterProvider } from 'react-router';
-import { createQuorvaneRouter } from './router';
 import './styles/globals.css';
 
 try {
@@ -13,14 +8,17 @@ try {
   console.error('Error reporting is off:', error);
 }
 
-const router = createQuorvaneRouter();
+/** Ends the current task, so the browser gets its turn before the next step of start-up. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
 
-createRoot(document.getElementById('root')!, {
-  onUncaughtError: Sentry.reactErrorHandler(),
-  onCaughtError: Sentry.reactErrorHandler(),
-  onRecoverableError: Sentry.reactErrorHandler(),
-}).render(
-  <StrictMode>
-    <RouterProvider router={router} />
-  </StrictMode>,
-);
+// Start-up in steps, each a task of its own, so none keeps the page busy for
+// long: error reporting, then the application's code (React and the router)
+// as a chunk of its own, the router (which starts loading the page's code),
+// and the first drawing, which itself yields every few milliseconds.
+const { createQuorvaneRouter, renderApp } = await import('./app');
+await nextTask();
+const router = createQuorvaneRouter();
+await nextTask();
+renderApp(router);

@@ -2,7 +2,7 @@ import type { ComponentType } from 'react';
 import { LoadingPage } from '@quorvane/app/design/feedback/LoadingPage.tsx';
 import { Custom404ErrorComponent } from '@quorvane/app/provider/Custom404ErrorComponent.tsx';
 import { CustomErrorComponent } from '@quorvane/app/provider/CustomErrorComponent.tsx';
-import { QuorvaneNextApp } from '@quorvane/app/provider/QuorvaneNextApp.tsx';
+import { loadProviderStack, QuorvaneNextApp } from '@quorvane/app/provider/QuorvaneNextApp.tsx';
 import { createBrowserRouter, Outlet, useNavigation, type RouteObject } from 'react-router';
 import { isPageFile, routeFromLocationPath, routeFromPageFile } from '../pageRoutes';
 
@@ -16,7 +16,11 @@ export const pageRoutes: RouteObject[] = Object.entries(pageModules)
   .filter(([file]) => isPageFile(file))
   .map(([file, load]) => ({
     path: routeFromPageFile(file),
-    lazy: async () => ({ Component: (await load()).default }),
+    // The provider stack is evaluated before the page's chunk, each in a task of its own.
+    lazy: async () => {
+      await loadProviderStack();
+      return { Component: (await load()).default };
+    },
     // Drawn inside the application root while the first page's code arrives.
     hydrateFallbackElement: <LoadingPage />,
   }));

@@ -1,4 +1,5 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join, relative } from 'node:path';
 import { promisify } from 'node:util';
 import { brotliCompress, constants } from 'node:zlib';
@@ -157,7 +158,10 @@ describe('cold loads of every page in Chromium', () => {
       expect(errors, route).toEqual([]);
       await page.close();
     }
-    console.log([`Cold page loads (administrator signed in): worst long task ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms)`, ...rows].join('\n'));
+    // The machine's load average beside the figures: other work on it lengthens tasks.
+    const load = loadavg()[0]!.toFixed(2);
+    console.log([`Cold page loads (administrator signed in, load average ${load}): worst long task ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms)`, ...rows].join('\n'));
     expect(rows).toHaveLength(routes.length);
-  });
+    // Every page opened cold, one after another: longer than one test's usual time on a busy machine.
+  }, 180_000);
 });

@@ -1,5 +1,5 @@
 import type { Page } from 'playwright-core';
-import { afterEach, expect, inject, it } from 'vitest';
+import { afterEach, expect, it } from 'vitest';
 import { APP, launchAppBrowser, type AppBrowser } from './harness.ts';
 
 let browser: AppBrowser | undefined;
@@ -9,20 +9,15 @@ afterEach(async () => {
 });
 
 /**
- * Holds every script but the entry while the gate is shut: the page's own
- * code is "on its way" until the test lets it through.
+ * Holds the pages' own chunks while the gate is shut: the page's code is "on
+ * its way" until the test lets it through. Start-up's code (React, the router,
+ * the provider stack) is the root's own and passes.
  */
 async function gatePageCode(page: Page): Promise<{ hold: () => void; release: () => void }> {
-  const landing = await (await fetch(inject('exportUrl'))).text();
-  const entry = /src="(\/static\/index-[\w-]+\.js)"/.exec(landing)?.[1];
-  expect(entry).toBeDefined();
-  // The entry and what the page preloads with it (the bundler's runtime) are the
-  // root's own code; everything else belongs to a page.
-  const rootCode = new Set([entry, ...[...landing.matchAll(/rel="modulepreload"[^>]*href="([^"]+\.js)"/g)].map((m) => m[1])]);
   let gate = Promise.resolve();
   let open = () => {};
   await page.route(
-    (url) => url.pathname.startsWith('/static/') && url.pathname.endsWith('.js') && !rootCode.has(url.pathname),
+    (url) => url.pathname.startsWith('/static/pages/') && url.pathname.endsWith('.js'),
     async (route) => {
       await gate;
       await route.fallback();

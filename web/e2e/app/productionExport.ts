@@ -20,7 +20,8 @@ export async function buildProductionExport(outDir: string, extra: Record<string
     NEXT_PUBLIC_AUTH0_AUTH_DOMAIN: new URL(PRODUCTION_HOSTS.identity).hostname,
     NEXT_PUBLIC_AUTH0_CLIENT_ID: DEFAULT_CLIENT_ID,
     NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER: 'https://releases.quorvane.com',
-    NEXT_PUBLIC_SENTRY_DSN: '',
+    // Reporting is off unless a run asks for it (budgets measured with the SDK at work).
+    NEXT_PUBLIC_SENTRY_DSN: process.env.QUORVANE_TEST_EXPORT_SENTRY_DSN ?? '',
     ...extra,
   };
   const saved = { ...process.env };

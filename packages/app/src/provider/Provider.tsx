@@ -1,17 +1,7 @@
-import { TRPC_Provider } from '@quorvane/trpc-client';
 import type { ReactNode } from 'react';
-import { ToastsProvider } from '../contexts/toasts';
-import { IconFontProvider } from '../design/icons/IconFontProvider';
-import { AuthProvider, asApiClientSession, useAuth } from '../features/auth';
-import { BiologicalAgeInferenceClientProvider } from '../features/inference';
-import { QuorvaneReduxStoreProvider } from '../store';
+import { AuthProvider } from '../features/auth/AuthProvider';
 import { SafeArea } from './SafeArea';
-
-/** The API client reads the identity session it sits in. */
-function SessionApiClientProvider({ children }: { children?: ReactNode }) {
-  const auth = useAuth();
-  return <TRPC_Provider auth={asApiClientSession(auth)}>{children}</TRPC_Provider>;
-}
+import { SessionProviders } from './SessionProviders';
 
 /**
  * Every page is drawn inside this stack. The route guard comes with the
@@ -22,16 +12,7 @@ export function Provider({ children }: { children?: ReactNode }) {
   return (
     <SafeArea>
       <AuthProvider>
-        <SessionApiClientProvider>
-          <BiologicalAgeInferenceClientProvider>
-            <QuorvaneReduxStoreProvider>
-              <ToastsProvider>
-                {children}
-                <IconFontProvider />
-              </ToastsProvider>
-            </QuorvaneReduxStoreProvider>
-          </BiologicalAgeInferenceClientProvider>
-        </SessionApiClientProvider>
+        <SessionProviders>{children}</SessionProviders>
       </AuthProvider>
     </SafeArea>
   );

@@ -1,7 +1,26 @@
-import { useLayoutEffect, type ReactNode } from 'react';
+import { lazy, Suspense, useLayoutEffect, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
+import { LoadingPage } from '../design/feedback/LoadingPage';
 import { isNativeAppEnv } from '../utils/appEnv';
-import { Provider } from './Provider';
+
+let providerStack: Promise<typeof import('./Provider')> | undefined;
+
+/**
+ * The provider stack's code arrives in chunks of its own: the identity SDK
+ * with the route guard, then the API client, store and toasts. Each import is
+ * evaluated in a task of its own, and a page that waits for the stack before
+ * loading its own chunk keeps that work out of its chunk's task too.
+ */
+export function loadProviderStack(): Promise<typeof import('./Provider')> {
+  providerStack ??= (async () => {
+    await import('../features/auth/AuthProvider');
+    await import('./SessionProviders');
+    return import('./Provider');
+  })();
+  return providerStack;
+}
+
+const LazyProvider = lazy(async () => ({ default: (await loadProviderStack()).Provider }));
 
 export const APP_DESCRIPTION =
   'Quorvane measures electrical signals across the body with a clinic scanner and turns them into clear health insights.';
@@ -42,5 +61,9 @@ function useAppHead(route: string) {
 /** The root of every page: the document's head and the provider stack around the page. */
 export function QuorvaneNextApp({ children }: { children?: ReactNode }) {
   useAppHead(useLocation().pathname);
-  return <Provider>{children}</Provider>;
+  return (
+    <Suspense fallback={<LoadingPage />}>
+      <LazyProvider>{children}</LazyProvider>
+    </Suspense>
+  );
 }

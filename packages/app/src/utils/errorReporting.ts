@@ -65,7 +65,14 @@ export function initErrorReporting(): boolean {
   // Replay events and anything added later pass through here too.
   Sentry.getGlobalScope().addEventProcessor((event) => scrubDeep(event));
   void import('./errorReportingIntegrations')
-    .then(({ deferredIntegrations }) => deferredIntegrations().forEach((integration) => Sentry.addIntegration(integration)))
+    .then(async ({ deferredIntegrations }) => {
+      // Each one starts in a task of its own: the replay's first snapshot of
+      // the page and the page-load tracing are each a sizeable piece of work.
+      for (const integration of deferredIntegrations()) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        Sentry.addIntegration(integration);
+      }
+    })
     .catch((error: unknown) => console.error('Error reporting: tracing and replay could not be loaded:', error));
   return true;
 }

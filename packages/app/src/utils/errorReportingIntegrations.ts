@@ -8,7 +8,10 @@ import { scrubDeep } from './errorScrubbing';
  */
 export function deferredIntegrations() {
   return [
-    browserTracingIntegration(),
+    // No span per script, stylesheet or font: the export's files come from the
+    // program's own asset table, and ending the page-load trace with a span
+    // for each of its many chunks kept the page busy for a long task.
+    browserTracingIntegration({ ignoreResourceSpans: ['resource.script', 'resource.css', 'resource.link', 'resource.other'] }),
     replayIntegration({
       maskAllText: true,
       blockAllMedia: true,

@@ -1,0 +1,29 @@
+import { TRPC_Provider } from '@quorvane/trpc-client';
+import type { ReactNode } from 'react';
+import { ToastsProvider } from '../contexts/toasts';
+import { IconFontProvider } from '../design/icons/IconFontProvider';
+import { asApiClientSession, useAuth } from '../features/auth/useAuth';
+import { BiologicalAgeInferenceClientProvider } from '../features/inference';
+import { QuorvaneReduxStoreProvider } from '../store';
+
+/** The API client reads the identity session it sits in. */
+function SessionApiClientProvider({ children }: { children?: ReactNode }) {
+  const auth = useAuth();
+  return <TRPC_Provider auth={asApiClientSession(auth)}>{children}</TRPC_Provider>;
+}
+
+/** What a page uses inside the identity session: API and inference clients, the state store and the toasts. */
+export function SessionProviders({ children }: { children?: ReactNode }) {
+  return (
+    <SessionApiClientProvider>
+      <BiologicalAgeInferenceClientProvider>
+        <QuorvaneReduxStoreProvider>
+          <ToastsProvider>
+            {children}
+            <IconFontProvider />
+          </ToastsProvider>
+        </QuorvaneReduxStoreProvider>
+      </BiologicalAgeInferenceClientProvider>
+    </SessionApiClientProvider>
+  );
+}

@@ -1,0 +1,25 @@
+import * as Sentry from '@sentry/react';
+import { StrictMode, startTransition } from 'react';
+import { createRoot } from 'react-dom/client';
+import { RouterProvider } from 'react-router';
+import { createQuorvaneRouter } from './router';
+
+export { createQuorvaneRouter };
+
+/** Draws the application into the page's root element. */
+export function renderApp(router: ReturnType<typeof createQuorvaneRouter>): void {
+  const root = createRoot(document.getElementById('root')!, {
+    onUncaughtError: Sentry.reactErrorHandler(),
+    onCaughtError: Sentry.reactErrorHandler(),
+    onRecoverableError: Sentry.reactErrorHandler(),
+  });
+  // As a transition the first render yields to the browser every few
+  // milliseconds instead of drawing the whole tree in one task.
+  startTransition(() => {
+    root.render(
+      <StrictMode>
+        <RouterProvider router={router} />
+      </StrictMode>,
+    );
+  });
+}
