@@ -52,6 +52,7 @@ export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disa
       type="button"
       id={id}
       aria-label="Select a color"
+      aria-haspopup="dialog"
       disabled={disabled}
       onClick={() => openChange(true)}
       className={cn('h-[32px] w-[32px] rounded-full border border-black', disabled ? 'cursor-not-allowed' : 'cursor-pointer')}
