@@ -293,11 +293,11 @@ export function boxedEmoji(page: Page): Promise<string[]> {
 }
 
 /** Every check above on the screen as it stands, each fault named; an empty list passes. */
-export async function screenFaults(page: Page, screen: string): Promise<Record<string, string[]>> {
+export async function screenFaults(page: Page, screen: string, { popups: checkPopups = true } = {}): Promise<Record<string, string[]>> {
   const axe = (await seriousViolations(page, screen)).map((violation) => `${violation.id} (${violation.help}) at ${violation.targets.join('; ')}`);
   const emoji = await boxedEmoji(page);
   const { unreached, ringless } = await keyboardFaults(page);
-  const popups = await popupFaults(page, screen);
+  const popups = checkPopups ? await popupFaults(page, screen) : [];
   return Object.fromEntries(
     Object.entries({ axe, 'emoji drawn as empty boxes': emoji, 'controls Tab never reaches': unreached, 'focus without a visible ring': ringless, popups })
       .filter(([, faults]) => faults.length > 0),

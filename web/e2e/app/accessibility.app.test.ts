@@ -4,7 +4,7 @@ import type { Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId, scanMatrix } from './fixtures.ts';
 import { fixedColourPairsReport, screenFaults } from '../accessibilityChecks.ts';
-import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, type AppBrowser } from './harness.ts';
+import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, toast, type AppBrowser } from './harness.ts';
 
 // Every screen as each kind of user sees it: axe finds no serious or critical
 // fault, the keyboard alone reaches every control with a visible focus ring,
@@ -23,6 +23,8 @@ interface Screen {
   row?: { locator: (page: Page) => Locator; opens: RegExp };
   /** Steps from the screen's first state to the one this row checks (a later wizard step). */
   prepare?: (page: Page) => Promise<void>;
+  /** Its popups are the same as another row's, which checks them (a screen where each key press is slow). */
+  popupsCheckedElsewhere?: boolean;
   /** Runs before the screen opens; what it gives back runs once the screen is checked. */
   setUp?: (page: Page) => Promise<() => Promise<void>>;
 }
@@ -125,13 +127,15 @@ const workspaceTab = (name: string) => async (page: Page) => {
   await selected.waitFor();
   await selected.focus();
   for (let presses = 0; presses < WORKSPACE.tabs.length && (await selected.textContent()) !== name; presses++) await page.keyboard.press('ArrowRight');
-  await expect.poll(() => selected.textContent()).toBe(name);
+  await page.getByRole('tab', { name, exact: true, selected: true }).waitFor();
 };
 
 const workspaceScreens: Screen[] = ([
   { name: 'workspace, scans', path: '', prepare: workspaceTab('Scan Viewer'), ready: cell('Baseline') },
   { name: 'workspace, records', path: '', prepare: workspaceTab('Records'), ready: (page) => page.getByLabel('Scan Session Notes') },
-  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first() },
+  // The 3D body is drawn on every frame, in software here, which makes each key press take a good part of a second: its
+  // tab and tile menus are the same menus the other tabs check.
+  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first(), popupsCheckedElsewhere: true },
   { name: 'workspace, analysis', path: '', prepare: workspaceTab('Analysis'), ready: text(/Biological Age/i) },
 ] satisfies Screen[]).map((screen) => ({ ...screen, get path() { return workspacePath(); } }));
 
@@ -278,7 +282,7 @@ async function checkScreen(page: Page, screen: Screen): Promise<void> {
   await screen.ready(page).waitFor({ timeout: 20_000 });
   // A screen held mid-way has a request outstanding for as long as it is checked.
   if (screen.setUp === undefined) await page.waitForLoadState('networkidle');
-  expect(await screenFaults(page, screen.name), `accessibility faults on ${screen.name}`).toEqual({});
+  expect(await screenFaults(page, screen.name, { popups: !screen.popupsCheckedElsewhere }), `accessibility faults on ${screen.name}`).toEqual({});
 
   if (screen.row !== undefined) {
     const row = screen.row.locator(page);
@@ -324,5 +328,73 @@ describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', '
     } finally {
       await release?.();
     }
+  });
+});
+
+/** Walks a menu from the keyboard: Enter opens it, the arrow keys reach each named row, a submenu opens to the right. */
+async function chooseFromMenu(page: Page, opener: Locator, rows: string[]): Promise<void> {
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('menu').last().waitFor();
+  // A row's text, without the icon font's glyph before it.
+  const focused = () => page.evaluate(() => ({
+    text: (document.activeElement?.textContent ?? '').replace(/[\uE000-\uF8FF]/gu, '').trim(),
+    submenu: document.activeElement?.getAttribute('aria-haspopup') === 'menu',
+  }));
+  for (const row of rows) {
+    for (let presses = 0; presses < 20 && (await focused()).text !== row; presses++) await page.keyboard.press('ArrowDown');
+    expect((await focused()).text).toBe(row);
+    await page.keyboard.press((await focused()).submenu ? 'ArrowRight' : 'Enter');
+  }
+}
+
+describe('the workspace from the keyboard alone', () => {
+  let browser: AppBrowser;
+  let page: Page;
+
+  beforeAll(async () => {
+    browser = await launchAppBrowser();
+    page = await openPage(browser.context);
+    await page.setViewportSize(VIEWPORTS.wide);
+    await signInFromLanding(page, SIGN_IN.clinician.user);
+    await page.waitForURL(SIGN_IN.clinician.landing);
+    await goInApp(page, workspacePath());
+    await workspaceTab('Scan Viewer')(page);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  it('tags a scan from its row\'s menu', async () => {
+    const second = rowOf('2')(page);
+    await chooseFromMenu(page, second.getByRole('button', { name: 'Row actions' }), ['Tag as...', 'Tag as After treatment']);
+    await second.getByRole('cell', { name: 'After treatment' }).waitFor();
+    await expect.poll(async () => {
+      const held = (await (await fetch(`${inject('apiUrl')}/__test/session?session_id=${WORKSPACE.session}`)).json()) as { tags: { scan_id: string; tag_name: string }[] };
+      return held.tags.filter((tag) => tag.scan_id === WORKSPACE.scans[1]).map((tag) => tag.tag_name);
+    }, { timeout: 15_000 }).toEqual(['After treatment']);
+  });
+
+  it('puts a component in a fresh tile, changes a tile\'s settings and renames the tab', async () => {
+    await chooseByKeyboard(page, page.getByRole('button', { name: /Select a session component/ }), 'Session Notes');
+    await page.getByRole('button', { name: 'Replace tile component' }).focus();
+    await page.keyboard.press('Enter');
+    await page.getByLabel('Scan Session Notes').waitFor();
+
+    const graphMenu = page.locator('[id^="tile-toolbar-"]').filter({ hasText: 'Zones Equation Graph' }).getByRole('button', { name: 'Tile menu' });
+    await chooseFromMenu(page, graphMenu, ['Update tile settings']);
+    const settings = page.getByRole('dialog');
+    await chooseByKeyboard(page, settings.getByRole('button', { name: /Mean/ }), 'Mean');
+    await settings.getByRole('button', { name: 'Edit Tile Settings' }).focus();
+    await page.keyboard.press('Enter');
+    await expect.poll(() => toast(page, 'Successfully updated settings for tile component.').count()).toBe(1);
+    await expect.poll(() => graphMenu.evaluate((element) => element === document.activeElement)).toBe(true);
+
+    await chooseFromMenu(page, page.getByRole('button', { name: 'Tab menu' }), ['Rename active tab']);
+    await page.getByLabel('New Tab Name').fill('Scans by keyboard');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.getByRole('tab', { name: 'Scans by keyboard', selected: true }).waitFor();
   });
 });
