@@ -1,7 +1,7 @@
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Locator, Page, Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId, scanMatrix } from './fixtures.ts';
 import { fixedColourPairsReport, screenFaults } from '../accessibilityChecks.ts';
 import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, toast, type AppBrowser } from './harness.ts';
@@ -48,6 +48,7 @@ async function nextStep(page: Page): Promise<void> {
 async function chooseByKeyboard(page: Page, select: Locator, choice: string): Promise<void> {
   await select.focus();
   await page.keyboard.press('Enter');
+  await page.getByRole('menu').last().waitFor();
   const focused = () => page.evaluate(() => document.activeElement?.textContent ?? '');
   for (let presses = 0; presses < 20 && !(await focused()).includes(choice); presses++) await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
@@ -203,7 +204,19 @@ const SCREENS: Record<UserKind, Screen[]> = {
     { name: 'account', path: '/account', ready: cell('Hillside Clinic'), row: { locator: rowOf('Hillside Clinic'), opens: /\/patients\?clinic_id=/ } },
     { name: 'patients', path: `/patients?clinic_id=${riverside}`, ready: cell('Patient 01'), row: { locator: rowOf('Patient 02'), opens: /\/patient\?/ } },
     { name: 'clinic settings', path: `/clinic_settings?clinic_id=${riverside}`, ready: content },
+    ...([['users', 'Add a clinician'], ['assessments', 'Create assessment for clinic'], ['zones', 'Create zones group']] as const).map(([view, control]) => ({
+      name: `clinic settings, ${view}`, path: `/clinic_settings?clinic_id=${riverside}&settings_view=${view[0]!.toUpperCase()}${view.slice(1)}`,
+      ready: (page: Page) => page.getByRole(view === 'zones' ? 'link' : 'button', { name: control }),
+    })),
     { name: 'zones editor', path: `/zones_editor?clinic_id=${riverside}`, ready: content },
+    {
+      // A zone's equation: its variable's menu offers the block editor's dialogs.
+      name: 'zones editor, with a zone', path: `/zones_editor?clinic_id=${riverside}`, ready: (page) => page.getByRole('button', { name: /^Remove zone/ }).first(),
+      prepare: async (page) => {
+        await page.getByRole('button', { name: 'Add a zone', exact: true }).focus();
+        await page.keyboard.press('Enter');
+      },
+    },
     { name: 'patients, none yet', path: `/patients?clinic_id=${CLINICS.hillside}`, ready: text('Clear Insights, Shorter Waits') },
   ],
   administrator: [
@@ -320,6 +333,9 @@ describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', '
       if (kind === 'signed out') await page.goto(`${APP}${screen.path}`);
       else await goInApp(page, screen.path);
       await checkScreen(page, screen);
+      // QUORVANE_SCREENSHOTS=<folder> keeps a picture of every screen checked, to look at.
+      const folder = process.env.QUORVANE_SCREENSHOTS;
+      if (folder) await page.screenshot({ path: join(folder, `${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-')) });
     } catch (error) {
       // What the screen looked like when it failed, for whoever reads the failure.
       const shot = join(tmpdir(), `accessibility-${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-'));
@@ -351,6 +367,13 @@ async function chooseFromMenu(page: Page, opener: Locator, rows: string[]): Prom
 describe('the workspace from the keyboard alone', () => {
   let browser: AppBrowser;
   let page: Page;
+
+  beforeEach(({ onTestFailed, task }) => {
+    onTestFailed(async () => {
+      const shot = join(tmpdir(), `accessibility-keyboard-${task.name}.png`.replace(/[^\w.-]+/g, '-'));
+      await page.screenshot({ path: shot }).then(() => console.error(`[accessibility] screenshot ${shot}`), () => undefined);
+    });
+  });
 
   beforeAll(async () => {
     browser = await launchAppBrowser();
