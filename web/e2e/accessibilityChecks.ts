@@ -186,6 +186,9 @@ async function closes(page: Page, popup: Locator): Promise<boolean> {
   }
 }
 
+/** A control's text without the icon font's glyphs (drawn from the private use area). */
+const withoutIcons = (text: string) => text.replace(/[\uE000-\uF8FF]/gu, '').trim();
+
 const hasFocus = (locator: Locator) => locator.evaluate((element) => element === document.activeElement);
 
 /** An open dialog: passes axe, and the Tab walk within it reaches every control with a visible ring. */
@@ -206,13 +209,13 @@ async function dialogFaults(page: Page, name: string, screen: string): Promise<s
  * a dialog are each opened in turn the same way, focus going back to the
  * menu's opener.
  */
-export async function popupFaults(page: Page, screen: string): Promise<string[]> {
+export async function popupFaults(page: Page, screen: string, checked: string[] = []): Promise<string[]> {
   const faults: string[] = [];
   const openers = page.locator('[aria-haspopup="dialog"]:not([disabled]), [aria-haspopup="menu"]:not([disabled])');
   for (let index = 0; index < (await openers.count()); index++) {
     const opener = openers.nth(index);
     if (!(await opener.isVisible()) || (await opener.evaluate((element, popups) => element.closest(`[inert], [aria-hidden="true"], ${popups}`) !== null, POPUP))) continue;
-    const name = `${(await opener.getAttribute('aria-label')) ?? (await opener.textContent())?.trim()}`;
+    const name = withoutIcons((await opener.getAttribute('aria-label')) ?? (await opener.textContent()) ?? '');
     const role = (await opener.getAttribute('aria-haspopup')) === 'menu' ? 'menu' : 'dialog';
     await opener.focus();
     await page.keyboard.press('Enter');
@@ -233,8 +236,9 @@ export async function popupFaults(page: Page, screen: string): Promise<string[]>
       continue;
     }
     if (!(await hasFocus(opener))) faults.push(`${name}: focus did not return to it`);
+    checked.push(name);
     for (const row of dialogRows) {
-      const rowName = `${name} > ${row.trim()}`;
+      const rowName = `${name} > ${withoutIcons(row)}`;
       await opener.focus();
       await page.keyboard.press('Enter');
       const menu = await openedPopup(page, 'menu');
@@ -254,6 +258,7 @@ export async function popupFaults(page: Page, screen: string): Promise<string[]>
         continue;
       }
       if (!(await hasFocus(opener))) faults.push(`${rowName}: focus did not return to the menu's opener`);
+      checked.push(rowName);
     }
   }
   return faults;
@@ -292,12 +297,25 @@ export function boxedEmoji(page: Page): Promise<string[]> {
   });
 }
 
+export interface ScreenCheckOptions {
+  /** Check no popups here: another screen checks the same ones. */
+  popups?: boolean;
+  /**
+   * Popups the screen must offer, by their opener's name ("Tile menu > Update
+   * tile settings" for a menu's row): one whose opener does not say it opens
+   * a popup would be missed by the checks, and is named as missing.
+   */
+  expectedPopups?: string[];
+}
+
 /** Every check above on the screen as it stands, each fault named; an empty list passes. */
-export async function screenFaults(page: Page, screen: string, { popups: checkPopups = true } = {}): Promise<Record<string, string[]>> {
+export async function screenFaults(page: Page, screen: string, { popups: checkPopups = true, expectedPopups = [] }: ScreenCheckOptions = {}): Promise<Record<string, string[]>> {
   const axe = (await seriousViolations(page, screen)).map((violation) => `${violation.id} (${violation.help}) at ${violation.targets.join('; ')}`);
   const emoji = await boxedEmoji(page);
   const { unreached, ringless } = await keyboardFaults(page);
-  const popups = checkPopups ? await popupFaults(page, screen) : [];
+  const checked: string[] = [];
+  const popups = checkPopups ? await popupFaults(page, screen, checked) : [];
+  popups.push(...expectedPopups.filter((name) => !checked.includes(name)).map((name) => `${name}: not found as a popup's opener`));
   return Object.fromEntries(
     Object.entries({ axe, 'emoji drawn as empty boxes': emoji, 'controls Tab never reaches': unreached, 'focus without a visible ring': ringless, popups })
       .filter(([, faults]) => faults.length > 0),

@@ -23,6 +23,8 @@ interface Screen {
   row?: { locator: (page: Page) => Locator; opens: RegExp };
   /** Steps from the screen's first state to the one this row checks (a later wizard step). */
   prepare?: (page: Page) => Promise<void>;
+  /** Popups it must offer, by opener (see screenFaults). */
+  popups?: string[];
   /** Its popups are the same as another row's, which checks them (a screen where each key press is slow). */
   popupsCheckedElsewhere?: boolean;
   /** Runs before the screen opens; what it gives back runs once the screen is checked. */
@@ -77,7 +79,7 @@ const content = (page: Page) => page.locator('#page-content-container');
  * A session of Patient 06 with three scans, one tagged, opened with a profile
  * whose tabs hold every tile a production build offers: the scanning
  * controls, the scans table, a zone graph and a tile still to be chosen; the
- * notes and biometrics; the 3D body with the organ values; the statistics,
+ * notes, biometrics and a graph still to be set up; the 3D body with the organ values; the statistics,
  * histograms, data matrix and biological age.
  */
 const WORKSPACE = {
@@ -105,7 +107,7 @@ function workspaceProfile(now: number) {
     profile_id: id(99), profile_name: 'Default Profile', ownership: { global: true }, created_at: now, updated_at: now,
     tabs: [
       tab(0, [['SESSION_SCANS_TABLE', {}], ['SESSION_CONTROLS', {}], ['ZONES_EQUATION_GRAPH', { graph_view_mode: MEAN_ZONES_GROUP_ID }], ['SELECT_COMPONENT', {}]]),
-      tab(1, [['SESSION_NOTES', {}], ['BIOMETRICS_UPLOAD_FORM', {}]]),
+      tab(1, [['SESSION_NOTES', {}], ['BIOMETRICS_UPLOAD_FORM', {}], ['ZONES_EQUATION_GRAPH', {}]]),
       tab(2, [['BODY_3D_VIEW', {}], ['ORGAN_VALUE_CHART', {}], ['ORGAN_VALUE_PIE', {}]]),
       tab(3, [
         ['SESSION_STATISTICS', { visible_session_statistics: ['num_scans', 'selected_scan', 'selected_scan_mean', 'scan_progress'] }],
@@ -132,12 +134,18 @@ const workspaceTab = (name: string) => async (page: Page) => {
 };
 
 const workspaceScreens: Screen[] = ([
-  { name: 'workspace, scans', path: '', prepare: workspaceTab('Scan Viewer'), ready: cell('Baseline') },
-  { name: 'workspace, records', path: '', prepare: workspaceTab('Records'), ready: (page) => page.getByLabel('Scan Session Notes') },
+  {
+    name: 'workspace, scans', path: '', prepare: workspaceTab('Scan Viewer'), ready: cell('Baseline'),
+    popups: ['Tab menu', 'Tab menu > Rename active tab', 'Tile menu > Update tile settings', 'Row actions', 'Select a session component'],
+  },
+  {
+    name: 'workspace, records', path: '', prepare: workspaceTab('Records'), ready: (page) => page.getByLabel('Scan Session Notes'),
+    popups: ['Update tile settings'],
+  },
   // The 3D body is drawn on every frame, in software here, which makes each key press take a good part of a second: its
   // tab and tile menus are the same menus the other tabs check.
   { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first(), popupsCheckedElsewhere: true },
-  { name: 'workspace, analysis', path: '', prepare: workspaceTab('Analysis'), ready: text(/Biological Age/i) },
+  { name: 'workspace, analysis', path: '', prepare: workspaceTab('Analysis'), ready: text(/Biological Age/i), popups: ['Tile menu > Update tile settings'] },
 ] satisfies Screen[]).map((screen) => ({ ...screen, get path() { return workspacePath(); } }));
 
 const clinicianScreens: Screen[] = [
@@ -207,11 +215,13 @@ const SCREENS: Record<UserKind, Screen[]> = {
     ...([['users', 'Add a clinician'], ['assessments', 'Create assessment for clinic'], ['zones', 'Create zones group']] as const).map(([view, control]) => ({
       name: `clinic settings, ${view}`, path: `/clinic_settings?clinic_id=${riverside}&settings_view=${view[0]!.toUpperCase()}${view.slice(1)}`,
       ready: (page: Page) => page.getByRole(view === 'zones' ? 'link' : 'button', { name: control }),
+      popups: { users: ['Add a clinician', 'Transfer clinic ownership'], assessments: ['Create assessment for clinic'], zones: [] }[view],
     })),
     { name: 'zones editor', path: `/zones_editor?clinic_id=${riverside}`, ready: content },
     {
       // A zone's equation: its variable's menu offers the block editor's dialogs.
       name: 'zones editor, with a zone', path: `/zones_editor?clinic_id=${riverside}`, ready: (page) => page.getByRole('button', { name: /^Remove zone/ }).first(),
+      popups: ['Select a color', 'Mean of F1/B1', 'Mean of F1/B1 > Replace variable', 'Mean of F1/B1 > Add to variable'],
       prepare: async (page) => {
         await page.getByRole('button', { name: 'Add a zone', exact: true }).focus();
         await page.keyboard.press('Enter');
@@ -234,8 +244,9 @@ const SCREENS: Record<UserKind, Screen[]> = {
       },
     },
     { name: 'account', path: '/account', ready: heading(/account/i) },
-    ...['/admin', '/admin/manage_clinics', '/admin/manage_users', '/admin/manage_assessments', '/admin/create_clinic', '/admin/import_legacy_data',
+    ...['/admin', '/admin/manage_clinics', '/admin/manage_assessments', '/admin/create_clinic', '/admin/import_legacy_data',
       '/admin/export_anonymized_dataset', '/admin/legacy_xlsx_scan_converter'].map((path) => ({ name: path, path, ready: content })),
+    { name: '/admin/manage_users', path: '/admin/manage_users', ready: (page) => page.getByRole('button', { name: 'Create a new user' }), popups: ['Create a new user'] },
   ],
 };
 
@@ -295,7 +306,7 @@ async function checkScreen(page: Page, screen: Screen): Promise<void> {
   await screen.ready(page).waitFor({ timeout: 20_000 });
   // A screen held mid-way has a request outstanding for as long as it is checked.
   if (screen.setUp === undefined) await page.waitForLoadState('networkidle');
-  expect(await screenFaults(page, screen.name, { popups: !screen.popupsCheckedElsewhere }), `accessibility faults on ${screen.name}`).toEqual({});
+  expect(await screenFaults(page, screen.name, { popups: !screen.popupsCheckedElsewhere, expectedPopups: screen.popups }), `accessibility faults on ${screen.name}`).toEqual({});
 
   if (screen.row !== undefined) {
     const row = screen.row.locator(page);
