@@ -209,13 +209,17 @@ async function dialogFaults(page: Page, name: string, screen: string): Promise<s
  * a dialog are each opened in turn the same way, focus going back to the
  * menu's opener.
  */
-export async function popupFaults(page: Page, screen: string, checked: string[] = []): Promise<string[]> {
+export async function popupFaults(page: Page, screen: string, checked: string[] = [], skip: ReadonlySet<string> = new Set()): Promise<string[]> {
   const faults: string[] = [];
   const openers = page.locator('[aria-haspopup="dialog"]:not([disabled]), [aria-haspopup="menu"]:not([disabled])');
   for (let index = 0; index < (await openers.count()); index++) {
     const opener = openers.nth(index);
     if (!(await opener.isVisible()) || (await opener.evaluate((element, popups) => element.closest(`[inert], [aria-hidden="true"], ${popups}`) !== null, POPUP))) continue;
     const name = withoutIcons((await opener.getAttribute('aria-label')) ?? (await opener.textContent()) ?? '');
+    if (skip.has(name)) {
+      checked.push(name, ...[...skip].filter((known) => known.startsWith(`${name} > `)));
+      continue;
+    }
     const role = (await opener.getAttribute('aria-haspopup')) === 'menu' ? 'menu' : 'dialog';
     await opener.focus();
     await page.keyboard.press('Enter');
@@ -306,15 +310,23 @@ export interface ScreenCheckOptions {
    * a popup would be missed by the checks, and is named as missing.
    */
   expectedPopups?: string[];
+  /**
+   * Popups already checked on this screen (at another window size, say):
+   * their openers count as found, and are not opened again.
+   */
+  popupsChecked?: ReadonlySet<string>;
+  /** Receives the popups checked here. */
+  checked?: string[];
 }
 
 /** Every check above on the screen as it stands, each fault named; an empty list passes. */
-export async function screenFaults(page: Page, screen: string, { popups: checkPopups = true, expectedPopups = [] }: ScreenCheckOptions = {}): Promise<Record<string, string[]>> {
+export async function screenFaults(
+  page: Page, screen: string, { popups: checkPopups = true, expectedPopups = [], popupsChecked, checked = [] }: ScreenCheckOptions = {},
+): Promise<Record<string, string[]>> {
   const axe = (await seriousViolations(page, screen)).map((violation) => `${violation.id} (${violation.help}) at ${violation.targets.join('; ')}`);
   const emoji = await boxedEmoji(page);
   const { unreached, ringless } = await keyboardFaults(page);
-  const checked: string[] = [];
-  const popups = checkPopups ? await popupFaults(page, screen, checked) : [];
+  const popups = checkPopups ? await popupFaults(page, screen, checked, popupsChecked) : [];
   popups.push(...expectedPopups.filter((name) => !checked.includes(name)).map((name) => `${name}: not found as a popup's opener`));
   return Object.fromEntries(
     Object.entries({ axe, 'emoji drawn as empty boxes': emoji, 'controls Tab never reaches': unreached, 'focus without a visible ring': ringless, popups })

@@ -70,7 +70,8 @@ function holdRequests(matches: (url: URL) => boolean, afterwards?: (page: Page) 
   };
 }
 
-const holdApi = (procedure: string) => holdRequests((url) => url.origin === PRODUCTION_HOSTS.api && url.pathname.includes(procedure));
+const holdApi = (procedure: string, afterwards?: (page: Page) => Promise<unknown>) =>
+  holdRequests((url) => url.origin === PRODUCTION_HOSTS.api && url.pathname.includes(procedure), afterwards);
 
 const spinner = (page: Page) => page.getByRole('progressbar', { name: 'Loading' }).first();
 const content = (page: Page) => page.locator('#page-content-container');
@@ -167,14 +168,15 @@ const clinicianScreens: Screen[] = [
   },
   {
     name: 'session loader', path: `/load_scan_session?${patient(5)}&session_id=${SESSION.session}&session_start_time=${Date.now() - 5 * 3_600_000}`,
-    setUp: holdApi('scan_sessions.get_scan_session'), ready: text('Preparing Scan Session...'),
+    // Without its session the loader goes back to the patient: let it before the next screen.
+    setUp: holdApi('scan_sessions.get_scan_session', (page) => page.waitForURL(/\/patient\?/)), ready: text('Preparing Scan Session...'),
   },
   { name: 'raw scan', path: `/view_raw_scan?${new URLSearchParams(STORED_SCAN)}`, ready: (page) => page.getByRole('button', { name: /Run Age Prediction/ }) },
   { name: 'account', path: '/account', ready: cell('Riverside Clinic') },
   {
     name: 'after sign-in', path: '/auth/on-login-success', ready: spinner,
     // Without its clinics the screen sends the user to the dashboard: let it go there before the next screen.
-    setUp: holdRequests((url) => url.origin === PRODUCTION_HOSTS.api && url.pathname.includes('clinics.list'), (page) => page.waitForURL(/\/dashboard$/)),
+    setUp: holdApi('clinics.list', (page) => page.waitForURL(/\/dashboard$/)),
   },
   ...workspaceScreens,
 ];
@@ -301,12 +303,25 @@ async function goInApp(page: Page, path: string): Promise<void> {
   }, path);
 }
 
-async function checkScreen(page: Page, screen: Screen): Promise<void> {
+/**
+ * The popups each screen's check opened, by screen: the same screen at the
+ * other window size opens only those it has that were not opened already
+ * (its menus and dialogs are the same components, drawn the same way).
+ */
+const popupsChecked = new Map<string, Set<string>>();
+
+async function checkScreen(page: Page, screen: Screen, kind: UserKind): Promise<void> {
   await screen.prepare?.(page);
   await screen.ready(page).waitFor({ timeout: 20_000 });
   // A screen held mid-way has a request outstanding for as long as it is checked.
   if (screen.setUp === undefined) await page.waitForLoadState('networkidle');
-  expect(await screenFaults(page, screen.name, { popups: !screen.popupsCheckedElsewhere, expectedPopups: screen.popups }), `accessibility faults on ${screen.name}`).toEqual({});
+  const key = `${kind}: ${screen.name}`;
+  const checked: string[] = [];
+  const faults = await screenFaults(page, screen.name, {
+    popups: !screen.popupsCheckedElsewhere, expectedPopups: screen.popups, popupsChecked: popupsChecked.get(key), checked,
+  });
+  expect(faults, `accessibility faults on ${screen.name}`).toEqual({});
+  popupsChecked.set(key, new Set([...(popupsChecked.get(key) ?? []), ...checked]));
 
   if (screen.row !== undefined) {
     const row = screen.row.locator(page);
@@ -343,7 +358,7 @@ describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', '
     try {
       if (kind === 'signed out') await page.goto(`${APP}${screen.path}`);
       else await goInApp(page, screen.path);
-      await checkScreen(page, screen);
+      await checkScreen(page, screen, kind);
       // QUORVANE_SCREENSHOTS=<folder> keeps a picture of every screen checked, to look at.
       const folder = process.env.QUORVANE_SCREENSHOTS;
       if (folder) await page.screenshot({ path: join(folder, `${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-')) });
