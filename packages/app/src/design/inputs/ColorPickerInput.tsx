@@ -73,7 +73,7 @@ export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disa
             <div className="h-[32px] w-full rounded-[6px] border border-black" data-testid="color-preview" style={{ backgroundColor: draft }} />
             <div
               // The picker's two sliders show focus only by a slight growth of their handle: give them a ring.
-              className="w-full [&_.react-colorful]:w-full [&_[role=slider]:focus-visible]:outline [&_[role=slider]:focus-visible]:outline-2 [&_[role=slider]:focus-visible]:outline-offset-[-2px] [&_[role=slider]:focus-visible]:outline-[rgba(59,130,246,0.8)]"
+              className="w-full [&_.react-colorful]:w-full [&_[role=slider]:focus-visible]:outline [&_[role=slider]:focus-visible]:outline-2 [&_[role=slider]:focus-visible]:outline-offset-2 [&_[role=slider]:focus-visible]:outline-[rgba(59,130,246,0.8)]"
               onPointerDown={startDrag}
               onKeyUp={() => commit(latestDraft.current)}
             >
