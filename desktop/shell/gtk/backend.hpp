@@ -112,6 +112,10 @@ void allow_automation(Backend& backend, WebKitWebContext* web_context);
 // WebDriver session).
 void ask_page_before_closing(Backend& backend);
 
+// Windows the page opens (the identity provider's sign-in prompt), each over
+// the main window and closed when the page closes it.
+void open_page_windows(Backend& backend);
+
 // The window and web-view command services.
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data);
 std::unique_ptr<Plugin> make_window_service(Backend& backend);

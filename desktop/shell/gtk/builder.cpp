@@ -102,6 +102,7 @@ Status create_window(Backend& backend, const WindowConfig& config) {
     g_signal_connect(backend.view, "load-changed", G_CALLBACK(on_load_changed), &backend);
     g_signal_connect(backend.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(backend.view, "load-failed", G_CALLBACK(on_load_failed), &backend);
+    open_page_windows(backend);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(backend.view));
 
     if (config.maximized)

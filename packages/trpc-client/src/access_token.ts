@@ -74,7 +74,7 @@ export async function acquireAccessToken({
 
   let token: string | undefined;
   try {
-    token = await auth.getAccessTokenWithPopup({ authorizationParams });
+    token = await tokenThroughPopup(auth, authorizationParams);
   } catch (cause) {
     console.error('Failed to acquire access token with pop-up', cause);
     throw new Error('Failed to acquire access token', { cause });
@@ -84,4 +84,38 @@ export async function acquireAccessToken({
     throw new Error('Failed to acquire access token');
   }
   return token;
+}
+
+// The sign-in pop-up open now. A page has one pop-up window (the SDK opens
+// it under a fixed name): a second request would load the sign-in page afresh
+// in it, under the hands of the user signing in, and the first request's
+// answer would then be refused. The upload loops ask for tokens every two
+// seconds, so while the user signs in further requests wait.
+let popupInFlight: Promise<string | undefined> | undefined;
+
+/**
+ * A token through the sign-in pop-up, opening it only when none is open.
+ * A request that finds it open waits for it to end and then asks silently
+ * again (the user has signed in by then, and the provider answers without a
+ * window); only if that fails does it open the pop-up itself.
+ */
+async function tokenThroughPopup(
+  auth: TRPCAuthSession,
+  authorizationParams: QuorvaneAuthorizationParams,
+): Promise<string | undefined> {
+  while (popupInFlight !== undefined) {
+    await popupInFlight.catch(() => undefined);
+    try {
+      return await auth.getAccessTokenSilently({ authorizationParams });
+    } catch {
+      // Still signed out (the pop-up was closed or timed out): open it again below.
+    }
+  }
+  const popup = auth.getAccessTokenWithPopup({ authorizationParams });
+  popupInFlight = popup;
+  try {
+    return await popup;
+  } finally {
+    if (popupInFlight === popup) popupInFlight = undefined;
+  }
 }

@@ -2,8 +2,10 @@ import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { JWK } from 'jose';
 import type Provider from 'oidc-provider';
+import { testControlRefusal } from '../../listen';
 import { createStandInServer } from '../../tls';
 import {
+  AUTHORIZE_PATH,
   IDENTITY_LISTEN_ADDRESS,
   JWKS_PATH,
   LOGOUT_PATH,
@@ -27,9 +29,15 @@ export interface RunningIdentityServer {
   close(): Promise<void>;
 }
 
+/** Options of the stand-in itself, beside the provider's settings. */
+export interface IdentityServerOptions {
+  /** Offers the test switches (QUORVANE_IDENTITY_TEST_MODE=1). */
+  testMode?: boolean;
+}
+
 const MAX_FORM_BYTES = 4096;
 
-async function readForm(ctx: KoaContext): Promise<URLSearchParams> {
+async function readBody(ctx: KoaContext): Promise<string> {
   const chunks: Buffer[] = [];
   let size = 0;
   for await (const chunk of ctx.req as AsyncIterable<Buffer>) {
@@ -37,7 +45,11 @@ async function readForm(ctx: KoaContext): Promise<URLSearchParams> {
     if (size > MAX_FORM_BYTES) ctx.throw(413, 'form too large');
     chunks.push(chunk);
   }
-  return new URLSearchParams(Buffer.concat(chunks).toString('utf8'));
+  return Buffer.concat(chunks).toString('utf8');
+}
+
+async function readForm(ctx: KoaContext): Promise<URLSearchParams> {
+  return new URLSearchParams(await readBody(ctx));
 }
 
 function page(ctx: KoaContext, status: number, html: string): void {
@@ -150,8 +162,69 @@ async function handleLogout(provider: Provider, settings: IdentitySettings, ctx:
   }
 }
 
-function installRoutes(provider: Provider, settings: IdentitySettings): void {
+function answerJson(ctx: KoaContext, status: number, body: unknown): void {
+  ctx.status = status;
+  ctx.type = 'application/json';
+  ctx.set('Cache-Control', 'no-store');
+  ctx.body = JSON.stringify(body);
+}
+
+/**
+ * Sign-in sessions begun at or before this time (seconds since the epoch)
+ * count as ended: the provider answers a silent request with
+ * "login_required", as it does once a session has run out, and the user must
+ * sign in again. Set by the test switch that ends every session.
+ */
+interface SessionCut {
+  endedAt: number | undefined;
+}
+
+async function endSessionIfCut(provider: Provider, ctx: KoaContext, cut: SessionCut): Promise<void> {
+  if (cut.endedAt === undefined) return;
+  const session = await provider.Session.get(ctx);
+  if (session.accountId && (session.loginTs ?? 0) <= cut.endedAt) await session.destroy();
+}
+
+/** The stand-in's test switches: JSON only, from no other origin, in test mode only. */
+async function handleTestSwitch(ctx: KoaContext, cut: SessionCut, testMode: boolean): Promise<void> {
+  const refusal = testControlRefusal(ctx.req, testMode);
+  if (refusal) {
+    answerJson(ctx, refusal.status, { error: refusal.error });
+    return;
+  }
+  if (ctx.method === 'POST' && ctx.path === '/__test/end-sessions') {
+    // Takes no body or an empty JSON object: there is nothing to choose.
+    const text = (await readBody(ctx)).trim();
+    let body: unknown = {};
+    try {
+      if (text !== '') body = JSON.parse(text);
+    } catch {
+      body = undefined;
+    }
+    if (typeof body !== 'object' || body === null || Array.isArray(body) || Object.keys(body).length > 0) {
+      answerJson(ctx, 400, { error: 'end-sessions takes an empty JSON object' });
+      return;
+    }
+    const now = Date.now();
+    const endedAt = Math.floor(now / 1000);
+    cut.endedAt = endedAt;
+    // Login times count whole seconds: answer once the second has turned, so
+    // that a sign-in made after the answer is never counted as ended.
+    await new Promise((resolve) => setTimeout(resolve, (endedAt + 1) * 1000 - now));
+    answerJson(ctx, 200, { ok: true });
+    return;
+  }
+  answerJson(ctx, 404, { error: `No control ${ctx.method} ${ctx.path}` });
+}
+
+function installRoutes(provider: Provider, settings: IdentitySettings, testMode: boolean): void {
+  const cut: SessionCut = { endedAt: undefined };
   provider.use(async (ctx, next) => {
+    if (ctx.path.startsWith('/__test/')) {
+      await handleTestSwitch(ctx, cut, testMode);
+      return;
+    }
+    if (ctx.path === AUTHORIZE_PATH) await endSessionIfCut(provider, ctx, cut);
     const interaction = /^\/interaction\/([^/]+)(?:\/(login|abort))?$/.exec(ctx.path);
     if (interaction) {
       await handleInteraction(provider, ctx, decodeURIComponent(interaction[1]), interaction[2]);
@@ -172,6 +245,7 @@ function installRoutes(provider: Provider, settings: IdentitySettings): void {
 export async function startIdentityServer(
   overrides: Partial<IdentitySettings> = {},
   signingKey?: JWK,
+  { testMode = process.env.QUORVANE_IDENTITY_TEST_MODE === '1' }: IdentityServerOptions = {},
 ): Promise<RunningIdentityServer> {
   const base = { ...identitySettingsFromEnv(), ...overrides };
   const server: Server = createStandInServer();
@@ -191,7 +265,7 @@ export async function startIdentityServer(
     server.close();
     throw error;
   }
-  installRoutes(provider, settings);
+  installRoutes(provider, settings, testMode);
   server.on('request', provider.callback());
 
   const issuer = settings.issuer as string;

@@ -298,3 +298,57 @@ describe('published keys and cross-origin access', () => {
     expect(foreign.headers.get('access-control-allow-origin')).toBeNull();
   });
 });
+
+describe('test switch: every sign-in session ends', () => {
+  let switched: RunningIdentityServer;
+  const silent = async (jar: CookieJar) => {
+    const { challenge } = pkcePair();
+    const url = authorizeUrl({ challenge, prompt: 'none' }).replace(identity.origin, switched.origin);
+    return location(await get(url, jar), switched.issuer).searchParams;
+  };
+  const endSessions = (headers: Record<string, string>, body?: string) =>
+    fetch(`${switched.origin}/__test/end-sessions`, { method: 'POST', headers, body });
+
+  beforeAll(async () => {
+    switched = await startIdentityServer(
+      { port: 0, audience: AUDIENCE, clientId: DEFAULT_CLIENT_ID, redirectUris: [REDIRECT_URI], logoutUrls: [RETURN_TO] },
+      undefined,
+      { testMode: true },
+    );
+  });
+  afterAll(async () => {
+    await switched?.close();
+  });
+
+  it('makes silent sign-in answer login_required until the user signs in again', async () => {
+    const jar = new CookieJar();
+    const signInHere = async () => {
+      const { challenge } = pkcePair();
+      const start = await get(authorizeUrl({ challenge }).replace(identity.origin, switched.origin), jar);
+      const interaction = location(start, switched.issuer);
+      await (await get(interaction.href, jar)).text();
+      const chosen = await postForm(`${interaction.href}/login`, { user: 'clinician' }, jar);
+      await get(location(chosen, switched.issuer).href, jar);
+    };
+    await signInHere();
+    expect((await silent(jar)).get('code')).toBeTruthy();
+
+    const ended = await endSessions({ 'content-type': 'application/json' }, '{}');
+    expect(ended.status).toBe(200);
+    expect((await silent(jar)).get('error')).toBe('login_required');
+
+    await signInHere();
+    expect((await silent(jar)).get('code')).toBeTruthy();
+  });
+
+  it('takes JSON only, and exists only in test mode', async () => {
+    expect((await endSessions({ 'content-type': 'text/plain' }, '{}')).status).toBe(415);
+    expect((await endSessions({ 'content-type': 'application/json' }, '{"all":true}')).status).toBe(400);
+    const response = await fetch(`${identity.origin}/__test/end-sessions`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: '{}',
+    });
+    expect(response.status).toBe(404);
+  });
+});

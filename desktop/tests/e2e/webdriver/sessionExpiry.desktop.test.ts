@@ -1,15 +1,20 @@
 // The identity session's access token expiring in the middle of a scan
 // session in the desktop program: the identity provider issues tokens that
 // live only a little longer than the identity SDK's own margin, so every few
-// seconds the page must renew its token to go on uploading.
+// seconds the page must renew its token to go on uploading. Renewed silently
+// while the provider's sign-in session lives; once it has ended, the page asks
+// the user to sign in again in the provider's pop-up window.
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PROGRAM, press } from './harness';
-import { untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import { PROGRAM, press, waitFor, waitForNamed } from './harness';
+import { pageHoldsUnsentWork, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
 import { signInAsClinician, startSessionThroughWizard, startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 
 // The SDK treats a token as expired a minute before it is.
 const TOKEN_LIFETIME_SECONDS = 75;
+// The title of the identity provider's sign-in page.
+const SIGN_IN_PAGE = 'Sign in to Quorvane';
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let world: SessionWorld | undefined;
 
@@ -43,6 +48,59 @@ describe('the identity session expiring during a scan session', () => {
       expect(held.scans).toHaveLength(shown);
       expect(distinct).toBe(shown);
       expect(inOrder).toBe(true);
+    });
+  });
+
+  it('asks the user to sign in again when the token cannot be renewed, keeping the session and its queue, and sends each scan and tag once after', async () => {
+    const { session } = await world!.openProgram('healthy', 1);
+    await withPicture(session, 'sign-in-prompt', async () => {
+      await signInAsClinician(session);
+      const session_id = await startSessionThroughWizard(session);
+      await press(session, 'Start Scanning');
+      await untilServerHolds(world!, session_id, 'two scans', (held) => held.scans.length >= 2, 120_000);
+      const main = await session.windowHandle();
+
+      // A tag given now waits in the queue: the server turns tags away for a while.
+      await world!.api('PUT', '/__test/faults', { 'scan_tags.tag_scan': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'Try again later' } } });
+      await tagScan(session, 1, 'Resting');
+
+      // The provider's sign-in session ends: the token the page holds runs out
+      // within seconds and can no longer be renewed silently.
+      await world!.endSignInSessions();
+      const prompt = await waitFor('the sign-in prompt', async () => (await session.windowHandles()).find((handle) => handle !== main), 90_000);
+      const promptedAt = Date.now();
+      await world!.api('PUT', '/__test/faults', {});
+      // While it waits, the page stays in the session and keeps what it takes and what waits.
+      const stalled = (await world!.held(session_id)).scans.length;
+      await pause(8_000);
+      expect(new URL(await session.url()).pathname).toBe('/scan_session');
+      expect(await pageHoldsUnsentWork(session)).toBe(true);
+      const whilePrompted = await world!.held(session_id);
+      expect(whilePrompted.scans).toHaveLength(stalled);
+      expect(whilePrompted.tags).toEqual([]);
+
+      await session.switchToWindow(prompt);
+      expect(await session.title()).toBe(SIGN_IN_PAGE);
+      await session.execute('arguments[0].click()', await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
+      await waitFor('the prompt to close', async () => ((await session.windowHandles()).includes(prompt) ? undefined : true), 30_000);
+      await session.switchToWindow(main);
+      const signedInAgainAt = Date.now();
+
+      await untilServerHolds(world!, session_id, 'scans after signing in again', (held) => held.scans.length >= stalled + 3 && held.tags.length > 0, 120_000);
+      await press(session, 'Pause Scanning');
+      await untilQueueDrained(session, 120_000);
+      const shown = await uploadedScansShown(session);
+      const held = await world!.held(session_id);
+      const { distinct, inOrder, ids } = takenOnceInOrder(held.scans);
+      console.log(
+        `[faults] sign-in ended mid-session: prompt open ${Math.round((signedInAgainAt - promptedAt) / 1000)} s with ${stalled} scans on the server; ` +
+          `${shown} scans taken, ${held.scans.length} on the server (${distinct} distinct), ${held.tags.length} tag`,
+      );
+      expect(new URL(await session.url()).pathname).toBe('/scan_session');
+      expect(held.scans).toHaveLength(shown);
+      expect(distinct).toBe(shown);
+      expect(inOrder).toBe(true);
+      expect(held.tags.map((tag) => [tag.tag_name, ids.indexOf(tag.scan_id) + 1])).toEqual([['Resting', 1]]);
     });
   });
 });

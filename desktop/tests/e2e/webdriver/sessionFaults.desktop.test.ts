@@ -45,23 +45,35 @@ describe('faults during a scan session in the desktop program', () => {
       await press(session, 'Start Scanning');
       await untilServerHolds(world!, session_id, 'two scans', (held) => held.scans.length >= 2, 120_000);
 
+      // What the server holds when it goes away (a scan landing in between would be one more).
+      const beforeOutage = (await world!.held(session_id)).scans.length;
       await world!.stopApi();
       // A tag given while the server is away waits in the queue with the scans.
       await tagScan(session, 2, 'Resting');
       await waitForText(session, 'An error occurred in the scan session upload loop', 30_000);
       await pause(OUTAGE_MS);
       expect(await pageHoldsUnsentWork(session)).toBe(true);
+      // Scanning stops so that what waits is fixed; the server comes back and takes it all.
+      await press(session, 'Pause Scanning');
       await world!.startApi();
+      const backAt = Date.now();
+      await untilQueueDrained(session, 180_000);
+      const drainedMs = Date.now() - backAt;
+      const sent = await uploadedScansShown(session);
+      console.log(
+        `[faults] API server away ${OUTAGE_MS / 1000} s: ${sent - beforeOutage} scans and 1 tag waited; ` +
+          `all on the server ${(drainedMs / 1000).toFixed(1)} s after it came back`,
+      );
 
       // Scanning goes on after the outage; then it is paused and the queue drains.
-      const afterOutage = (await world!.held(session_id)).scans.length;
-      await untilServerHolds(world!, session_id, 'scans after the outage', (held) => held.scans.length >= afterOutage + 3, 120_000);
+      await press(session, 'Start Scanning');
+      await untilServerHolds(world!, session_id, 'scans after the outage', (held) => held.scans.length >= sent + 3, 120_000);
       await press(session, 'Pause Scanning');
       await untilQueueDrained(session, 180_000);
       const shown = await uploadedScansShown(session);
-      console.log(`[faults] API server away ${OUTAGE_MS / 1000} s: ${shown} scans taken, all on the server after it came back`);
-      expect(shown).toBeGreaterThan(afterOutage);
       const { held, ids } = await expectServerHoldsWhatThePageTook(session_id, shown);
+      console.log(`[faults] after the outage: ${shown} scans taken, ${held.scans.length} on the server, ${new Set(ids).size} distinct, in order`);
+      expect(sent).toBeGreaterThan(beforeOutage);
       expect(held.tags.map((tag) => [tag.tag_name, ids.indexOf(tag.scan_id) + 1])).toEqual([['Resting', 2]]);
     });
   });
@@ -76,13 +88,20 @@ describe('faults during a scan session in the desktop program', () => {
       await press(session, 'Start Scanning');
       await waitForText(session, 'Scan failed: Failed to connect electrode pairs', 30_000);
       await waitForText(session, 'Failed to find connected Kestrin USB device!', 30_000);
+      const missingAt = Date.now();
       // Live scanning stays on: once the device is back, scans come again.
+      await untilServerHolds(world!, session_id, 'a scan after the device came back', (held) => held.scans.length >= 1, 120_000);
+      const backMs = Date.now() - missingAt;
       await untilServerHolds(world!, session_id, 'scans after the device came back', (held) => held.scans.length >= 2, 120_000);
       await press(session, 'Pause Scanning');
       await untilQueueDrained(session, 120_000);
       const shown = await uploadedScansShown(session);
       // The scan cut short is nowhere: neither in the table nor on the server.
       const { held } = await expectServerHoldsWhatThePageTook(session_id, shown);
+      console.log(
+        `[faults] device unplugged mid-scan: first whole scan on the server ${(backMs / 1000).toFixed(1)} s after "device not found"; ` +
+          `${shown} scans taken, ${held.scans.length} on the server, none cut short or doubled`,
+      );
       for (const scan of held.scans) expect(scan.data.matrix.flat(2)).toHaveLength(245);
     });
   });
@@ -116,6 +135,29 @@ describe('faults during a scan session in the desktop program', () => {
       await expectServerHoldsWhatThePageTook(session_id, shown);
       program.requestClose();
       await waitFor('the program to end', () => (program.programRunning() ? undefined : true), 20_000);
+    });
+  });
+
+  it('closes anyway when the user says so, and the scans not yet sent are lost with the window', async () => {
+    const program = await world!.openProgram('healthy', 1);
+    const { session } = program;
+    await withPicture(session, 'close-anyway', async () => {
+      await signInAsClinician(session);
+      const session_id = await startSessionThroughWizard(session);
+      await world!.stopApi();
+      await press(session, 'Start Scanning');
+      await waitFor('a scan waiting for the server', async () => ((await pageHoldsUnsentWork(session)) ? true : undefined), 30_000);
+      await press(session, 'Pause Scanning');
+
+      program.requestClose();
+      await waitFor('the question before closing', () => (program.windowShown(QUESTION) ? true : undefined), 15_000);
+      // "Keep Open" has the focus; the button before it is "Close Anyway".
+      program.typeIntoWindowNamed(QUESTION, ['shift+Tab', 'Return']);
+      await waitFor('the program to end', () => (program.programRunning() ? undefined : true), 20_000);
+      // The queue lived in the window's memory only: nothing reaches the server afterwards.
+      await world!.startApi();
+      await pause(4_000);
+      expect((await world!.held(session_id)).scans).toEqual([]);
     });
   });
 });

@@ -13,6 +13,7 @@ import { WebDriverSession } from './webdriver';
 
 const TSX = join(REPOSITORY, 'node_modules/.bin/tsx');
 const STAND_INS = join(REPOSITORY, 'services/start.ts');
+const IDENTITY = 'https://127.0.0.1:4200';
 
 export const RIVERSIDE = '5a3e9b1c-2f44-4e7e-8c1d-3b6a7f0d9e10';
 export const MARA_QUINN = '3f1b2c4d-0000-4000-8000-000000000001';
@@ -43,12 +44,16 @@ export interface SessionProgram {
   windowShown(title: string): boolean;
   /** Closes that window as the window manager's close button does. */
   closeWindowNamed(title: string): void;
+  /** Gives that window the keyboard and types these keys (xdotool's names) into it. */
+  typeIntoWindowNamed(title: string, keys: string[]): void;
   close(): Promise<void>;
 }
 
 export interface SessionWorld {
   held(session_id: string): Promise<HeldBySession>;
   api(method: string, path: string, body?: unknown): Promise<unknown>;
+  /** Ends every sign-in session the identity provider holds: tokens can no longer be renewed silently. */
+  endSignInSessions(): Promise<void>;
   stopApi(): Promise<void>;
   startApi(): Promise<void>;
   openProgram(kestrinScenario: string, scanWaitMs?: number): Promise<SessionProgram>;
@@ -182,6 +187,9 @@ async function startSessionWorldOnce({ accessTokenTtlSeconds }: { accessTokenTtl
     async held(session_id) {
       return (await api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;
     },
+    async endSignInSessions() {
+      await standInRequest('POST', `${IDENTITY}/__test/end-sessions`, certificate, {});
+    },
     async stopApi() {
       await apiProcess?.stop();
       apiProcess = undefined;
@@ -237,6 +245,12 @@ async function startSessionWorldOnce({ accessTokenTtlSeconds }: { accessTokenTtl
           if (!window) throw new Error(`no window "${title}" on ${display}`);
           sendDeleteWindow(window);
         },
+        typeIntoWindowNamed(title, keys) {
+          const window = xdotool(['search', '--onlyvisible', '--name', `^${title}$`])[0];
+          if (!window) throw new Error(`no window "${title}" on ${display}`);
+          xdotool(['windowfocus', '--sync', window]);
+          xdotool(['key', '--clearmodifiers', ...keys]);
+        },
         async close() {
           await session.close();
           await driver.stop();
@@ -259,6 +273,7 @@ async function startSessionWorldOnce({ accessTokenTtlSeconds }: { accessTokenTtl
     // the first to start makes the local certificate.
     const others = start(TSX, [STAND_INS, '--tls', 'release', 'error-reporting', 'identity', 'inference'], {
       ...env,
+      QUORVANE_IDENTITY_TEST_MODE: '1',
       ...(accessTokenTtlSeconds === undefined ? {} : { QUORVANE_IDENTITY_ACCESS_TOKEN_TTL_SECONDS: String(accessTokenTtlSeconds) }),
     });
     running.push(others);

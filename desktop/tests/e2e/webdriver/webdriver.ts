@@ -1,7 +1,7 @@
 // A small client of the W3C WebDriver protocol, enough to drive the desktop
 // program through WebKitGTK's own driver (WebKitWebDriver): a session,
-// navigation, elements found by CSS or XPath, clicks, typing, scripts and
-// screenshots. Every call is bounded in time.
+// navigation, windows, elements found by CSS or XPath, clicks, typing, scripts
+// and screenshots. Every call is bounded in time.
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -64,6 +64,24 @@ export class WebDriverSession {
 
   async executeAsync<T>(script: string, ...args: unknown[]): Promise<T> {
     return (await this.send('POST', '/execute/async', { script, args })) as T;
+  }
+
+  /** The windows of the session (the program's own and any the page opened). */
+  async windowHandles(): Promise<string[]> {
+    return (await this.send('GET', '/window/handles')) as string[];
+  }
+
+  async windowHandle(): Promise<string> {
+    return (await this.send('GET', '/window')) as string;
+  }
+
+  /** Later commands go to this window. */
+  async switchToWindow(handle: string): Promise<void> {
+    await this.send('POST', '/window', { handle });
+  }
+
+  async title(): Promise<string> {
+    return (await this.send('GET', '/title')) as string;
   }
 
   /** A PNG of the view, after two animation frames so that the last change is drawn. */

@@ -11,6 +11,7 @@ import { fakeSession, SessionProvider, signedInAs } from './testing';
 import type { QuorvaneAuth } from './useAuth';
 import { getUserRoles, useAdmin } from './userRoles';
 import { useSignInCallbackPoll } from './useSignInCallbackPoll';
+import { holdUnsentWork } from '../../utils/unsentWork';
 
 function freshCache({ children }: { children?: ReactNode }) {
   return <SWRConfig value={{ provider: () => new Map(), dedupingInterval: 0 }}>{children}</SWRConfig>;
@@ -136,6 +137,28 @@ describe('AuthRedirectsManager', () => {
     await act(async () => {});
     act(() => screen.getByRole('button', { name: 'Manage users' }).click());
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe('/dashboard'));
+  });
+
+  it('keeps a user whose sign-in ended on the workspace while scans wait to be sent, and lets them go once none wait', async () => {
+    let unsent = true;
+    const release = holdUnsentWork(() => unsent);
+    try {
+      const guard = renderGuard(signedInAs('auth0|clinician', []), '/scan_session?session_id=s1');
+      await act(async () => {});
+      // The SDK could not renew the token silently and signed the page out.
+      guard.setSession(fakeSession());
+      await act(async () => {});
+      expect(screen.getByRole('status').textContent).toBe('/scan_session?session_id=s1');
+      // Signed in again through the pop-up: nothing changes.
+      guard.setSession(signedInAs('auth0|clinician', []));
+      await act(async () => {});
+      expect(screen.getByRole('status').textContent).toBe('/scan_session?session_id=s1');
+      unsent = false;
+      guard.setSession(fakeSession());
+      await waitFor(() => expect(screen.getByRole('status').textContent).toBe('/auth/login'));
+    } finally {
+      release();
+    }
   });
 
   it('moves a user who signs in on the callback page to the post-login page', async () => {
