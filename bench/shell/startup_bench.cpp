@@ -1,6 +1,6 @@
 // Time from process start to the landing page's load event, and to its first
-// control drawn, for the real program in a fresh home folder each run. Needs an X display: without one
-// it runs itself again under xvfb-run.
+// control drawn, for the real program in a fresh home folder each run. Needs an X display: without
+// one it runs itself again under xvfb-run.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>

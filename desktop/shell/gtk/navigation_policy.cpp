@@ -26,8 +26,8 @@ return await new Promise((resolve) => {
 
 void on_first_control_shown(GObject* view, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
     if (value == nullptr) {
         // A page that navigates on before it shows a control ends the wait.
         g_clear_error(&error);
