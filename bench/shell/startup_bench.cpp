@@ -1,6 +1,6 @@
-// Time from process start to the landing page's load event, for the real
-// program in a fresh home folder each run. Needs an X display: without one
-// it runs itself again under xvfb-run.
+// Time from process start to the landing page's load event, and to its first
+// control drawn, for the real program in a fresh home folder each run. Needs an X display: without
+// one it runs itself again under xvfb-run.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,8 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Milliseconds until the program reports the load, or a negative value.
-double one_run() {
+struct Run {
+    double load_ms = -1;
+    double shown_ms = -1;
+};
+
+// Milliseconds until the program reports the load and the first control
+// drawn; negative where it never did.
+Run one_run() {
     char pattern[] = "/tmp/quorvane-bench-XXXXXX";
     const fs::path home = mkdtemp(pattern);
     std::vector<std::string> env;
@@ -41,7 +47,7 @@ double one_run() {
 
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
@@ -53,17 +59,20 @@ double one_run() {
     const int spawned = posix_spawn(&pid, QUORVANE_APP, &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
-    double ms = -1;
+    Run run;
     if (spawned == 0) {
         std::string out;
         char buffer[256];
         ssize_t n;
         while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
             out.append(buffer, static_cast<std::size_t>(n));
-            if (out.find("page-load-finished") != std::string::npos) {
-                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               start)
-                         .count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            if (run.load_ms < 0 && out.find("page-load-finished") != std::string::npos)
+                run.load_ms = ms;
+            if (out.find("page-control-shown") != std::string::npos) {
+                run.shown_ms = ms;
                 break;
             }
         }
@@ -73,7 +82,7 @@ double one_run() {
     close(pipe_fds[0]);
     std::error_code ec;
     fs::remove_all(home, ec);
-    return ms;
+    return run;
 }
 
 }  // namespace
@@ -89,19 +98,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-    std::vector<double> samples;
+    std::vector<double> loads;
+    std::vector<double> shown;
     for (int i = 0; i < runs; ++i) {
-        const double ms = one_run();
-        if (ms < 0) {
-            std::fprintf(stderr, "run %d: the landing page never reported its load\n", i + 1);
+        const Run run = one_run();
+        if (run.load_ms < 0 || run.shown_ms < 0) {
+            std::fprintf(stderr, "run %d: the landing page never reported its %s\n", i + 1,
+                         run.load_ms < 0 ? "load" : "first control");
             return 1;
         }
-        samples.push_back(ms);
+        loads.push_back(run.load_ms);
+        shown.push_back(run.shown_ms);
     }
-    std::sort(samples.begin(), samples.end());
-    std::printf(
-        "process start to landing page load event: median %.0f ms, min %.0f ms, max %.0f ms (%d "
-        "runs)\n",
-        samples[samples.size() / 2], samples.front(), samples.back(), runs);
+    const auto print = [runs](const char* what, std::vector<double>& samples) {
+        std::sort(samples.begin(), samples.end());
+        std::printf("process start to %s: median %.0f ms, min %.0f ms, max %.0f ms (%d runs)\n",
+                    what, samples[samples.size() / 2], samples.front(), samples.back(), runs);
+    };
+    print("landing page load event", loads);
+    print("landing page's first control drawn", shown);
     return 0;
 }

@@ -7,6 +7,47 @@ namespace quorvane::shell::gtk {
 
 using nlohmann::json;
 
+namespace {
+
+// The page's load event comes before a page that loads its code in steps is
+// drawn; the first button on screen, one frame later, says it is usable.
+constexpr const char* kFirstControlShown = R"js(
+return await new Promise((resolve) => {
+  const drawn = () => requestAnimationFrame(() => setTimeout(() => resolve(location.href)));
+  if (document.querySelector('button') !== null) return drawn();
+  const observer = new MutationObserver(() => {
+    if (document.querySelector('button') === null) return;
+    observer.disconnect();
+    drawn();
+  });
+  observer.observe(document, { subtree: true, childList: true });
+});
+)js";
+
+void on_first_control_shown(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
+    if (value == nullptr) {
+        // A page that navigates on before it shows a control ends the wait.
+        g_clear_error(&error);
+        return;
+    }
+    char* uri = jsc_value_to_string(value);
+    std::printf("page-control-shown %s\n", uri);
+    std::fflush(stdout);
+    g_free(uri);
+    g_object_unref(value);
+}
+
+void report_first_control(WebKitWebView* view) {
+    webkit_web_view_call_async_javascript_function(view, kFirstControlShown, -1, nullptr, nullptr,
+                                                   nullptr, nullptr, on_first_control_shown,
+                                                   nullptr);
+}
+
+}  // namespace
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* backend = static_cast<Backend*>(data);
     // The page that registered the listeners is gone.
@@ -17,6 +58,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (event == WEBKIT_LOAD_FINISHED && backend->report_load) {
         std::printf("page-load-finished %s\n", webkit_web_view_get_uri(view));
         std::fflush(stdout);
+        report_first_control(view);
     }
 }
 

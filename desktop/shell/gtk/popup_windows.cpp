@@ -40,10 +40,10 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction*, gpointer da
     // Related to the opener (same web process, so window.opener reaches it)
     // but without the application's bridge: the page shown is another origin's.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager", content,
-        "is-controlled-by-automation", webkit_web_view_is_controlled_by_automation(opener),
-        nullptr));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
+                                     "user-content-manager", content, "is-controlled-by-automation",
+                                     webkit_web_view_is_controlled_by_automation(opener), nullptr));
     g_object_unref(content);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

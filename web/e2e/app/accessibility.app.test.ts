@@ -1,17 +1,16 @@
-import { createRequire } from 'node:module';
-import { readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import type { Locator, Page, Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId, scanMatrix } from './fixtures.ts';
-import { APP, launchAppBrowser, openPage, signInFromLanding, type AppBrowser } from './harness.ts';
+import { fixedColourPairsReport, screenFaults } from '../accessibilityChecks.ts';
+import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, toast, type AppBrowser } from './harness.ts';
 
 // Every screen as each kind of user sees it: axe finds no serious or critical
 // fault, the keyboard alone reaches every control with a visible focus ring,
 // every popup opens with Enter and closes with Escape, handing focus back to
 // the control that opened it, a row that opens something opens with Enter,
 // and no emoji is drawn as an empty box. A new screen is one row in SCREENS.
-
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 type UserKind = 'signed out' | 'clinician' | 'owner' | 'administrator';
 
@@ -24,6 +23,10 @@ interface Screen {
   row?: { locator: (page: Page) => Locator; opens: RegExp };
   /** Steps from the screen's first state to the one this row checks (a later wizard step). */
   prepare?: (page: Page) => Promise<void>;
+  /** Popups it must offer, by opener (see screenFaults). */
+  popups?: string[];
+  /** Its popups are the same as another row's, which checks them (a screen where each key press is slow). */
+  popupsCheckedElsewhere?: boolean;
   /** Runs before the screen opens; what it gives back runs once the screen is checked. */
   setUp?: (page: Page) => Promise<() => Promise<void>>;
 }
@@ -47,26 +50,104 @@ async function nextStep(page: Page): Promise<void> {
 async function chooseByKeyboard(page: Page, select: Locator, choice: string): Promise<void> {
   await select.focus();
   await page.keyboard.press('Enter');
+  await page.getByRole('menu').last().waitFor();
   const focused = () => page.evaluate(() => document.activeElement?.textContent ?? '');
   for (let presses = 0; presses < 20 && !(await focused()).includes(choice); presses++) await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
 }
 
-/** Holds the API's answers to one procedure until the check is done, so a screen that moves on by itself stays put. */
-function holdApi(procedure: string) {
+/** Holds the answers to matching requests until the check is done, so a screen that moves on by itself stays put. */
+function holdRequests(matches: (url: URL) => boolean, afterwards?: (page: Page) => Promise<unknown>) {
   return async (page: Page) => {
     const held: Route[] = [];
-    const matches = (url: URL) => url.origin === PRODUCTION_HOSTS.api && url.pathname.includes(procedure);
     const hold = (route: Route) => void held.push(route);
     await page.route(matches, hold);
     return async () => {
-      await Promise.all(held.map((route) => route.abort()));
       await page.unroute(matches, hold);
+      await Promise.all(held.map((route) => route.abort().catch(() => undefined)));
+      await afterwards?.(page);
     };
   };
 }
 
+const holdApi = (procedure: string, afterwards?: (page: Page) => Promise<unknown>) =>
+  holdRequests((url) => url.origin === PRODUCTION_HOSTS.api && url.pathname.includes(procedure), afterwards);
+
+const spinner = (page: Page) => page.getByRole('progressbar', { name: 'Loading' }).first();
 const content = (page: Page) => page.locator('#page-content-container');
+
+/**
+ * A session of Patient 06 with three scans, one tagged, opened with a profile
+ * whose tabs hold every tile a production build offers: the scanning
+ * controls, the scans table, a zone graph and a tile still to be chosen; the
+ * notes, biometrics and a graph still to be set up; the 3D body with the organ values; the statistics,
+ * histograms, data matrix and biological age.
+ */
+const WORKSPACE = {
+  session: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c11',
+  assessment: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c12',
+  scans: [21, 22, 23].map((n) => `7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c${n}`),
+  tabs: ['Scan Viewer', 'Records', 'Organ Viewer', 'Analysis'],
+};
+
+function workspaceProfile(now: number) {
+  const id = (n: number) => `7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4d${String(n).padStart(2, '0')}`;
+  const tab = (n: number, tiles: [string, Record<string, unknown>][]) => {
+    const ids = tiles.map((_, index) => id(n * 10 + index + 1));
+    // Tiles side by side, the later ones stacked: a layout of every size.
+    const stack = (from: number): unknown => (from === ids.length - 1 ? ids[from] : { direction: 'column', first: ids[from], second: stack(from + 1), splitPercentage: 50 });
+    return {
+      tab_id: id(n * 10), tab_name: WORKSPACE.tabs[n],
+      layout: {
+        tiles: tiles.map(([component_id, component_options], index) => ({ tile_id: ids[index], component_id, component_options })),
+        mosaic_layout: { direction: 'row', first: ids[0], second: stack(1), splitPercentage: 50 },
+      },
+    };
+  };
+  return {
+    profile_id: id(99), profile_name: 'Default Profile', ownership: { global: true }, created_at: now, updated_at: now,
+    tabs: [
+      tab(0, [['SESSION_SCANS_TABLE', {}], ['SESSION_CONTROLS', {}], ['ZONES_EQUATION_GRAPH', { graph_view_mode: MEAN_ZONES_GROUP_ID }], ['SELECT_COMPONENT', {}]]),
+      tab(1, [['SESSION_NOTES', {}], ['BIOMETRICS_UPLOAD_FORM', {}], ['ZONES_EQUATION_GRAPH', {}]]),
+      tab(2, [['BODY_3D_VIEW', {}], ['ORGAN_VALUE_CHART', {}], ['ORGAN_VALUE_PIE', {}]]),
+      tab(3, [
+        ['SESSION_STATISTICS', { visible_session_statistics: ['num_scans', 'selected_scan', 'selected_scan_mean', 'scan_progress'] }],
+        ['HISTOGRAM', { zones_group_id: MEAN_ZONES_GROUP_ID }], ['SCAN_DATAMATRIX', {}], ['BIOLOGICAL_AGE_INFERENCE_COMPONENT', {}],
+      ]),
+    ],
+  };
+}
+
+// The built-in "Mean" zones group, which every clinic has.
+const MEAN_ZONES_GROUP_ID = '53fdc777-2236-4808-a755-97d8843cac90';
+
+const workspacePath = () =>
+  `/load_scan_session?${patient(6, '&patient_sex=female')}&session_id=${WORKSPACE.session}&session_start_time=${Date.now() - 2 * 3_600_000}`;
+
+/** Waits for the workspace, then moves to the named tab with the arrow keys alone. */
+const workspaceTab = (name: string) => async (page: Page) => {
+  await page.waitForURL(/\/scan_session\?/, { timeout: 20_000 });
+  const selected = page.getByRole('tab', { selected: true });
+  await selected.waitFor();
+  await selected.focus();
+  for (let presses = 0; presses < WORKSPACE.tabs.length && (await selected.textContent()) !== name; presses++) await page.keyboard.press('ArrowRight');
+  await page.getByRole('tab', { name, exact: true, selected: true }).waitFor();
+};
+
+const workspaceScreens: Screen[] = ([
+  {
+    name: 'workspace, scans', path: '', prepare: workspaceTab('Scan Viewer'), ready: cell('Baseline'),
+    popups: ['Tab menu', 'Tab menu > Rename active tab', 'Tile menu > Update tile settings', 'Row actions', 'Select a session component'],
+  },
+  {
+    name: 'workspace, records', path: '', prepare: workspaceTab('Records'), ready: (page) => page.getByLabel('Scan Session Notes'),
+    popups: ['Update tile settings'],
+  },
+  // The 3D body is drawn on every frame, in software here, which makes each key press take a good part of a second: its
+  // tab and tile menus are the same menus the other tabs check.
+  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first(), popupsCheckedElsewhere: true },
+  { name: 'workspace, analysis', path: '', prepare: workspaceTab('Analysis'), ready: text(/Biological Age/i), popups: ['Tile menu > Update tile settings'] },
+] satisfies Screen[]).map((screen) => ({ ...screen, get path() { return workspacePath(); } }));
 
 const clinicianScreens: Screen[] = [
   { name: 'patients', path: `/patients?clinic_id=${riverside}`, ready: cell('Patient 01'), row: { locator: rowOf('Patient 01'), opens: /\/patient\?/ } },
@@ -87,16 +168,45 @@ const clinicianScreens: Screen[] = [
   },
   {
     name: 'session loader', path: `/load_scan_session?${patient(5)}&session_id=${SESSION.session}&session_start_time=${Date.now() - 5 * 3_600_000}`,
-    setUp: holdApi('scan_sessions.get_scan_session'), ready: text('Preparing Scan Session...'),
+    // Without its session the loader goes back to the patient: let it before the next screen.
+    setUp: holdApi('scan_sessions.get_scan_session', (page) => page.waitForURL(/\/patient\?/)), ready: text('Preparing Scan Session...'),
   },
   { name: 'raw scan', path: `/view_raw_scan?${new URLSearchParams(STORED_SCAN)}`, ready: (page) => page.getByRole('button', { name: /Run Age Prediction/ }) },
   { name: 'account', path: '/account', ready: cell('Riverside Clinic') },
+  {
+    name: 'after sign-in', path: '/auth/on-login-success', ready: spinner,
+    // Without its clinics the screen sends the user to the dashboard: let it go there before the next screen.
+    setUp: holdApi('clinics.list', (page) => page.waitForURL(/\/dashboard$/)),
+  },
+  ...workspaceScreens,
 ];
 
 const SCREENS: Record<UserKind, Screen[]> = {
   'signed out': [
     { name: 'landing', path: '/', ready: (page) => page.getByRole('button', { name: 'Log in' }) },
     { name: 'not found', path: '/no_such_screen', ready: text(/404|not found/i) },
+    // The sign-in page leaves for the identity provider at once: held there, it shows what it shows on the way.
+    {
+      name: 'sign-in start', path: '/auth/login', ready: spinner,
+      // The provider answers "No Content", so the browser stays on the page it was leaving.
+      setUp: async (page) => {
+        const matches = (url: URL) => url.origin === PRODUCTION_HOSTS.identity;
+        const stay = (route: Route) => route.fulfill({ status: 204 });
+        await page.route(matches, stay);
+        return () => page.unroute(matches, stay);
+      },
+    },
+    {
+      // Back from the identity provider with a code, while the code is exchanged for tokens.
+      name: 'sign-in callback', path: '/', setUp: holdRequests((url) => url.origin === PRODUCTION_HOSTS.identity && url.pathname === '/oauth/token'),
+      prepare: async (page) => {
+        await page.getByRole('button', { name: 'Log in' }).click();
+        await page.waitForURL(`${PRODUCTION_HOSTS.identity}/**`);
+        await page.getByRole('button', { name: new RegExp(USERS.clinician.name) }).click();
+        await page.waitForURL(/\/auth\/authorize\?/);
+      },
+      ready: spinner,
+    },
   ],
   clinician: clinicianScreens,
   owner: [
@@ -104,7 +214,21 @@ const SCREENS: Record<UserKind, Screen[]> = {
     { name: 'account', path: '/account', ready: cell('Hillside Clinic'), row: { locator: rowOf('Hillside Clinic'), opens: /\/patients\?clinic_id=/ } },
     { name: 'patients', path: `/patients?clinic_id=${riverside}`, ready: cell('Patient 01'), row: { locator: rowOf('Patient 02'), opens: /\/patient\?/ } },
     { name: 'clinic settings', path: `/clinic_settings?clinic_id=${riverside}`, ready: content },
+    ...([['users', 'Add a clinician'], ['assessments', 'Create assessment for clinic'], ['zones', 'Create zones group']] as const).map(([view, control]) => ({
+      name: `clinic settings, ${view}`, path: `/clinic_settings?clinic_id=${riverside}&settings_view=${view[0]!.toUpperCase()}${view.slice(1)}`,
+      ready: (page: Page) => page.getByRole(view === 'zones' ? 'link' : 'button', { name: control }),
+      popups: { users: ['Add a clinician', 'Transfer clinic ownership'], assessments: ['Create assessment for clinic'], zones: [] }[view],
+    })),
     { name: 'zones editor', path: `/zones_editor?clinic_id=${riverside}`, ready: content },
+    {
+      // A zone's equation: its variable's menu offers the block editor's dialogs.
+      name: 'zones editor, with a zone', path: `/zones_editor?clinic_id=${riverside}`, ready: (page) => page.getByRole('button', { name: /^Remove zone/ }).first(),
+      popups: ['Select a color', 'Mean of F1/B1', 'Mean of F1/B1 > Replace variable', 'Mean of F1/B1 > Add to variable'],
+      prepare: async (page) => {
+        await page.getByRole('button', { name: 'Add a zone', exact: true }).focus();
+        await page.keyboard.press('Enter');
+      },
+    },
     { name: 'patients, none yet', path: `/patients?clinic_id=${CLINICS.hillside}`, ready: text('Clear Insights, Shorter Waits') },
   ],
   administrator: [
@@ -122,8 +246,9 @@ const SCREENS: Record<UserKind, Screen[]> = {
       },
     },
     { name: 'account', path: '/account', ready: heading(/account/i) },
-    ...['/admin', '/admin/manage_clinics', '/admin/manage_users', '/admin/manage_assessments', '/admin/create_clinic', '/admin/import_legacy_data',
+    ...['/admin', '/admin/manage_clinics', '/admin/manage_assessments', '/admin/create_clinic', '/admin/import_legacy_data',
       '/admin/export_anonymized_dataset', '/admin/legacy_xlsx_scan_converter'].map((path) => ({ name: path, path, ready: content })),
+    { name: '/admin/manage_users', path: '/admin/manage_users', ready: (page) => page.getByRole('button', { name: 'Create a new user' }), popups: ['Create a new user'] },
   ],
 };
 
@@ -134,16 +259,40 @@ const SIGN_IN: Record<Exclude<UserKind, 'signed out'>, { user: string; landing: 
 };
 
 beforeAll(async () => {
-  const created = Date.now() - 5 * 3_600_000;
+  const now = Date.now();
+  const created = now - 5 * 3_600_000;
   const seeded = await fetch(`${inject('apiUrl')}/__test/seed`, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({
-      assessments: [{ assessment_id: SESSION.assessment, title: 'Keyboard Check', objective: 'Reach every control', ownership: { clinic_id: riverside } }],
-      sessions: [{ session_id: SESSION.session, created_at: created, user_id: USERS.clinician.uid, patient_id: patientId(5), clinic_id: riverside, assessment_id: SESSION.assessment }],
+      assessments: [
+        { assessment_id: SESSION.assessment, title: 'Keyboard Check', objective: 'Reach every control', ownership: { clinic_id: riverside } },
+        { assessment_id: WORKSPACE.assessment, title: 'Workspace Check', objective: 'Use every tile', tags: [{ name: 'Baseline' }, { name: 'After treatment' }], ownership: { clinic_id: riverside } },
+      ],
+      sessions: [
+        { session_id: SESSION.session, created_at: created, user_id: USERS.clinician.uid, patient_id: patientId(5), clinic_id: riverside, assessment_id: SESSION.assessment },
+        { session_id: WORKSPACE.session, created_at: now - 2 * 3_600_000, user_id: USERS.clinician.uid, patient_id: patientId(6), clinic_id: riverside, assessment_id: WORKSPACE.assessment },
+      ],
+      scans: WORKSPACE.scans.map((scan_id, index) => ({
+        scan_id, session_id: WORKSPACE.session, clinic_id: riverside, patient_id: patientId(6), user_id: USERS.clinician.uid,
+        data: scanMatrix((f, b) => 1100 + 60 * index + 20 * f + 9 * b, now - 7_000_000 + index * 60_000),
+        measurement_time: now - 7_000_000 + index * 60_000, uploaded_at: now - 6_990_000 + index * 60_000,
+      })),
+      tags: [{
+        scan_tag_ref_id: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c31', assessment_id: WORKSPACE.assessment, tag_name: 'Baseline', scan_id: WORKSPACE.scans[0],
+        session_id: WORKSPACE.session, user_id: USERS.clinician.uid, clinic_id: riverside, tag_time: now - 6_900_000, uploaded_at: now - 6_890_000,
+      }],
+      session_profiles: [workspaceProfile(now)],
     }),
   });
   if (!seeded.ok) throw new Error(`seeding failed: ${await seeded.text()}`);
+});
+
+// The workspace's profile is the global one, which a later file expects not to find.
+afterAll(restoreApiRecords);
+
+afterAll(() => {
+  for (const line of fixedColourPairsReport()) console.log(`[accessibility] ${line}`);
 });
 
 /** In-app navigation, as a link does it: a fresh load of a signed-in route goes through sign-in first. */
@@ -154,192 +303,25 @@ async function goInApp(page: Page, path: string): Promise<void> {
   }, path);
 }
 
-interface Violation { id: string; impact: string; help: string; targets: string[] }
-
 /**
- * White labels on the theme's orange, light blue and green fall short of the
- * 4.5:1 contrast axe asks of normal text (2.97, 1.83 and 2.48), but the
- * product's colour table gives both the backgrounds and the white label of
- * solid buttons and toasts. Those exact pairs are listed by the sweep rather
- * than failed; any other pair that is too faint fails.
+ * The popups each screen's check opened, by screen: the same screen at the
+ * other window size opens only those it has that were not opened already
+ * (its menus and dialogs are the same components, drawn the same way).
  */
-const FIXED_COLOUR_PAIRS = [
-  { fg: '#ffffff', bg: '#f36e23' },
-  { fg: '#ffffff', bg: '#88c7f1' },
-  { fg: '#ffffff', bg: '#00bf00' },
-];
-const fixedPairsSeen = new Map<string, Set<string>>();
+const popupsChecked = new Map<string, Set<string>>();
 
-/** Fades and growing labels mix a label with its background until they end: wait for a quiet moment. */
-async function quietAnimations(page: Page): Promise<void> {
-  for (let quiet = 0, tries = 0; quiet < 4 && tries < 40; tries++) {
-    const running = await page.evaluate(() =>
-      document.getAnimations().some((animation) => animation.playState === 'running' && animation.effect?.getTiming().iterations !== Infinity));
-    quiet = running ? 0 : quiet + 1;
-    await page.waitForTimeout(150);
-  }
-}
-
-async function seriousViolations(page: Page, screen: string): Promise<Violation[]> {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
-  await quietAnimations(page);
-  const found = await page.evaluate(async () => {
-    type Node = { target: string[]; any: { data?: { fgColor?: string; bgColor?: string } | null }[] };
-    const axe = (window as unknown as { axe: { run: (context: unknown, options: unknown) => Promise<{ violations: { id: string; impact: string; help: string; nodes: Node[] }[] }> } }).axe;
-    const { violations } = await axe.run(document, { resultTypes: ['violations'] });
-    return violations
-      .filter((violation) => violation.impact === 'serious' || violation.impact === 'critical')
-      .map(({ id, impact, help, nodes }) => ({
-        id, impact, help,
-        nodes: nodes.map((node) => ({ target: node.target.join(' '), fg: node.any[0]?.data?.fgColor, bg: node.any[0]?.data?.bgColor })),
-      }));
-  });
-  const violations: Violation[] = [];
-  for (const { id, impact, help, nodes } of found) {
-    const open = nodes.filter((node) => {
-      const fixed = id === 'color-contrast' && FIXED_COLOUR_PAIRS.some((pair) => pair.fg === node.fg && pair.bg === node.bg);
-      if (fixed) {
-        const key = `${node.fg} on ${node.bg}`;
-        fixedPairsSeen.set(key, (fixedPairsSeen.get(key) ?? new Set()).add(screen));
-      }
-      return !fixed;
-    });
-    if (open.length > 0) violations.push({ id, impact, help, targets: open.map((node) => node.fg === undefined ? node.target : `${node.target} (${node.fg} on ${node.bg})`) });
-  }
-  return violations;
-}
-
-afterAll(() => {
-  for (const [pair, screens] of fixedPairsSeen) console.log(`[accessibility] product colours below 4.5:1, ${pair}: ${[...screens].join(', ')}`);
-});
-
-/** Marks every control a user could operate, so the Tab walk can be checked against them. */
-function markControls(page: Page): Promise<string[]> {
-  return page.evaluate(() => {
-    const selector = 'a[href], button, input, select, textarea, [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
-    const controls: string[] = [];
-    document.querySelectorAll<HTMLElement>(selector).forEach((element, index) => {
-      const style = getComputedStyle(element);
-      const box = element.getBoundingClientRect();
-      const hidden = box.width === 0 || box.height === 0 || style.visibility === 'hidden' || element.closest('[inert], [aria-hidden="true"]') !== null;
-      const disabled = (element as HTMLButtonElement).disabled === true;
-      if (hidden || disabled || element.getAttribute('tabindex') === '-1') return;
-      element.dataset.a11yControl = String(index);
-      controls.push(`${element.tagName.toLowerCase()} "${(element.getAttribute('aria-label') ?? element.textContent ?? '').trim().slice(0, 40)}" #${index}`);
-    });
-    return controls;
-  });
-}
-
-interface Stop { control: string | null; label: string; ring: boolean }
-
-/** Where focus is, and whether it shows: an outline or a box shadow that only focus adds. */
-function focusStop(page: Page): Promise<Stop | null> {
-  return page.evaluate(() => {
-    const element = document.activeElement as HTMLElement | null;
-    if (element === null || element === document.body) return null;
-    const style = getComputedStyle(element);
-    const outline = style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
-    const shadow = style.boxShadow !== 'none' && style.boxShadow !== '';
-    const label = `${element.tagName.toLowerCase()} "${(element.getAttribute('aria-label') ?? element.textContent ?? '').trim().slice(0, 40)}" #${element.dataset.a11yControl ?? '?'}`;
-    return { control: element.dataset.a11yControl ?? null, label, ring: outline || shadow };
-  });
-}
-
-/** Tabs from the top of the page until focus comes round again. */
-async function tabWalk(page: Page): Promise<Stop[]> {
-  await page.evaluate(() => {
-    (document.activeElement as HTMLElement | null)?.blur();
-    window.getSelection()?.removeAllRanges();
-  });
-  const stops: Stop[] = [];
-  for (let presses = 0; presses < 150; presses++) {
-    await page.keyboard.press('Tab');
-    const stop = await focusStop(page);
-    if (stop === null) continue;
-    if (stops.length > 0 && stop.control !== null && stop.control === stops[0]!.control) break;
-    stops.push(stop);
-  }
-  return stops;
-}
-
-/** Each popup opener on the screen: opened from the keyboard, closed with Escape, focus back on the opener. */
-async function popupFaults(page: Page): Promise<string[]> {
-  const faults: string[] = [];
-  const openers = page.locator('[aria-haspopup="dialog"]:not([disabled]), [aria-haspopup="menu"]:not([disabled])');
-  for (let index = 0; index < (await openers.count()); index++) {
-    const opener = openers.nth(index);
-    if (!(await opener.isVisible()) || (await opener.evaluate((element) => element.closest('[inert], [aria-hidden="true"]') !== null))) continue;
-    const name = `${(await opener.getAttribute('aria-label')) ?? (await opener.textContent())?.trim()}`;
-    await opener.focus();
-    await page.keyboard.press('Enter');
-    const popup = page.locator('[role="dialog"], [role="alertdialog"], [role="menu"]').first();
-    try {
-      await popup.waitFor({ timeout: 3_000 });
-    } catch {
-      faults.push(`${name}: Enter did not open it`);
-      continue;
-    }
-    await page.keyboard.press('Escape');
-    try {
-      await popup.waitFor({ state: 'detached', timeout: 3_000 });
-    } catch {
-      faults.push(`${name}: Escape did not close it`);
-      continue;
-    }
-    if (!(await opener.evaluate((element) => element === document.activeElement))) faults.push(`${name}: focus did not return to it`);
-  }
-  return faults;
-}
-
-/**
- * Emoji in the product's texts, each drawn in its text's own font on a canvas
- * beside a character no font has: without an emoji font both come out as the
- * same empty box.
- */
-function boxedEmoji(page: Page): Promise<string[]> {
-  return page.evaluate(() => {
-    const emoji = /\p{Emoji_Presentation}|\p{Extended_Pictographic}\uFE0F/gu;
-    const canvas = document.createElement('canvas');
-    canvas.width = 48;
-    canvas.height = 48;
-    const context = canvas.getContext('2d', { willReadFrequently: true })!;
-    const draw = (glyph: string, font: string) => {
-      context.clearRect(0, 0, 48, 48);
-      context.font = `32px ${font}`;
-      context.fillStyle = 'black';
-      context.textBaseline = 'top';
-      context.fillText(glyph, 4, 4);
-      return context.getImageData(0, 0, 48, 48).data.join();
-    };
-    const boxed: string[] = [];
-    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
-      for (const [glyph] of (node.textContent ?? '').matchAll(emoji)) {
-        const font = getComputedStyle(node.parentElement!).fontFamily;
-        // U+0378 is unassigned: every font lacks it.
-        if (draw(glyph, font) === draw('\u0378', font)) boxed.push(glyph);
-      }
-    }
-    return boxed;
-  });
-}
-
-async function checkScreen(page: Page, screen: Screen): Promise<void> {
+async function checkScreen(page: Page, screen: Screen, kind: UserKind): Promise<void> {
   await screen.prepare?.(page);
   await screen.ready(page).waitFor({ timeout: 20_000 });
-  await page.waitForLoadState('networkidle');
-  expect(await seriousViolations(page, screen.name), `axe on ${screen.name}`).toEqual([]);
-
-  expect(await boxedEmoji(page), `emoji drawn as empty boxes on ${screen.name}`).toEqual([]);
-
-  const controls = await markControls(page);
-  const stops = await tabWalk(page);
-  const reached = new Set(stops.map((stop) => stop.control));
-  expect(controls.filter((control) => !reached.has(control.slice(control.lastIndexOf('#') + 1))), `controls Tab never reaches on ${screen.name}`).toEqual([]);
-  expect(stops.filter((stop) => !stop.ring).map((stop) => stop.label), `focus without a visible ring on ${screen.name}`).toEqual([]);
-
-  expect(await popupFaults(page), `popups on ${screen.name}`).toEqual([]);
+  // A screen held mid-way has a request outstanding for as long as it is checked.
+  if (screen.setUp === undefined) await page.waitForLoadState('networkidle');
+  const key = `${kind}: ${screen.name}`;
+  const checked: string[] = [];
+  const faults = await screenFaults(page, screen.name, {
+    popups: !screen.popupsCheckedElsewhere, expectedPopups: screen.popups, popupsChecked: popupsChecked.get(key), checked,
+  });
+  expect(faults, `accessibility faults on ${screen.name}`).toEqual({});
+  popupsChecked.set(key, new Set([...(popupsChecked.get(key) ?? []), ...checked]));
 
   if (screen.row !== undefined) {
     const row = screen.row.locator(page);
@@ -376,9 +358,92 @@ describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', '
     try {
       if (kind === 'signed out') await page.goto(`${APP}${screen.path}`);
       else await goInApp(page, screen.path);
-      await checkScreen(page, screen);
+      await checkScreen(page, screen, kind);
+      // QUORVANE_SCREENSHOTS=<folder> keeps a picture of every screen checked, to look at.
+      const folder = process.env.QUORVANE_SCREENSHOTS;
+      if (folder) await page.screenshot({ path: join(folder, `${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-')) });
+    } catch (error) {
+      // What the screen looked like when it failed, for whoever reads the failure.
+      const shot = join(tmpdir(), `accessibility-${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-'));
+      await page.screenshot({ path: shot }).then(() => console.error(`[accessibility] ${screen.name} failed at ${page.url()}; screenshot ${shot}`), () => undefined);
+      throw error;
     } finally {
       await release?.();
     }
+  });
+});
+
+/** Walks a menu from the keyboard: Enter opens it, the arrow keys reach each named row, a submenu opens to the right. */
+async function chooseFromMenu(page: Page, opener: Locator, rows: string[]): Promise<void> {
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  await page.getByRole('menu').last().waitFor();
+  // A row's text, without the icon font's glyph before it.
+  const focused = () => page.evaluate(() => ({
+    text: (document.activeElement?.textContent ?? '').replace(/[\uE000-\uF8FF]/gu, '').trim(),
+    submenu: document.activeElement?.getAttribute('aria-haspopup') === 'menu',
+  }));
+  for (const row of rows) {
+    for (let presses = 0; presses < 20 && (await focused()).text !== row; presses++) await page.keyboard.press('ArrowDown');
+    expect((await focused()).text).toBe(row);
+    await page.keyboard.press((await focused()).submenu ? 'ArrowRight' : 'Enter');
+  }
+}
+
+describe('the workspace from the keyboard alone', () => {
+  let browser: AppBrowser;
+  let page: Page;
+
+  beforeEach(({ onTestFailed, task }) => {
+    onTestFailed(async () => {
+      const shot = join(tmpdir(), `accessibility-keyboard-${task.name}.png`.replace(/[^\w.-]+/g, '-'));
+      await page.screenshot({ path: shot }).then(() => console.error(`[accessibility] screenshot ${shot}`), () => undefined);
+    });
+  });
+
+  beforeAll(async () => {
+    browser = await launchAppBrowser();
+    page = await openPage(browser.context);
+    await page.setViewportSize(VIEWPORTS.wide);
+    await signInFromLanding(page, SIGN_IN.clinician.user);
+    await page.waitForURL(SIGN_IN.clinician.landing);
+    await goInApp(page, workspacePath());
+    await workspaceTab('Scan Viewer')(page);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  it('tags a scan from its row\'s menu', async () => {
+    const second = rowOf('2')(page);
+    await chooseFromMenu(page, second.getByRole('button', { name: 'Row actions' }), ['Tag as...', 'Tag as After treatment']);
+    await second.getByRole('cell', { name: 'After treatment' }).waitFor();
+    await expect.poll(async () => {
+      const held = (await (await fetch(`${inject('apiUrl')}/__test/session?session_id=${WORKSPACE.session}`)).json()) as { tags: { scan_id: string; tag_name: string }[] };
+      return held.tags.filter((tag) => tag.scan_id === WORKSPACE.scans[1]).map((tag) => tag.tag_name);
+    }, { timeout: 15_000 }).toEqual(['After treatment']);
+  });
+
+  it('puts a component in a fresh tile, changes a tile\'s settings and renames the tab', async () => {
+    await chooseByKeyboard(page, page.getByRole('button', { name: /Select a session component/ }), 'Session Notes');
+    await page.getByRole('button', { name: 'Replace tile component' }).focus();
+    await page.keyboard.press('Enter');
+    await page.getByLabel('Scan Session Notes').waitFor();
+
+    const graphMenu = page.locator('[id^="tile-toolbar-"]').filter({ hasText: 'Zones Equation Graph' }).getByRole('button', { name: 'Tile menu' });
+    await chooseFromMenu(page, graphMenu, ['Update tile settings']);
+    const settings = page.getByRole('dialog');
+    await chooseByKeyboard(page, settings.getByRole('button', { name: /Mean/ }), 'Mean');
+    await settings.getByRole('button', { name: 'Edit Tile Settings' }).focus();
+    await page.keyboard.press('Enter');
+    await expect.poll(() => toast(page, 'Successfully updated settings for tile component.').count()).toBe(1);
+    await expect.poll(() => graphMenu.evaluate((element) => element === document.activeElement)).toBe(true);
+
+    await chooseFromMenu(page, page.getByRole('button', { name: 'Tab menu' }), ['Rename active tab']);
+    await page.getByLabel('New Tab Name').fill('Scans by keyboard');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.getByRole('tab', { name: 'Scans by keyboard', selected: true }).waitFor();
   });
 });

@@ -132,7 +132,7 @@ export function ManageUsers() {
         data={rows}
         loading={isLoading && data === undefined}
         dataTypeName="All Users"
-        add_row_button={{ type: 'button', text: 'Create a new user', icon: 'id-card', onPress: () => setCreating(true) }}
+        add_row_button={{ type: 'button', text: 'Create a new user', icon: 'id-card', opensDialog: true, onPress: () => setCreating(true) }}
       />
       <CreateUserDialog open={creating} onOpenChange={setCreating} />
     </div>

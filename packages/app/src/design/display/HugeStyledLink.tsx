@@ -26,6 +26,7 @@ const isExternal = (href: string) => href.startsWith('https://') || href.startsW
 
 const TILE_CLASS_NAME =
   'flex flex-grow flex-col items-center gap-2 rounded-[8px] border border-black p-6 outline-none ' +
+  'focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-[rgba(59,130,246,0.5)] ' +
   'shadow-[0_3px_4px_rgba(128,128,128,0.5)] transition-transform duration-150 ' +
   'hover:scale-105 active:translate-y-[2px] active:scale-95';
 

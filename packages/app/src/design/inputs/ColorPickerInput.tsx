@@ -52,6 +52,7 @@ export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disa
       type="button"
       id={id}
       aria-label="Select a color"
+      aria-haspopup="dialog"
       disabled={disabled}
       onClick={() => openChange(true)}
       className={cn('h-[32px] w-[32px] rounded-full border border-black', disabled ? 'cursor-not-allowed' : 'cursor-pointer')}
@@ -71,7 +72,8 @@ export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disa
           <div className="flex w-full flex-col gap-2" data-testid="color-picker">
             <div className="h-[32px] w-full rounded-[6px] border border-black" data-testid="color-preview" style={{ backgroundColor: draft }} />
             <div
-              className="w-full [&_.react-colorful]:w-full"
+              // The picker's two sliders show focus only by a slight growth of their handle: give them a ring.
+              className="w-full [&_.react-colorful]:w-full [&_[role=slider]:focus-visible]:outline [&_[role=slider]:focus-visible]:outline-2 [&_[role=slider]:focus-visible]:outline-offset-2 [&_[role=slider]:focus-visible]:outline-[rgba(59,130,246,0.8)]"
               onPointerDown={startDrag}
               onKeyUp={() => commit(latestDraft.current)}
             >

@@ -21,6 +21,8 @@ export interface TextInputProps {
   defaultValue?: string;
   containerClassName?: string;
   inputClassName?: string;
+  /** The field's name for a field with no label of its own beside it. */
+  'aria-label'?: string;
   ref?: Ref<TextInputRef>;
 }
 
@@ -32,7 +34,7 @@ export const inputRowClassName = 'flex min-h-[40px] flex-row items-center rounde
 
 export function TextInput({
   id, name, placeholder, password = false, disabled = false, multiline = false, onChangeText, onBlur, iconLeft,
-  inputMode = 'text', defaultValue, containerClassName, inputClassName, ref,
+  inputMode = 'text', defaultValue, containerClassName, inputClassName, 'aria-label': ariaLabel, ref,
 }: TextInputProps) {
   // The field owns its text from the first drawing; later defaults are ignored.
   const [text, setText] = useState(defaultValue ?? '');
@@ -57,6 +59,7 @@ export function TextInput({
     placeholder,
     disabled,
     'aria-disabled': disabled || undefined,
+    'aria-label': ariaLabel,
     readOnly: disabled,
     inputMode,
     value: text,

@@ -17,7 +17,7 @@ export const DATA_TABLE_PAGE_SIZE = 10;
 
 export type AddRowButtonProps =
   | { type: 'link'; href: string; text: string; icon?: string }
-  | { type: 'button'; onPress: () => unknown; text: string; icon?: string };
+  | { type: 'button'; onPress: () => unknown; text: string; icon?: string; opensDialog?: boolean };
 
 export interface DataTableProps<TData> {
   columns: ColumnDef<TData, any>[]; // eslint-disable-line @typescript-eslint/no-explicit-any
@@ -172,7 +172,7 @@ function AddRowButton(props: AddRowButtonProps) {
   return props.type === 'link' ? (
     <Button variant="solid" colorScheme="primary" icon={icon} label={props.text} href={props.href} />
   ) : (
-    <Button variant="solid" colorScheme="primary" icon={icon} label={props.text} onPress={props.onPress} />
+    <Button variant="solid" colorScheme="primary" icon={icon} label={props.text} onPress={props.onPress} aria-haspopup={props.opensDialog ? 'dialog' : undefined} />
   );
 }
 

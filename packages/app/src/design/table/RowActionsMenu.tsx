@@ -51,7 +51,7 @@ export function RowActionsMenu<TData>({ actions, item }: { actions: TableRowActi
   return (
     <div className="flex justify-center" onClick={keepFromRow} onPointerDown={keepFromRow}>
       <DropdownMenu.Root>
-        <DropdownMenu.Trigger className="cursor-pointer rounded-[4px] p-1 outline-none" aria-label="Row actions">
+        <DropdownMenu.Trigger className="cursor-pointer rounded-[4px] p-1 outline-none focus-visible:ring-2 focus-visible:ring-[rgba(59,130,246,0.5)]" aria-label="Row actions">
           <Icon name="ellipsis-horizontal" size={24} color="primary" />
         </DropdownMenu.Trigger>
         <DropdownMenu.Portal>

@@ -71,6 +71,7 @@ export function ZoneDefinitionEditor({ zone, zone_index }: { zone: ZoneDefinitio
         />
         <TextInput
           id={`zone-${zone_index}-name`}
+          aria-label={`Zone ${zone_index + 1} name`}
           defaultValue={zone.zone_name}
           disabled={disabled}
           containerClassName={cn('h-[40px] w-[6rem] shrink-0', problem !== null && 'outline outline-2 outline-[red]')}

@@ -36,7 +36,8 @@ export function SelectedDataMatrixView({ dataMatrixOptions }: SelectedDataMatrix
       {dataMatrix ? (
         <>
           <span className="font-bold">{`Viewing data matrix at scan index ${index}:`}</span>
-          <div className="w-full shrink-0 overflow-x-auto">
+          {/* A wide matrix scrolls sideways: the keyboard reaches it to scroll it. */}
+          <div className="w-full shrink-0 overflow-x-auto outline-none focus-visible:outline focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-[rgba(59,130,246,0.5)]" tabIndex={0} role="region" aria-label={`Data matrix of scan ${index}`}>
             <RawDataMatrix
               key={`${session_id}/${refs[index]?.scan_id}/${units}/${scheme}/${method}`}
               dataMatrix={dataMatrix}

@@ -10,6 +10,7 @@ export function UnconfiguredTileComponent({ tile_id }: { tile_id: string }) {
       <Button
         label="Update tile settings"
         icon="settings"
+        aria-haspopup="dialog"
         onPress={() => dispatch(scanSessionActions.setUpdateTileComponentSettingsDialogOpen(tile_id))}
       />
     </div>

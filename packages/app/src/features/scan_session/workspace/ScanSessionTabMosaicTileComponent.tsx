@@ -75,9 +75,13 @@ export function ScanSessionTabMosaicTileComponent({ tile_id, tab_id, tiles, clin
   return (
     <div id={`tile-layout-${tile_id}`} className={TILE_FRAME_CLASS_NAME}>
       {!chooser && <ScanSessionTabTileComponentToolbar tile_component_id={tile.component_id} tile_id={tile_id} component_name={entry.name} />}
+      {/* The tile scrolls what does not fit: the keyboard reaches it to scroll it. */}
       <div
         id={`tile-layout-${tile_id}-component-renderer`}
-        className="absolute inset-x-0 bottom-0 flex flex-col overflow-auto"
+        tabIndex={0}
+        role="region"
+        aria-label={chooser ? 'Choose a component' : entry.name}
+        className="absolute inset-x-0 bottom-0 flex flex-col overflow-auto outline-none focus-visible:outline focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-[rgba(59,130,246,0.5)]"
         style={{ top: chooser ? 0 : 40 }}
       >
         <TileErrorBoundary key={tile.component_id} tile_id={tile_id}>

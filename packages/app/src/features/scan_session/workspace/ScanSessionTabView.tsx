@@ -98,8 +98,9 @@ export function ScanSessionTabListControlsComponent({ tabProfiles, activeTabId }
                 if (event.key === 'ArrowLeft') moveFocus(index, -1);
               }}
               className={cn(
-                'shrink-0 whitespace-nowrap px-4 text-[15px] outline-none focus-visible:bg-primary-light/20',
-                selected ? 'border border-b-2 border-primary font-bold text-primary' : 'border border-transparent text-black',
+                'shrink-0 whitespace-nowrap px-4 text-[15px] outline-none focus-visible:outline focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-primary',
+                // The theme's orange is too faint for text on white: the selected tab is marked by its border and weight.
+                selected ? 'border border-b-2 border-primary font-bold text-black' : 'border border-transparent text-black',
               )}
             >
               {tab.tab_name}

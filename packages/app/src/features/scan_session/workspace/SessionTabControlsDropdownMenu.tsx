@@ -27,6 +27,7 @@ export function SessionTabControlsDropdownMenu({ tile_id }: { tile_id?: string }
           {actions.map((action) => (
             <DropdownMenu.Item
               key={action.id}
+              aria-haspopup={action.opensDialog ? 'dialog' : undefined}
               className={cn(ITEM_CLASS_NAME, action.destructive ? 'data-[highlighted]:bg-negative' : 'data-[highlighted]:bg-primary')}
               onSelect={() => action.onPress()}
             >

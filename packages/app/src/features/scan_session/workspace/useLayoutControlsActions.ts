@@ -16,6 +16,8 @@ export interface SessionTabControlActionDefinition {
   icon?: string;
   destructive?: boolean;
   disabled?: boolean;
+  /** The row opens a dialog, which assistive technology announces. */
+  opensDialog?: boolean;
   onPress: () => void;
 }
 
@@ -87,6 +89,7 @@ export function useLayoutControlsActions({ tile_id }: { tile_id?: string }): Ses
         id: 'update_tile_settings',
         label: 'Update tile settings',
         icon: 'settings',
+        opensDialog: true,
         disabled: activeTab === null || !hasOptionsForm(tileComponent),
         onPress: attempt(() => openSettings(tile_id), 'Failed to open tile settings editor dialog'),
       },
@@ -111,6 +114,7 @@ export function useLayoutControlsActions({ tile_id }: { tile_id?: string }): Ses
       id: 'rename_tab',
       label: 'Rename active tab',
       icon: 'pencil',
+      opensDialog: true,
       disabled: activeTab === null,
       onPress: attempt(() => openRename(true), 'Failed to open dialog for renaming tab'),
     },

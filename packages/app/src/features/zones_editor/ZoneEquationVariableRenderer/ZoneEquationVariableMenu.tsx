@@ -23,9 +23,11 @@ const ITEM_CLASS_NAME =
   'flex cursor-pointer select-none flex-row items-center gap-2 rounded-[4px] px-2 py-1 outline-none data-[highlighted]:bg-[#F3F4F6] ' +
   'data-[disabled]:cursor-not-allowed data-[disabled]:text-[#9CA3AF] data-[disabled]:data-[highlighted]:bg-transparent';
 
-function MenuItem({ label, icon, color = 'black', disabled, onSelect }: { label: string; icon: string; color?: string; disabled?: boolean; onSelect: () => void }) {
+interface MenuItemProps { label: string; icon: string; color?: string; disabled?: boolean; opensDialog?: boolean; onSelect: () => void }
+
+function MenuItem({ label, icon, color = 'black', disabled, opensDialog, onSelect }: MenuItemProps) {
   return (
-    <DropdownMenu.Item className={ITEM_CLASS_NAME} disabled={disabled} onSelect={onSelect}>
+    <DropdownMenu.Item className={ITEM_CLASS_NAME} disabled={disabled} aria-haspopup={opensDialog ? 'dialog' : undefined} onSelect={onSelect}>
       <Icon name={icon} size={18} color={disabled ? '#9CA3AF' : color} />
       <span className={cn(!disabled && color === 'red' && 'text-[red]')}>{label}</span>
     </DropdownMenu.Item>
@@ -59,10 +61,10 @@ export function ZoneEquationVariableMenu({ label, variable, zone_index, depth, d
           className="z-50 flex min-w-[220px] flex-col rounded-[6px] border border-[#E5E7EB] bg-white p-2 shadow-md"
         >
           <DropdownMenu.Label className="px-2 pb-1 font-bold">Zone Equation Variable Menu</DropdownMenu.Label>
-          <MenuItem label="Replace variable" icon="repeat" onSelect={() => openDialog('replace')} />
+          <MenuItem label="Replace variable" icon="repeat" opensDialog onSelect={() => openDialog('replace')} />
           <Separator />
           {OPERATOR_ITEMS.map(({ label: itemLabel, operator }) => (
-            <MenuItem key={operator} label={itemLabel} icon={arithmeticOperatorsIconsMap[operator]} onSelect={() => openDialog(operator)} />
+            <MenuItem key={operator} label={itemLabel} icon={arithmeticOperatorsIconsMap[operator]} opensDialog onSelect={() => openDialog(operator)} />
           ))}
           <Separator />
           {/* The variable at depth 0 is the whole equation: it can be replaced, never deleted. */}

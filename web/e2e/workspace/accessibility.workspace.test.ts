@@ -1,0 +1,62 @@
+import type { Page } from 'playwright-core';
+import { afterEach, describe, expect, inject, it } from 'vitest';
+import { fixedColourPairsReport, screenFaults } from '../accessibilityChecks.ts';
+import { CLINICS, DESKTOP_ORIGIN, patientId } from './fixtures.ts';
+import { goInApp, launchWorkspaceBrowser, seed, signIn, type WorkspaceBrowser } from './harness.ts';
+import { defaultWorkspaceProfile, loadSessionHref, newSession } from './workspaceRecords.ts';
+
+// The screens only the desktop program shows, while the device scans: the
+// single scan and the workspace with a scan running, checked as the sweep of
+// the web screens checks every other screen.
+
+const urls = () => ({ exportUrl: inject('desktopExportUrl'), identityUrl: inject('workspaceIdentityUrl'), apiUrl: inject('workspaceApiUrl') });
+
+let browser: WorkspaceBrowser | undefined;
+afterEach(async () => {
+  await browser?.close();
+  browser = undefined;
+  for (const line of fixedColourPairsReport()) console.log(`[accessibility] ${line}`);
+});
+
+const VIEWPORTS = { wide: { width: 1280, height: 800 }, narrow: { width: 800, height: 600 } };
+
+async function clinician(viewport: { width: number; height: number }, sampleDelayMs: number, failNext?: string): Promise<Page> {
+  browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs, ...(failNext !== undefined && { failNext }) }, viewport);
+  await signIn(browser.page, 'Colin Clinician');
+  return browser.page;
+}
+
+const singleScan = `/usb_scan?clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}`;
+
+describe.each(Object.entries(VIEWPORTS))('desktop-only screens, %s', (width, viewport) => {
+  it('the single scan while it runs', async () => {
+    // Slow enough that the scan is still running while the screen is checked.
+    const page = await clinician(viewport, 400);
+    await goInApp(page, singleScan);
+    await page.getByRole('heading', { name: 'Scanning...' }).waitFor();
+    expect(await screenFaults(page, `single scan, scanning (${width})`)).toEqual({});
+  });
+
+  it('the single scan when the device fails', async () => {
+    const page = await clinician(viewport, 0, 'Kestrin device not found');
+    await goInApp(page, singleScan);
+    await page.getByRole('heading', { name: 'Scan failed' }).waitFor();
+    expect(await screenFaults(page, `single scan, failed (${width})`)).toEqual({});
+  });
+
+  it('the workspace while a scan runs', async () => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record], session_profiles: [defaultWorkspaceProfile()] });
+    const page = await clinician(viewport, 200);
+    await goInApp(page, loadSessionHref(session));
+    await page.waitForURL(`${DESKTOP_ORIGIN}/scan_session?**`, { timeout: 30_000 });
+    const start = page.getByRole('button', { name: 'Start Scanning' });
+    await start.focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('button', { name: 'Pause Scanning' }).waitFor();
+    expect(await screenFaults(page, `workspace, scanning (${width})`, { popups: width === 'wide' })).toEqual({});
+    await page.getByRole('button', { name: 'Pause Scanning' }).focus();
+    await page.keyboard.press('Enter');
+    await start.waitFor();
+  });
+});
