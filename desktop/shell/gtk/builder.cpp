@@ -14,8 +14,6 @@ using nlohmann::json;
 namespace gtk {
 namespace {
 
-constexpr guint kWebProcessMemoryBudgetMiB = 1024;
-
 GdkPixbuf* icon_pixbuf(const Icon& icon) {
     if (icon.width == 0 ||
         icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
@@ -25,30 +23,9 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
                                     static_cast<int>(icon.width * 4), nullptr, nullptr);
 }
 
-// The window's web context, with a memory budget for its web process.
-// JavaScriptCore sizes its heap from the memory it may use: without a budget
-// that is the machine's RAM, and in a long scan session it let some 90 MiB of
-// garbage build up between young-generation collections and left the old
-// generation uncollected for a hundred scans, all of it resident. Under the
-// budget it collects every 32 MiB and the old generation at about three times
-// that. WebKit also drops its caches above a third of the budget and frees
-// memory at once above half; with no kill threshold the process is never
-// ended for its size.
-WebKitWebContext* application_web_context() {
-    static WebKitWebContext* context = [] {
-        WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-        webkit_memory_pressure_settings_set_memory_limit(settings, kWebProcessMemoryBudgetMiB);
-        auto* created = WEBKIT_WEB_CONTEXT(
-            g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", settings, nullptr));
-        webkit_memory_pressure_settings_free(settings);
-        return created;
-    }();
-    return context;
-}
-
 Status create_window(Backend& backend, const WindowConfig& config) {
     const auto& context = backend.app->context();
-    WebKitWebContext* web_context = application_web_context();
+    WebKitWebContext* web_context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(web_context, std::string(kLocalScheme).c_str(),
                                            serve_local_asset, &backend, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
