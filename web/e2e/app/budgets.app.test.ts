@@ -142,26 +142,40 @@ describe('cold loads of every page in Chromium', () => {
     const routes = listPageRoutes(join(import.meta.dirname, '../../src/pages'));
     const rows: string[] = [];
     let worst = 0;
+    const ended = (page: Page, route: string) => (new URL(page.url()).pathname !== route ? ` (ended on ${new URL(page.url()).pathname})` : '');
+    const figure = (tasks: number[]) => {
+      const longest = Math.max(0, ...tasks);
+      worst = Math.max(worst, longest);
+      return `${longest.toFixed(0).padStart(5)} ms longest, ${tasks.length} long tasks${longest > LONG_TASK_BUDGET_MS ? '  OVER' : ''}`;
+    };
+    const takeTasks = (page: Page) =>
+      page.evaluate(() => {
+        const tasks = (window as unknown as { longTasks?: number[] }).longTasks ?? [];
+        return tasks.splice(0, tasks.length);
+      });
     for (const route of routes) {
       const page = await coldPage();
       const errors: string[] = [];
       page.on('pageerror', (error) => errors.push(error.message));
+      // Opened by its address: start-up, after which the route guard may send a deep link on.
       await page.goto(`${APP}${route}?${query}`, { waitUntil: 'load' });
       await page.waitForLoadState('networkidle').catch(() => undefined);
-      const tasks = await page.evaluate(() => (window as unknown as { longTasks?: number[] }).longTasks ?? []);
-      const longest = Math.max(0, ...tasks);
-      worst = Math.max(worst, longest);
-      rows.push(
-        `  ${route.padEnd(36)} ${longest.toFixed(0).padStart(5)} ms longest, ${tasks.length} long tasks${longest > LONG_TASK_BUDGET_MS ? '  OVER' : ''}` +
-          (new URL(page.url()).pathname !== route ? ` (ended on ${new URL(page.url()).pathname})` : ''),
-      );
+      const byAddress = `  ${route.padEnd(36)} by address ${figure(await takeTasks(page))}${ended(page, route)}`;
+      // Then opened from within the application, its own code still uncached.
+      await page.evaluate((target) => {
+        window.history.pushState({}, '', target);
+        window.dispatchEvent(new PopStateEvent('popstate'));
+      }, `${route}?${query}`);
+      await page.waitForLoadState('networkidle').catch(() => undefined);
+      await page.waitForTimeout(500);
+      rows.push(byAddress, `  ${''.padEnd(36)} in the app ${figure(await takeTasks(page))}${ended(page, route)}`);
       expect(errors, route).toEqual([]);
       await page.close();
     }
     // The machine's load average beside the figures: other work on it lengthens tasks.
     const load = loadavg()[0]!.toFixed(2);
     console.log([`Cold page loads (administrator signed in, load average ${load}): worst long task ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms)`, ...rows].join('\n'));
-    expect(rows).toHaveLength(routes.length);
+    expect(rows).toHaveLength(2 * routes.length);
     // Every page opened cold, one after another: longer than one test's usual time on a busy machine.
-  }, 180_000);
+  }, 300_000);
 });
