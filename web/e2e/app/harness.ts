@@ -24,33 +24,48 @@ function loopbackFor(origin: string): string | undefined {
 const MAX_HOPS = 10;
 
 /**
- * Redirects within one stand-in are followed here; the browser is handed the
- * final page, or a redirect that leaves for another host (the identity
- * provider's answer to the application). Chromium does not always send a
- * redirect it was handed back through the interception.
+ * A route handler that answers each origin from the loopback server standing
+ * in for it. Redirects within one stand-in are followed here; the browser is
+ * handed the final page, or a redirect that leaves for another host (the
+ * identity provider's answer to the application). Chromium does not always
+ * send a redirect it was handed back through the interception. The API's
+ * answers allow the page's origin, as the real server's do.
  */
-async function forward(route: Route): Promise<void> {
-  const request = route.request();
-  let url = new URL(request.url());
-  const origin = url.origin;
-  const target = loopbackFor(origin);
-  if (target === undefined) {
-    await route.abort('addressunreachable');
-    return;
-  }
-  let response = await route.fetch({ url: `${target}${url.pathname}${url.search}`, maxRedirects: 0 });
-  for (let hop = 0; hop < MAX_HOPS && response.status() >= 300 && response.status() < 400; hop++) {
-    const location = response.headers()['location'];
-    if (location === undefined) break;
-    const next = new URL(location, url);
-    const nextTarget = next.origin === origin || next.origin === target ? target : undefined;
-    if (nextTarget === undefined) break;
-    url = new URL(`${origin}${next.pathname}${next.search}`);
-    response = await route.fetch({ url: `${nextTarget}${next.pathname}${next.search}`, method: 'GET', postData: undefined, maxRedirects: 0 });
-  }
-  const headers = response.headers();
-  if (origin === PRODUCTION_HOSTS.api) headers['access-control-allow-origin'] = APP;
-  await route.fulfill({ response, headers });
+export function forwarder(loopbackFor: (origin: string) => string | undefined, pageOrigin: string): (route: Route) => Promise<void> {
+  const forward = async (route: Route): Promise<void> => {
+    const request = route.request();
+    let url = new URL(request.url());
+    const origin = url.origin;
+    const target = loopbackFor(origin);
+    if (target === undefined) {
+      await route.abort('addressunreachable');
+      return;
+    }
+    let response = await route.fetch({ url: `${target}${url.pathname}${url.search}`, maxRedirects: 0 });
+    for (let hop = 0; hop < MAX_HOPS && response.status() >= 300 && response.status() < 400; hop++) {
+      const location = response.headers()['location'];
+      if (location === undefined) break;
+      const next = new URL(location, url);
+      if (next.origin !== origin && next.origin !== target) break;
+      url = new URL(`${origin}${next.pathname}${next.search}`);
+      response = await route.fetch({ url: `${target}${next.pathname}${next.search}`, method: 'GET', postData: undefined, maxRedirects: 0 });
+    }
+    const headers = response.headers();
+    if (origin === PRODUCTION_HOSTS.api) headers['access-control-allow-origin'] = pageOrigin;
+    await route.fulfill({ response, headers });
+  };
+  return (route) => forward(route).catch((error: unknown) => unforwarded(route, error));
+}
+
+/**
+ * A request whose page closed while it was forwarded needs no answer; any
+ * other failure fails the request in the page, where its test sees it.
+ */
+async function unforwarded(route: Route, error: unknown): Promise<void> {
+  const message = error instanceof Error ? error.message : String(error);
+  if (/has been (closed|disposed)|Target page/.test(message)) return;
+  console.error(`[harness] could not forward ${route.request().url()}: ${message}`);
+  await route.abort('failed').catch(() => undefined);
 }
 
 export interface AppBrowser {
@@ -61,7 +76,7 @@ export interface AppBrowser {
 /** Debian's Chromium whose every request goes to the loopback stand-ins. */
 export async function launchAppBrowser(): Promise<AppBrowser> {
   const { context, close } = await launchBrowser();
-  await context.route(() => true, forward);
+  await context.route(() => true, forwarder(loopbackFor, APP));
   return { context, close };
 }
 

@@ -1,6 +1,7 @@
-import type { BrowserContext, Page, Route } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { launchBrowser } from '../browser.ts';
 import { PRODUCTION_HOSTS } from '../app/fixtures.ts';
+import { forwarder } from '../app/harness.ts';
 import { fakeShellScript, type FakeKestrinSettings, type FakeShellState } from './fakeShell.ts';
 import { DESKTOP_ORIGIN } from './fixtures.ts';
 
@@ -10,40 +11,11 @@ export interface StandInUrls {
   apiUrl: string;
 }
 
-const MAX_HOPS = 10;
-
 /** Answers the desktop origin and the production host names from the loopback stand-ins. */
-function forwarder(urls: StandInUrls) {
-  const loopbackFor = (origin: string) =>
+function forwarderFor(urls: StandInUrls) {
+  const loopbackFor = (origin: string): string | undefined =>
     ({ [DESKTOP_ORIGIN]: urls.exportUrl, [PRODUCTION_HOSTS.identity]: urls.identityUrl, [PRODUCTION_HOSTS.api]: urls.apiUrl })[origin];
-  const forward = async (route: Route): Promise<void> => {
-    const request = route.request();
-    let url = new URL(request.url());
-    const origin = url.origin;
-    const target = loopbackFor(origin);
-    if (target === undefined) {
-      await route.abort('addressunreachable');
-      return;
-    }
-    let response = await route.fetch({ url: `${target}${url.pathname}${url.search}`, maxRedirects: 0 });
-    // Redirects within one stand-in are followed here; one that leaves for another host goes to the browser.
-    for (let hop = 0; hop < MAX_HOPS && response.status() >= 300 && response.status() < 400; hop++) {
-      const location = response.headers()['location'];
-      if (location === undefined) break;
-      const next = new URL(location, url);
-      if (next.origin !== origin && next.origin !== target) break;
-      url = new URL(`${origin}${next.pathname}${next.search}`);
-      response = await route.fetch({ url: `${target}${next.pathname}${next.search}`, method: 'GET', postData: undefined, maxRedirects: 0 });
-    }
-    const headers = response.headers();
-    if (origin === PRODUCTION_HOSTS.api) headers['access-control-allow-origin'] = DESKTOP_ORIGIN;
-    await route.fulfill({ response, headers });
-  };
-  // A request still on its way when the test closes the browser has no one left to answer.
-  return (route: Route) =>
-    forward(route).catch((error: unknown) => {
-      if (!/disposed|closed|Target page/.test(String(error))) throw error;
-    });
+  return forwarder(loopbackFor, DESKTOP_ORIGIN);
 }
 
 export interface WorkspaceBrowser {
@@ -59,7 +31,7 @@ export async function launchWorkspaceBrowser(
   viewport = { width: 1280, height: 800 },
 ): Promise<WorkspaceBrowser> {
   const { context, close } = await launchBrowser();
-  await context.route(() => true, forwarder(urls));
+  await context.route(() => true, forwarderFor(urls));
   await context.addInitScript(fakeShellScript(kestrin));
   const page = await context.newPage();
   await page.setViewportSize(viewport);
