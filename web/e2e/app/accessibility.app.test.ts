@@ -398,6 +398,15 @@ describe('the workspace from the keyboard alone', () => {
     onTestFailed(async () => {
       const shot = join(tmpdir(), `accessibility-keyboard-${task.name}.png`.replace(/[^\w.-]+/g, '-'));
       await page.screenshot({ path: shot }).then(() => console.error(`[accessibility] screenshot ${shot}`), () => undefined);
+      // What the page showed, in words, for a run whose pictures are not kept.
+      const state = await page.evaluate(() => ({
+        url: location.pathname,
+        focused: `${document.activeElement?.tagName ?? ''} ${document.activeElement?.getAttribute('aria-label') ?? (document.activeElement?.textContent ?? '').slice(0, 60)}`,
+        dialogs: [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].map((dialog) => (dialog.textContent ?? '').slice(0, 80)),
+        menus: [...document.querySelectorAll('[role="menu"]')].map((menu) => (menu.textContent ?? '').slice(0, 120)),
+        status: [...document.querySelectorAll('[role="status"], [role="alert"]')].map((toast) => (toast.textContent ?? '').slice(0, 120)),
+      })).catch((error: unknown) => String(error));
+      console.error(`[accessibility] page when "${task.name}" failed: ${JSON.stringify(state)}`);
     });
   });
 

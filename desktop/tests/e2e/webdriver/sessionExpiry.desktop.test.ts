@@ -8,6 +8,7 @@ import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PROGRAM, press, waitFor, waitForNamed } from './harness';
 import { pageHoldsUnsentWork, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import { WebDriverError } from './webdriver';
 import { signInAsClinician, startSessionThroughWizard, startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 
 // The SDK treats a token as expired a minute before it is.
@@ -67,7 +68,12 @@ describe('the identity session expiring during a scan session', () => {
       // The provider's sign-in session ends: the token the page holds runs out
       // within seconds and can no longer be renewed silently.
       await world!.endSignInSessions();
-      const prompt = await waitFor('the sign-in prompt', async () => (await session.windowHandles()).find((handle) => handle !== main), 90_000);
+      // On a busy machine a silent renewal can time out while the provider's
+      // session still lives: the SDK then opens its window, which signs in by
+      // itself and closes. The prompt is the window that is open once the
+      // session has ended, so it is looked up again before it is used.
+      const openPrompt = () => waitFor('the sign-in prompt', async () => (await session.windowHandles()).find((handle) => handle !== main), 90_000);
+      await openPrompt();
       const promptedAt = Date.now();
       await world!.api('PUT', '/__test/faults', {});
       // While it waits, the page stays in the session and keeps what it takes and what waits.
@@ -79,7 +85,16 @@ describe('the identity session expiring during a scan session', () => {
       expect(whilePrompted.scans).toHaveLength(stalled);
       expect(whilePrompted.tags).toEqual([]);
 
-      await session.switchToWindow(prompt);
+      const prompt = await waitFor('the sign-in prompt to take the driver', async () => {
+        const handle = await openPrompt();
+        try {
+          await session.switchToWindow(handle);
+        } catch (error) {
+          if (error instanceof WebDriverError && /no such window/.test(error.message)) return undefined;
+          throw error;
+        }
+        return handle;
+      }, 30_000);
       expect(await session.title()).toBe(SIGN_IN_PAGE);
       await session.execute('arguments[0].click()', await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
       await waitFor('the prompt to close', async () => ((await session.windowHandles()).includes(prompt) ? undefined : true), 30_000);
