@@ -6,6 +6,21 @@ import { createQuorvaneRouter } from './router';
 
 export { createQuorvaneRouter };
 
+/** Resolves once the router has the first page's code (and the provider stack) and can draw it. */
+export function firstPageLoaded(router: ReturnType<typeof createQuorvaneRouter>): Promise<void> {
+  return new Promise((resolve) => {
+    if (router.state.initialized) {
+      resolve();
+      return;
+    }
+    const unsubscribe = router.subscribe((state) => {
+      if (!state.initialized) return;
+      unsubscribe();
+      resolve();
+    });
+  });
+}
+
 /** Draws the application into the page's root element. */
 export function renderApp(router: ReturnType<typeof createQuorvaneRouter>): void {
   const root = createRoot(document.getElementById('root')!, {

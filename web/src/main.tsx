@@ -1,4 +1,4 @@
-import { initErrorReporting } from '@quorvane/app/utils/errorReporting.ts';
+import { initErrorReporting, startTracingAndReplay } from '@quorvane/app/utils/errorReporting.ts';
 import './styles/globals.css';
 
 try {
@@ -16,9 +16,13 @@ function nextTask(): Promise<void> {
 // Start-up in steps, each a task of its own, so none keeps the page busy for
 // long: error reporting, then the application's code (React and the router)
 // as a chunk of its own, the router (which starts loading the page's code),
-// and the first drawing, which itself yields every few milliseconds.
-const { createQuorvaneRouter, renderApp } = await import('./app');
+// and the first drawing, which itself yields every few milliseconds. Error
+// reporting's tracing and replay come last, once the first page's code has
+// arrived, so they hold up neither its loading nor its drawing.
+const { createQuorvaneRouter, renderApp, firstPageLoaded } = await import('./app');
 await nextTask();
 const router = createQuorvaneRouter();
 await nextTask();
 renderApp(router);
+await firstPageLoaded(router);
+void startTracingAndReplay();

@@ -15,6 +15,8 @@ import { APP, launchAppBrowser, signInFromLanding, type AppBrowser } from './har
 const LANDING_SCRIPTS_BUDGET = 250_000;
 const EXPORT_BUDGET = 3_000_000;
 const LONG_TASK_BUDGET_MS = 50;
+// The mark error reporting leaves in the page's timeline where tracing and replay begin to load.
+const TRACING_AND_REPLAY_MARK = 'quorvane:tracing-and-replay';
 
 const compress = promisify(brotliCompress);
 const brotliSize = async (bytes: Buffer) =>
@@ -55,25 +57,49 @@ describe('budgets of the production export', () => {
   it(`the landing page's scripts weigh at most ${kB(LANDING_SCRIPTS_BUDGET)} Brotli`, async () => {
     const dir = inject('exportDir');
     const page = await coldPage();
-    const requested = new Set<string>();
+    const fetched = new Set<string>();
     page.on('request', (request) => {
       const url = new URL(request.url());
-      if (url.origin === APP && url.pathname.endsWith('.js')) requested.add(url.pathname);
+      if (url.origin === APP && url.pathname.endsWith('.js')) fetched.add(url.pathname);
     });
     await page.goto(`${APP}/`);
     await page.getByRole('button', { name: 'Log in' }).waitFor();
     await page.waitForLoadState('networkidle');
+    // The scripts the page fetched, split where error reporting's tracing and
+    // replay begin to load once the page is drawn and idle (the mark is there
+    // only when the build reports errors): those are weighed and shown apart.
+    const { scripts, mark } = await page.evaluate((markName) => {
+      const ours = (performance.getEntriesByType('resource') as PerformanceResourceTiming[]).filter((entry) => {
+        const url = new URL(entry.name);
+        return url.origin === window.location.origin && url.pathname.endsWith('.js');
+      });
+      return {
+        scripts: ours.map((entry) => ({ path: new URL(entry.name).pathname, start: entry.startTime })),
+        mark: performance.getEntriesByName(markName)[0]?.startTime,
+      };
+    }, TRACING_AND_REPLAY_MARK);
     await page.close();
+    const later = new Set(scripts.filter(({ start }) => mark !== undefined && start >= mark).map(({ path }) => path));
+    // A script fetched before the mark, or whose timing the page did not keep, is the page's own.
+    const requested = new Set([...fetched, ...scripts.map(({ path }) => path)].filter((path) => !later.has(path)));
     // What the page's HTML names is loaded whatever the browser chose to fetch.
     const html = readFileSync(join(dir, 'index.html'), 'utf8');
-    for (const [, path] of html.matchAll(/(?:src|href)="(\/[^"]+\.js)"/g)) requested.add(path);
+    for (const [, path] of html.matchAll(/(?:src|href)="(\/[^"]+\.js)"/g)) requested.add(path!);
+    const afterwards = [...later].filter((path) => !requested.has(path));
 
-    const sizes = await Promise.all([...requested].map(async (path) => [path, await brotliSize(readFileSync(join(dir, path)))] as const));
+    const weigh = (paths: string[]) => Promise.all(paths.map(async (path) => [path, await brotliSize(readFileSync(join(dir, path)))] as const));
+    const list = (sizes: (readonly [string, number])[]) => sizes.sort((a, b) => b[1] - a[1]).map(([path, size]) => `  ${kB(size).padStart(10)}  ${path}`);
+    const sizes = await weigh([...requested]);
+    const laterSizes = await weigh(afterwards);
     const total = sizes.reduce((sum, [, size]) => sum + size, 0);
+    const laterTotal = laterSizes.reduce((sum, [, size]) => sum + size, 0);
     console.log(
       [
         `Landing page scripts: ${kB(total)} Brotli (budget ${kB(LANDING_SCRIPTS_BUDGET)}) in ${sizes.length} files`,
-        ...sizes.sort((a, b) => b[1] - a[1]).map(([path, size]) => `  ${kB(size).padStart(10)}  ${path}`),
+        ...list(sizes),
+        ...(mark === undefined
+          ? []
+          : [`Then, once the page was idle, error reporting's tracing and replay: ${kB(laterTotal)} Brotli in ${laterSizes.length} files (with the page: ${kB(total + laterTotal)})`, ...list(laterSizes)]),
       ].join('\n'),
     );
     expect(sizes.length).toBeGreaterThan(0);
@@ -121,7 +147,12 @@ describe('budgets of the production export', () => {
 });
 
 // Long tasks depend on the machine and its load, so they are measured and
-// printed beside their budget rather than failing the run.
+// printed beside their budget rather than failing the run. Each page is
+// opened cold several times and its figure is the median of its loads, every
+// load printed beside it: one load lets another process's burst pass for the
+// page's own long task, while a task of the page's own shows up in most loads.
+const COLD_LOADS = Number(process.env.QUORVANE_COLD_LOADS ?? 3);
+
 describe('cold loads of every page in Chromium', () => {
   it(`print each page's longest task beside the ${LONG_TASK_BUDGET_MS} ms budget`, async () => {
     const signIn = await browser.context.newPage();
@@ -142,40 +173,63 @@ describe('cold loads of every page in Chromium', () => {
     const routes = listPageRoutes(join(import.meta.dirname, '../../src/pages'));
     const rows: string[] = [];
     let worst = 0;
-    const ended = (page: Page, route: string) => (new URL(page.url()).pathname !== route ? ` (ended on ${new URL(page.url()).pathname})` : '');
-    const figure = (tasks: number[]) => {
-      const longest = Math.max(0, ...tasks);
-      worst = Math.max(worst, longest);
-      return `${longest.toFixed(0).padStart(5)} ms longest, ${tasks.length} long tasks${longest > LONG_TASK_BUDGET_MS ? '  OVER' : ''}`;
+    let over = 0;
+    const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+    const figure = (longest: number[]) => {
+      const figureMs = median(longest);
+      worst = Math.max(worst, figureMs);
+      if (figureMs > LONG_TASK_BUDGET_MS) over += 1;
+      return `${figureMs.toFixed(0).padStart(5)} ms (loads: ${longest.map((ms) => ms.toFixed(0)).join(', ')})${figureMs > LONG_TASK_BUDGET_MS ? '  OVER' : ''}`;
     };
-    const takeTasks = (page: Page) =>
+    const longestTask = (page: Page) =>
       page.evaluate(() => {
         const tasks = (window as unknown as { longTasks?: number[] }).longTasks ?? [];
-        return tasks.splice(0, tasks.length);
+        return Math.max(0, ...tasks.splice(0, tasks.length));
       });
     for (const route of routes) {
-      const page = await coldPage();
-      const errors: string[] = [];
-      page.on('pageerror', (error) => errors.push(error.message));
-      // Opened by its address: start-up, after which the route guard may send a deep link on.
-      await page.goto(`${APP}${route}?${query}`, { waitUntil: 'load' });
-      await page.waitForLoadState('networkidle').catch(() => undefined);
-      const byAddress = `  ${route.padEnd(36)} by address ${figure(await takeTasks(page))}${ended(page, route)}`;
-      // Then opened from within the application, its own code still uncached.
-      await page.evaluate((target) => {
-        window.history.pushState({}, '', target);
-        window.dispatchEvent(new PopStateEvent('popstate'));
-      }, `${route}?${query}`);
-      await page.waitForLoadState('networkidle').catch(() => undefined);
-      await page.waitForTimeout(500);
-      rows.push(byAddress, `  ${''.padEnd(36)} in the app ${figure(await takeTasks(page))}${ended(page, route)}`);
-      expect(errors, route).toEqual([]);
-      await page.close();
+      const byAddress: number[] = [];
+      const inApp: number[] = [];
+      const endedOn = new Set<string>();
+      for (let load = 0; load < COLD_LOADS; load++) {
+        const page = await coldPage();
+        const errors: string[] = [];
+        page.on('pageerror', (error) => errors.push(error.message));
+        // Opened by its address: start-up, after which the route guard may send a deep link on.
+        await page.goto(`${APP}${route}?${query}`, { waitUntil: 'load' });
+        await page.waitForLoadState('networkidle').catch(() => undefined);
+        await page.waitForTimeout(500);
+        byAddress.push(await longestTask(page));
+        endedOn.add(new URL(page.url()).pathname);
+        // Then opened from within the application, its own code still uncached.
+        await page.evaluate((target) => {
+          window.history.pushState({}, '', target);
+          window.dispatchEvent(new PopStateEvent('popstate'));
+        }, `${route}?${query}`);
+        await page.waitForLoadState('networkidle').catch(() => undefined);
+        await page.waitForTimeout(500);
+        inApp.push(await longestTask(page));
+        const inAppEnded = new URL(page.url()).pathname;
+        expect(errors, route).toEqual([]);
+        await page.close();
+        if (load === COLD_LOADS - 1) {
+          const ended = (path: string) => (path !== route ? ` (ended on ${path})` : '');
+          rows.push(
+            `  ${route.padEnd(36)} by address ${figure(byAddress)}${ended([...endedOn].join(', '))}`,
+            `  ${''.padEnd(36)} in the app ${figure(inApp)}${ended(inAppEnded)}`,
+          );
+        }
+      }
     }
     // The machine's load average beside the figures: other work on it lengthens tasks.
-    const load = loadavg()[0]!.toFixed(2);
-    console.log([`Cold page loads (administrator signed in, load average ${load}): worst long task ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms)`, ...rows].join('\n'));
+    const load = loadavg().map((value) => value.toFixed(2)).join(' ');
+    console.log(
+      [
+        `Cold page loads (administrator signed in, load average ${load}; each figure the median longest task of ${COLD_LOADS} cold loads):`,
+        `worst ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms), ${over} of ${rows.length} figures over`,
+        ...rows,
+      ].join('\n'),
+    );
     expect(rows).toHaveLength(2 * routes.length);
-    // Every page opened cold, one after another: longer than one test's usual time on a busy machine.
-  }, 300_000);
+    // Every page opened cold several times, one after another: far longer than one test's usual time.
+  }, 1_200_000);
 });

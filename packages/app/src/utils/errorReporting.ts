@@ -21,10 +21,26 @@ function scrubEvent<T>(event: T): T {
   return scrubDeep(event);
 }
 
-/** The SDK's own transport, with every envelope scrubbed on its way out. */
+/** Ends the current task: what follows runs in a task of its own. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/**
+ * The SDK's own transport, with every envelope scrubbed on its way out.
+ * Scrubbing and writing out an envelope (a page-load trace, a replay's
+ * recording) is sizeable work, so it runs in a task of its own rather than in
+ * the one that ended the trace or caught the error; a flush still waits for it.
+ */
 function scrubbingTransport(options: Parameters<typeof Sentry.makeFetchTransport>[0]) {
   const transport = Sentry.makeFetchTransport(options);
-  return { ...transport, send: (envelope: Parameters<typeof transport.send>[0]) => transport.send(scrubEnvelope(envelope)) };
+  return {
+    ...transport,
+    send: async (envelope: Parameters<typeof transport.send>[0]) => {
+      await nextTask();
+      return transport.send(scrubEnvelope(envelope));
+    },
+  };
 }
 
 /** The SDK's settings, or undefined when the build has no DSN (reporting off). */
@@ -56,23 +72,72 @@ export function getErrorReportingOptions(): Sentry.BrowserOptions | undefined {
 /**
  * Starts error reporting once, when the client loads. Returns whether it is on.
  * Every event kind (errors, transactions, replays) is scrubbed before sending.
+ * Page-load tracing and session replay follow with `startTracingAndReplay`.
  */
 export function initErrorReporting(): boolean {
   const options = getErrorReportingOptions();
   if (!options) return false;
   if (Sentry.isInitialized()) return true;
-  Sentry.init(options);
+  const defaults = Sentry.getDefaultIntegrations(options);
+  Sentry.init({ ...options, defaultIntegrations: defaults.filter(({ name }) => !STARTED_AFTERWARDS.has(name)) });
   // Replay events and anything added later pass through here too.
   Sentry.getGlobalScope().addEventProcessor((event) => scrubDeep(event));
-  void import('./errorReportingIntegrations')
-    .then(async ({ deferredIntegrations }) => {
-      // Each one starts in a task of its own: the replay's first snapshot of
-      // the page and the page-load tracing are each a sizeable piece of work.
-      for (const integration of deferredIntegrations()) {
-        await new Promise((resolve) => setTimeout(resolve, 0));
-        Sentry.addIntegration(integration);
-      }
-    })
-    .catch((error: unknown) => console.error('Error reporting: tracing and replay could not be loaded:', error));
+  void (async () => {
+    for (const integration of defaults.filter(({ name }) => STARTED_AFTERWARDS.has(name))) {
+      await nextTask();
+      Sentry.addIntegration(integration);
+    }
+  })();
   return true;
+}
+
+/**
+ * The SDK's default parts that wrap the browser's own functions (event
+ * listeners and timers, console, history, fetch) or start the session: set up
+ * together with the rest they kept start-up busy for one long task, so each
+ * follows in a task of its own, a moment later. What catches uncaught errors
+ * and rejections, and what describes an event, is there from the start.
+ */
+const STARTED_AFTERWARDS = new Set(['BrowserApiErrors', 'Breadcrumbs', 'Console', 'BrowserSession']);
+
+/** How long a page that is never idle waits for its turn. */
+const IDLE_TIMEOUT_MS = 2000;
+
+/**
+ * Resolves in an idle period of the main thread (or after a while on a page
+ * that never has one). WebKit has no idle callbacks: there a short timer
+ * stands in, so the work at least lands in a task of its own.
+ */
+export function whenIdle(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(() => resolve(), { timeout: IDLE_TIMEOUT_MS });
+    else setTimeout(resolve, 50);
+  });
+}
+
+/** A mark in the page's timeline where tracing and replay begin to load; what the first page needs comes before it. */
+export const TRACING_AND_REPLAY_MARK = 'quorvane:tracing-and-replay';
+
+let tracingAndReplay: Promise<void> | undefined;
+
+/**
+ * Page-load tracing and session replay, most of the SDK's weight, once the
+ * first page is on screen: their code is fetched when the browser is idle,
+ * and each starts in an idle period of its own, since the replay's first
+ * snapshot of the page and the page-load trace are each sizeable work. The
+ * page-load trace still starts at the page's time origin, and errors are
+ * reported from the start either way.
+ */
+export function startTracingAndReplay(): Promise<void> {
+  if (!Sentry.isInitialized()) return Promise.resolve();
+  tracingAndReplay ??= (async () => {
+    await whenIdle();
+    performance.mark(TRACING_AND_REPLAY_MARK);
+    const { deferredIntegrations } = await import('./errorReportingIntegrations');
+    for (const integration of deferredIntegrations()) {
+      await whenIdle();
+      Sentry.addIntegration(integration);
+    }
+  })().catch((error: unknown) => console.error('Error reporting: tracing and replay could not be loaded:', error));
+  return tracingAndReplay;
 }

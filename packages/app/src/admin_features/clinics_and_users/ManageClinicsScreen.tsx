@@ -10,6 +10,7 @@ import { DataTable } from '../../design/table/DataTable';
 import type { TableRowActionDefinition } from '../../design/table/RowActionsMenu';
 import { asApiClientSession, useAuth } from '../../features/auth/useAuth';
 import { getClinicPatientsBrowserUrl, getClinicSettingsPageUrl } from '../../hooks/clinicUrls';
+import { localDate } from '../../utils/localTime';
 import { AllClinicsListLocalCacheKey } from './adminCacheKeys';
 
 export interface AllClinicsTableRow {
@@ -25,8 +26,8 @@ export function toAllClinicsTableRow(clinic: Clinic): AllClinicsTableRow {
     clinic_id: clinic.clinic_id,
     name: clinic.name,
     owner_id: clinic.owner_id,
-    created_at: new Date(clinic.createdAt).toLocaleDateString(),
-    updated_at: new Date(clinic.updatedAt).toLocaleDateString(),
+    created_at: localDate(clinic.createdAt),
+    updated_at: localDate(clinic.updatedAt),
   };
 }
 

@@ -1,5 +1,6 @@
 import type { PatientRef } from '@quorvane/common';
 import type { ColumnDef } from '@tanstack/react-table';
+import { localDateTime } from '../../utils/localTime';
 
 export interface PatientsTableData {
   fullName: string;
@@ -12,7 +13,7 @@ export function toPatientsTableData(patient: PatientRef): PatientsTableData {
   return {
     fullName: patient.fullName ?? 'N/A',
     patient_id: patient.user_id,
-    addedAt: new Date(patient.addedAt).toLocaleString(),
+    addedAt: localDateTime(patient.addedAt),
     ...(patient.sex !== undefined && { sex: patient.sex }),
   };
 }

@@ -6,6 +6,7 @@ import type { TableRowActionDefinition } from '../../design/table/RowActionsMenu
 import { DataTable } from '../../design/table/DataTable';
 import { getClinicPatientsBrowserUrl, getClinicSettingsPageUrl } from '../../hooks/clinicUrls';
 import { useMyClinics } from '../../hooks/myClinics';
+import { localDateTime } from '../../utils/localTime';
 
 export interface MyClinicsTableRow {
   name: string;
@@ -14,7 +15,7 @@ export interface MyClinicsTableRow {
 }
 
 export function toMyClinicsTableRow(clinic: Clinic): MyClinicsTableRow {
-  return { name: clinic.name, clinic_id: clinic.clinic_id, created_at: new Date(clinic.createdAt).toLocaleString() };
+  return { name: clinic.name, clinic_id: clinic.clinic_id, created_at: localDateTime(clinic.createdAt) };
 }
 
 const columns: ColumnDef<MyClinicsTableRow>[] = [

@@ -1,5 +1,6 @@
 import type { Assessment, ScanSession } from '@quorvane/common';
 import type { ColumnDef } from '@tanstack/react-table';
+import { localDateTime } from '../../utils/localTime';
 
 export interface SessionsTableDataType {
   session_id: string;
@@ -17,7 +18,7 @@ export function toSessionsTableRows(sessions: ScanSession[] | undefined, assessm
     session_id: session.session_id,
     assessment_id: session.assessment_id ?? 'N/A',
     assessment_type: (session.assessment_id !== undefined && titles.get(session.assessment_id)) || 'Unknown',
-    created_at: new Date(session.created_at).toLocaleString(),
+    created_at: localDateTime(session.created_at),
     created_at_ms: session.created_at,
   }));
 }
