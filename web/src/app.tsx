@@ -2,9 +2,10 @@ import * as Sentry from '@sentry/react';
 import { StrictMode, startTransition } from 'react';
 import { createRoot } from 'react-dom/client';
 import { RouterProvider } from 'react-router';
+import { loadProviderStack } from '@quorvane/app/provider/QuorvaneNextApp.tsx';
 import { createQuorvaneRouter } from './router';
 
-export { createQuorvaneRouter };
+export { createQuorvaneRouter, loadProviderStack };
 
 /** Resolves once the router has the first page's code (and the provider stack) and can draw it. */
 export function firstPageLoaded(router: ReturnType<typeof createQuorvaneRouter>): Promise<void> {

@@ -15,11 +15,16 @@ function nextTask(): Promise<void> {
 
 // Start-up in steps, each a task of its own, so none keeps the page busy for
 // long: error reporting, then the application's code (React and the router)
-// as a chunk of its own, the router (which starts loading the page's code),
-// and the first drawing, which itself yields every few milliseconds. Error
-// reporting's tracing and replay come last, once the first page's code has
-// arrived, so they hold up neither its loading nor its drawing.
-const { createQuorvaneRouter, renderApp, firstPageLoaded } = await import('./app');
+// as a chunk of its own, the provider stack's chunks on their way, the router
+// (which starts loading the page's code), and the first drawing, which itself
+// yields every few milliseconds. Error reporting's tracing and replay come
+// last, once the first page's code has arrived, so they hold up neither its
+// loading nor its drawing.
+const { createQuorvaneRouter, renderApp, firstPageLoaded, loadProviderStack } = await import('./app');
+await nextTask();
+// Asked for here, in a task of its own, rather than inside the router's start;
+// a failure shows as the first page's error, where the router awaits the same load.
+loadProviderStack().catch(() => undefined);
 await nextTask();
 const router = createQuorvaneRouter();
 await nextTask();
