@@ -1,7 +1,7 @@
 import type { Clinic } from '@quorvane/common';
 import { useTRPC } from '@quorvane/trpc-client';
 import type { ColumnDef } from '@tanstack/react-table';
-import { useMemo } from 'react';
+import { useDeferredValue, useMemo } from 'react';
 import useSWR from 'swr';
 import { useToast } from '../../contexts/toasts';
 import { Page } from '../../design/frame/Page';
@@ -56,7 +56,9 @@ export function ManageClinics() {
   const navigate = useInAppNavigate();
   const { createToast } = useToast();
   // A failed load leaves the table empty: the administrator sees no clinics, not an error.
-  const rows = useMemo(() => (Array.isArray(data) ? data.map(toAllClinicsTableRow) : []), [data]);
+  // Drawn from the list as a transition, which yields to the browser every few milliseconds.
+  const shown = useDeferredValue(data);
+  const rows = useMemo(() => (Array.isArray(shown) ? shown.map(toAllClinicsTableRow) : []), [shown]);
   const rowActions = useMemo<TableRowActionDefinition<AllClinicsTableRow>[]>(
     () => [
       { label: 'View Patients', icon: 'people', action: (row) => navigate(getClinicPatientsBrowserUrl(row.clinic_id)) },
@@ -70,7 +72,7 @@ export function ManageClinics() {
       <DataTable
         columns={columns}
         data={rows}
-        loading={isLoading && data === undefined}
+        loading={(isLoading && data === undefined) || shown !== data}
         dataTypeName="All Clinics"
         defaultHiddenColumns={HIDDEN_COLUMNS}
         add_row_button={{ type: 'link', href: '/admin/create_clinic', text: 'Create Clinic' }}

@@ -1,6 +1,6 @@
 import type { PatientRef } from '@quorvane/common';
 import { useTRPC } from '@quorvane/trpc-client';
-import { useEffect, useMemo } from 'react';
+import { useDeferredValue, useEffect, useMemo } from 'react';
 import useSWR from 'swr';
 import { Button } from '../../design/button/Button';
 import { Alert } from '../../design/feedback/Alert';
@@ -58,7 +58,11 @@ export function PatientsBrowserScreen() {
   const navigate = useInAppNavigate();
   const { data: patients, error, isLoading, asked } = usePatientsList(clinic_id);
   // An answer that is no list counts as no list at all: it is shown as the failure, not as an endless wait.
-  const rows = useMemo(() => (Array.isArray(patients) ? patients.map(toPatientsTableData) : undefined), [patients]);
+  // The table is drawn from the list as a transition, which yields to the
+  // browser every few milliseconds: a clinic's whole list in one task was long.
+  const shownPatients = useDeferredValue(patients);
+  const drawing = shownPatients !== patients;
+  const rows = useMemo(() => (Array.isArray(shownPatients) ? shownPatients.map(toPatientsTableData) : undefined), [shownPatients]);
 
   const noClinic = clinic_id === null;
   useEffect(() => {
@@ -66,7 +70,7 @@ export function PatientsBrowserScreen() {
   });
 
   let content;
-  if (noClinic || !asked || (rows === undefined && isLoading)) {
+  if (noClinic || !asked || drawing || (rows === undefined && isLoading)) {
     content = <LoadingPage />;
   } else if (error !== undefined || rows === undefined) {
     content = (
