@@ -83,6 +83,11 @@ export function initErrorReporting(): boolean {
   // Replay events and anything added later pass through here too.
   Sentry.getGlobalScope().addEventProcessor((event) => scrubDeep(event));
   void (async () => {
+    // Every event names the user's locale and time zone; the browser reads its
+    // locale data the first time it is asked, a long piece of work that would
+    // otherwise land in the task of the page's first report.
+    await nextTask();
+    Intl.DateTimeFormat().resolvedOptions();
     for (const integration of defaults.filter(({ name }) => STARTED_AFTERWARDS.has(name))) {
       await nextTask();
       Sentry.addIntegration(integration);
