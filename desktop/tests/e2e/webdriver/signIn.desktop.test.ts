@@ -5,7 +5,7 @@
 // is chosen on the identity provider's page and signs out with the account
 // screen's button.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { missing, press, skipDesktopTests, startDesktopWorld, waitFor, waitForNamed, waitForUrl, type DesktopWorld } from './harness';
+import { chooseClinicianOnProvider, missing, press, skipDesktopTests, startDesktopWorld, waitFor, waitForNamed, waitForUrl, type DesktopWorld } from './harness';
 
 interface LoggedRequest {
   paths: string[];
@@ -17,7 +17,7 @@ let world: DesktopWorld | undefined;
 beforeAll(async () => {
   if (skipDesktopTests) return;
   if (missing.length > 0) throw new Error(`cannot run without ${missing.join(', ')}`);
-  world = await startDesktopWorld({});
+  world = await startDesktopWorld();
 }, 180_000);
 
 afterAll(async () => {
@@ -28,8 +28,7 @@ describe.skipIf(skipDesktopTests)('desktop program sign-in (WebKitGTK)', () => {
   it('signs in on the custom-scheme callback, calls the API with the token, and signs out back to the landing page', async () => {
     // "/auth/login" starts the hosted sign-in at once, without the landing page's release check.
     const { session, driver } = await world!.openProgram('healthy', { QUORVANE_SHELL_REPORT_LOAD: '1', QUORVANE_DEV_START_URL: '/auth/login' });
-    await waitForUrl(session, (url) => url.port === '4200');
-    await session.click(await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
+    await chooseClinicianOnProvider(session);
 
     // The identity provider's answer arrives on the application's own callback page.
     await waitFor('the sign-in callback', () =>
