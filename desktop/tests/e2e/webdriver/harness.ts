@@ -6,6 +6,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { afterAll, beforeAll } from 'vitest';
 import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
 import { WebDriverSession, type Element } from './webdriver';
 
@@ -193,6 +194,28 @@ async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePe
     await world.close();
     throw error;
   }
+}
+
+/**
+ * The world of one test file, with the development records only: started
+ * before its tests and closed after them. Without the program, Xvfb or the
+ * driver, the file's tests are skipped away from CI (`describe.skipIf(skipDesktopTests)`)
+ * and fail in CI.
+ */
+export function desktopWorldOfFile(): () => DesktopWorld {
+  let world: DesktopWorld | undefined;
+  beforeAll(async () => {
+    if (skipDesktopTests) return;
+    if (missing.length > 0) throw new Error(`cannot run without ${missing.join(', ')}`);
+    world = await startDesktopWorld();
+  }, 180_000);
+  afterAll(async () => {
+    await world?.close();
+  });
+  return () => {
+    if (!world) throw new Error('the desktop world has not started');
+    return world;
+  };
 }
 
 /**

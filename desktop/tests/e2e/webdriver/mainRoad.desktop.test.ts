@@ -4,8 +4,8 @@
 // wizard, scan live until two scans are uploaded, tag one, write a note,
 // leave, reopen the session from the past sessions and find it all again;
 // then one scan on the single-scan screen.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { missing, press, signInAsClinician, skipDesktopTests, startDesktopWorld, waitFor, waitForNamed, waitForText, waitForUrl, type DesktopWorld } from './harness';
+import { describe, expect, it } from 'vitest';
+import { desktopWorldOfFile, press, signInAsClinician, skipDesktopTests, waitFor, waitForNamed, waitForText, waitForUrl } from './harness';
 import { MARA_QUINN, openWorkspaceThroughWizard, RIVERSIDE, tagScan, withPicture } from './sessionSteps';
 import type { HeldBySession } from './sessionWorld';
 import type { WebDriverSession } from './webdriver';
@@ -14,18 +14,7 @@ import type { WebDriverSession } from './webdriver';
 const SIGN_IN_START = { QUORVANE_DEV_START_URL: '/auth/login' };
 const NOTE = 'Rested ten minutes before the first scan.';
 
-let world: DesktopWorld | undefined;
-
-beforeAll(async () => {
-  // Without the program, Xvfb or the driver: skipped away from CI, a failure in CI.
-  if (skipDesktopTests) return;
-  if (missing.length > 0) throw new Error(`cannot run without ${missing.join(', ')}`);
-  world = await startDesktopWorld();
-}, 180_000);
-
-afterAll(async () => {
-  await world?.close();
-});
+const world = desktopWorldOfFile();
 
 /** In-app navigation, as a link does it: the page keeps its sign-in. */
 async function goInApp(session: WebDriverSession, path: string): Promise<void> {
@@ -34,8 +23,8 @@ async function goInApp(session: WebDriverSession, path: string): Promise<void> {
 
 describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop program (WebKitWebDriver)', () => {
   it('runs a session from the wizard to two tagged, noted scans, and finds them again from the past sessions', async () => {
-    const { session } = await world!.openProgram('healthy', SIGN_IN_START);
-    const held = async (session_id: string) => (await world!.api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;
+    const { session } = await world().openProgram('healthy', SIGN_IN_START);
+    const held = async (session_id: string) => (await world().api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;
     await withPicture(session, 'main-road', async () => {
       // The program opens at "/auth/login" (SIGN_IN_START), which starts the hosted sign-in at once.
       await signInAsClinician(session, { pressLogIn: false });
@@ -90,15 +79,15 @@ describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop pro
   });
 
   it('takes one scan on the single-scan screen and returns to the patient', async () => {
-    const { session } = await world!.openProgram('healthy', SIGN_IN_START);
+    const { session } = await world().openProgram('healthy', SIGN_IN_START);
     await withPicture(session, 'single-scan', async () => {
       await signInAsClinician(session, { pressLogIn: false });
-      await world!.api('DELETE', '/__test/requests');
+      await world().api('DELETE', '/__test/requests');
       await goInApp(session, `/usb_scan?clinic_id=${RIVERSIDE}&patient_id=${MARA_QUINN}`);
       await waitForText(session, 'Scanning...');
       await waitForUrl(session, (url) => url.pathname === '/patient', 90_000);
       expect(new URL(await session.url()).search).toBe(`?patient_id=${MARA_QUINN}&clinic_id=${RIVERSIDE}`);
-      const log = (await world!.api('GET', '/__test/requests')) as { paths: string[] }[];
+      const log = (await world().api('GET', '/__test/requests')) as { paths: string[] }[];
       expect(log.filter((entry) => entry.paths.includes('scans.upload'))).toHaveLength(1);
     });
   });
