@@ -4,8 +4,7 @@ import { DataTable } from '../../../design/table/DataTable';
 import type { TableRowActionDefinition } from '../../../design/table/RowActionsMenu';
 import { useToast } from '../../../contexts/toasts';
 import { useAppDispatch, useAppStore } from '../../../store/hooks';
-import { isNativeAppEnv } from '../../../utils/appEnv';
-import { download } from '../../../utils/download';
+import { saveScanFile } from '../saveScanFile';
 import { selectScanSession, useSessionAssessmentDetails, useUploadedScanRefs } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import { SCANS_TABLE_HIDDEN_COLUMNS, scansTableColumns, toScansTableRow, type ScansTableRow } from './scansTableRows';
@@ -15,8 +14,6 @@ const SCANS_TABLE_STYLES = {
   tableBodyRowClassName: 'h-[24px] cursor-pointer hover:bg-primary-light/20',
   tableCellClassName: 'px-4 py-2 text-center',
 };
-
-export const scanDownloadFileName = (scan_id: string) => `quorvane-scan-${scan_id}.json`;
 
 /** The session's uploaded scans: select, download and tag them. */
 export function ScansTable() {
@@ -56,15 +53,7 @@ export function ScansTable() {
       console.error('Cannot download scan data', error);
       return;
     }
-    try {
-      await download(blob, scanDownloadFileName(row.scan_id));
-    } catch (error) {
-      console.error(error);
-      createToast({ message: 'Failed to download scan data as JSON file!', variant: 'failure' });
-      return;
-    }
-    const where = isNativeAppEnv() ? ' (check your downloads directory)' : '';
-    createToast({ message: `Downloaded scan successfully!${where}`, variant: 'success' });
+    await saveScanFile(blob, row.scan_id, createToast);
   };
 
   const tagNames = assessment?.tags;
