@@ -111,10 +111,24 @@ describe('3D body view', () => {
     expect(colours.vivid).toBe(0);
   });
 
-  it('keeps one canvas and one frame loop however often it is rebuilt', async () => {
+  it('keeps one canvas and at most one frame loop however often it is rebuilt, and none while still', async () => {
     for (const name of ['Worked then even', 'Select first', 'Female', 'Select none', 'Male', 'Even scan']) await press(name);
     await expect.poll(() => page.locator('canvas').count()).toBe(1);
-    expect(await loopsPerFrame()).toBe(1);
+    // Drawn on demand: once the model is in and drawn, a still scene runs no frame loop.
+    await expect.poll(loopsPerFrame).toBe(0);
+    // Turning the body runs one loop while it moves and eases out, then none again.
+    const box = (await page.locator('canvas').boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    const moving = page.evaluate(() => (window as unknown as { __frames: number[] }).__frames.length);
+    const before = await moving;
+    for (let step = 1; step <= 10; step++) await page.mouse.move(box.x + box.width / 2 + step * 8, box.y + box.height / 2);
+    await page.mouse.up();
+    const perFrame = await loopsPerFrame();
+    const after = await page.evaluate(() => (window as unknown as { __frames: number[] }).__frames.length);
+    expect(after).toBeGreaterThan(before);
+    expect(perFrame).toBeLessThanOrEqual(1);
+    await expect.poll(loopsPerFrame).toBe(0);
   });
 
   it('leaves no canvas and no frame loop when removed', async () => {
@@ -122,7 +136,9 @@ describe('3D body view', () => {
     expect(await page.locator('canvas').count()).toBe(0);
     expect(await loopsPerFrame()).toBe(0);
     await press('Show body');
-    expect(await loopsPerFrame()).toBe(1);
+    await expect.poll(() => page.locator('canvas').count()).toBe(1);
+    expect(await loopsPerFrame()).toBeLessThanOrEqual(1);
+    await expect.poll(loopsPerFrame).toBe(0);
   });
 });
 
