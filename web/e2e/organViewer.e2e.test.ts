@@ -158,6 +158,44 @@ describe('organ charts', () => {
     expect(labels).toEqual(expect.arrayContaining(['32%', '5%']));
   });
 
+  it.each([
+    [1280, 800],
+    [800, 600],
+  ])('label every band beside the plot, inside the chart and apart, at %i x %i', async (width, height) => {
+    await page.setViewportSize({ width, height });
+    try {
+      await press('Worked then even');
+      await press('Select first');
+      const chart = page.getByTestId('chart-tile');
+      await expect.poll(() => chart.locator('.recharts-line-dot, .recharts-line-dots circle').count()).toBeGreaterThan(0);
+      const layout = await chart.evaluate((tile) => {
+        const bands = ['<45', '45–59', '60–74', '75–89', '90–109', '110–124', '125–139', '140–154', '155+'];
+        const box = (element: Element) => element.getBoundingClientRect();
+        const plot = box(tile.querySelector('.recharts-cartesian-grid')!);
+        const labels = [...tile.querySelectorAll('svg text')].filter((text) => bands.includes(text.textContent ?? ''));
+        return {
+          tile: box(tile).toJSON() as DOMRect,
+          plot: plot.toJSON() as DOMRect,
+          labels: labels.map((label) => ({ text: label.textContent, ...(box(label).toJSON() as DOMRect) })),
+        };
+      });
+      expect(layout.labels.map((label) => label.text).sort()).toEqual(
+        ['<45', '45–59', '60–74', '75–89', '90–109', '110–124', '125–139', '140–154', '155+'].sort(),
+      );
+      const sorted = [...layout.labels].sort((a, b) => a.top - b.top);
+      for (const [index, label] of sorted.entries()) {
+        // Beside the plot, never over it, and wholly inside the tile.
+        expect(label.left, label.text!).toBeGreaterThanOrEqual(layout.plot.right);
+        expect(label.right, label.text!).toBeLessThanOrEqual(layout.tile.right);
+        expect(label.top, label.text!).toBeGreaterThanOrEqual(layout.tile.top);
+        expect(label.bottom, label.text!).toBeLessThanOrEqual(layout.plot.bottom + 1);
+        if (index > 0) expect(label.top, label.text!).toBeGreaterThanOrEqual(sorted[index - 1].bottom);
+      }
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
+  });
+
   it('show no values without a scan: range 0 to 100 and an empty pie', async () => {
     await press('No scan');
     const yTicks = page.getByTestId('chart-tile').locator('.recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value');
