@@ -451,7 +451,7 @@ describe('the workspace from the keyboard alone', () => {
 
     await chooseFromMenu(page, page.getByRole('button', { name: 'Tab menu' }), ['Rename active tab']);
     await page.getByLabel('New Tab Name').fill('Scans by keyboard');
-    await page.keyboard.press('Tab');
+    // Enter in the name's field submits the dialog's form.
     await page.keyboard.press('Enter');
     await page.getByRole('tab', { name: 'Scans by keyboard', selected: true }).waitFor();
   });
