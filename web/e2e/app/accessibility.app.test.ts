@@ -47,13 +47,51 @@ async function nextStep(page: Page): Promise<void> {
 }
 
 /** Opens a select with Enter and walks its choices with the arrow keys to the one named. */
+/** The focused control: its role, its text without the icon font's glyphs, whether it opens a submenu, and whether it sits in the newest menu. */
+const focusedRow = (page: Page) =>
+  page.evaluate(() => {
+    const focused = document.activeElement;
+    const newest = [...document.querySelectorAll('[role="menu"]')].at(-1);
+    return {
+      inNewestMenu: newest !== undefined && focused !== null && newest.contains(focused) && /^menuitem/.test(focused.getAttribute('role') ?? ''),
+      text: (focused?.textContent ?? '').replace(/[\uE000-\uF8FF]/gu, '').trim(),
+      submenu: focused?.getAttribute('aria-haspopup') === 'menu',
+    };
+  });
+
+/**
+ * Moves the focus down the newest menu to the row that `wanted` accepts. The
+ * menu moves its focus a moment after it opens and after each key, so every
+ * step waits until the focus has arrived or moved before it reads the row:
+ * a press counted too early would step over the wanted row.
+ */
+async function focusRow(page: Page, wanted: (text: string) => boolean): Promise<{ text: string; submenu: boolean }> {
+  await expect.poll(async () => (await focusedRow(page)).inNewestMenu, { timeout: 10_000 }).toBe(true);
+  for (let presses = 0; presses < 20; presses++) {
+    const row = await focusedRow(page);
+    if (wanted(row.text)) return row;
+    await page.keyboard.press('ArrowDown');
+    await expect.poll(async () => (await focusedRow(page)).text, { timeout: 5_000, message: `the focus to move down from "${row.text}"` }).not.toBe(row.text);
+  }
+  throw new Error('no wanted row within 20 presses');
+}
+
+/**
+ * Waits for the menus to close and for where they put the focus: a closed
+ * menu hands the focus back to its opener a task after it leaves the page,
+ * which would take it from a control focused meanwhile.
+ */
+async function menusClosed(page: Page): Promise<void> {
+  await expect.poll(() => page.getByRole('menu').count(), { timeout: 10_000 }).toBe(0);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(resolve))));
+}
+
 async function chooseByKeyboard(page: Page, select: Locator, choice: string): Promise<void> {
   await select.focus();
   await page.keyboard.press('Enter');
-  await page.getByRole('menu').last().waitFor();
-  const focused = () => page.evaluate(() => document.activeElement?.textContent ?? '');
-  for (let presses = 0; presses < 20 && !(await focused()).includes(choice); presses++) await page.keyboard.press('ArrowDown');
+  await focusRow(page, (text) => text.includes(choice));
   await page.keyboard.press('Enter');
+  await menusClosed(page);
 }
 
 /** Holds the answers to matching requests until the check is done, so a screen that moves on by itself stays put. */
@@ -377,16 +415,19 @@ describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', '
 async function chooseFromMenu(page: Page, opener: Locator, rows: string[]): Promise<void> {
   await opener.focus();
   await page.keyboard.press('Enter');
-  await page.getByRole('menu').last().waitFor();
-  // A row's text, without the icon font's glyph before it.
-  const focused = () => page.evaluate(() => ({
-    text: (document.activeElement?.textContent ?? '').replace(/[\uE000-\uF8FF]/gu, '').trim(),
-    submenu: document.activeElement?.getAttribute('aria-haspopup') === 'menu',
-  }));
   for (const row of rows) {
-    for (let presses = 0; presses < 20 && (await focused()).text !== row; presses++) await page.keyboard.press('ArrowDown');
-    expect((await focused()).text).toBe(row);
-    await page.keyboard.press((await focused()).submenu ? 'ArrowRight' : 'Enter');
+    const reached = await focusRow(page, (text) => text === row);
+    if (!reached.submenu) {
+      await page.keyboard.press('Enter');
+      await menusClosed(page);
+      continue;
+    }
+    await page.keyboard.press('ArrowRight');
+    // Into the submenu before its rows are walked, or the walk would go on in this one.
+    await expect.poll(async () => {
+      const focused = await focusedRow(page);
+      return focused.inNewestMenu && focused.text !== reached.text;
+    }, { timeout: 10_000 }).toBe(true);
   }
 }
 
@@ -418,6 +459,8 @@ describe('the workspace from the keyboard alone', () => {
     await page.waitForURL(SIGN_IN.clinician.landing);
     await goInApp(page, workspacePath());
     await workspaceTab('Scan Viewer')(page);
+    // Out of the way of the menus: a pointer resting over a menu moves its focus as the page lays out.
+    await page.mouse.move(0, 0);
   });
 
   afterAll(async () => {
