@@ -181,9 +181,7 @@ const workspaceScreens: Screen[] = ([
     name: 'workspace, records', path: '', prepare: workspaceTab('Records'), ready: (page) => page.getByLabel('Scan Session Notes'),
     popups: ['Update tile settings'],
   },
-  // The 3D body is drawn on every frame, in software here, which makes each key press take a good part of a second: its
-  // tab and tile menus are the same menus the other tabs check.
-  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first(), popupsCheckedElsewhere: true },
+  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first() },
   { name: 'workspace, analysis', path: '', prepare: workspaceTab('Analysis'), ready: text(/Biological Age/i), popups: ['Tile menu > Update tile settings'] },
 ] satisfies Screen[]).map((screen) => ({ ...screen, get path() { return workspacePath(); } }));
 
