@@ -142,9 +142,7 @@ const workspaceScreens: Screen[] = ([
     name: 'workspace, records', path: '', prepare: workspaceTab('Records'), ready: (page) => page.getByLabel('Scan Session Notes'),
     popups: ['Update tile settings'],
   },
-  // The 3D body is drawn on every frame, in software here, which makes each key press take a good part of a second: its
-  // tab and tile menus are the same menus the other tabs check.
-  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first(), popupsCheckedElsewhere: true },
+  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first() },
   { name: 'workspace, analysis', path: '', prepare: workspaceTab('Analysis'), ready: text(/Biological Age/i), popups: ['Tile menu > Update tile settings'] },
 ] satisfies Screen[]).map((screen) => ({ ...screen, get path() { return workspacePath(); } }));
 
@@ -455,7 +453,7 @@ describe('the workspace from the keyboard alone', () => {
 
     await chooseFromMenu(page, page.getByRole('button', { name: 'Tab menu' }), ['Rename active tab']);
     await page.getByLabel('New Tab Name').fill('Scans by keyboard');
-    await page.keyboard.press('Tab');
+    // Enter in the name's field submits the dialog's form.
     await page.keyboard.press('Enter');
     await page.getByRole('tab', { name: 'Scans by keyboard', selected: true }).waitFor();
   });

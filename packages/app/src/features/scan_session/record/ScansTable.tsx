@@ -1,5 +1,6 @@
 import { DataMatrix } from '@quorvane/common';
-import { useMemo } from 'react';
+import type { Row } from '@tanstack/react-table';
+import { useCallback, useLayoutEffect, useMemo, useRef } from 'react';
 import { DataTable } from '../../../design/table/DataTable';
 import type { TableRowActionDefinition } from '../../../design/table/RowActionsMenu';
 import { useToast } from '../../../contexts/toasts';
@@ -7,6 +8,7 @@ import { useAppDispatch, useAppStore } from '../../../store/hooks';
 import { saveScanFile } from '../saveScanFile';
 import { selectScanSession, useSessionAssessmentDetails, useUploadedScanRefs } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
+import type { ScanSessionManagerScanRef } from '../scanSessionManagerSlice';
 import { SCANS_TABLE_HIDDEN_COLUMNS, scansTableColumns, toScansTableRow, type ScansTableRow } from './scansTableRows';
 
 const SCANS_TABLE_STYLES = {
@@ -22,7 +24,22 @@ export function ScansTable() {
   const dispatch = useAppDispatch();
   const store = useAppStore();
   const { createToast } = useToast();
-  const rows = useMemo(() => refs.map(toScansTableRow), [refs]);
+  // One row object per scan reference: the store keeps the reference of a
+  // scan that did not change, so a new scan or a new tag makes a new row only
+  // for that scan, and the table draws only that row again.
+  const rowCache = useRef(new WeakMap<ScanSessionManagerScanRef, ScansTableRow>());
+  const rows = useMemo(
+    () =>
+      refs.map((ref) => {
+        let row = rowCache.current.get(ref);
+        if (!row) {
+          row = toScansTableRow(ref);
+          rowCache.current.set(ref, row);
+        }
+        return row;
+      }),
+    [refs],
+  );
 
   const select = (row: ScansTableRow) => {
     const raw: unknown = row.scan_index;
@@ -55,6 +72,14 @@ export function ScansTable() {
     }
     await saveScanFile(blob, row.scan_id, createToast);
   };
+
+  // A press handler that stays the same object across updates, so rows that
+  // did not change are not drawn again for its sake.
+  const latestSelect = useRef(select);
+  useLayoutEffect(() => {
+    latestSelect.current = select;
+  });
+  const pressRow = useCallback((row: Row<ScansTableRow>) => latestSelect.current(row.original), []);
 
   const tagNames = assessment?.tags;
   const row_actions = useMemo<TableRowActionDefinition<ScansTableRow>[] | undefined>(() => {
@@ -97,7 +122,7 @@ export function ScansTable() {
       data={rows}
       dataTypeName="Session Scans"
       defaultHiddenColumns={SCANS_TABLE_HIDDEN_COLUMNS}
-      onRowPress={(row) => select(row.original)}
+      onRowPress={pressRow}
       row_actions={row_actions}
       styles={SCANS_TABLE_STYLES}
     />
