@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId, scanMatrix } from './fixtures.ts';
-import { fixedColourPairsReport, screenFaults } from '../accessibilityChecks.ts';
+import { fixedColourPairsReport, focusMenuRow, focusedMenuRow, menusClosed, screenFaults } from '../accessibilityChecks.ts';
 import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, toast, type AppBrowser } from './harness.ts';
 
 // Every screen as each kind of user sees it: axe finds no serious or critical
@@ -47,49 +47,10 @@ async function nextStep(page: Page): Promise<void> {
 }
 
 /** Opens a select with Enter and walks its choices with the arrow keys to the one named. */
-/** The focused control: its role, its text without the icon font's glyphs, whether it opens a submenu, and whether it sits in the newest menu. */
-const focusedRow = (page: Page) =>
-  page.evaluate(() => {
-    const focused = document.activeElement;
-    const newest = [...document.querySelectorAll('[role="menu"]')].at(-1);
-    return {
-      inNewestMenu: newest !== undefined && focused !== null && newest.contains(focused) && /^menuitem/.test(focused.getAttribute('role') ?? ''),
-      text: (focused?.textContent ?? '').replace(/[\uE000-\uF8FF]/gu, '').trim(),
-      submenu: focused?.getAttribute('aria-haspopup') === 'menu',
-    };
-  });
-
-/**
- * Moves the focus down the newest menu to the row that `wanted` accepts. The
- * menu moves its focus a moment after it opens and after each key, so every
- * step waits until the focus has arrived or moved before it reads the row:
- * a press counted too early would step over the wanted row.
- */
-async function focusRow(page: Page, wanted: (text: string) => boolean): Promise<{ text: string; submenu: boolean }> {
-  await expect.poll(async () => (await focusedRow(page)).inNewestMenu, { timeout: 10_000 }).toBe(true);
-  for (let presses = 0; presses < 20; presses++) {
-    const row = await focusedRow(page);
-    if (wanted(row.text)) return row;
-    await page.keyboard.press('ArrowDown');
-    await expect.poll(async () => (await focusedRow(page)).text, { timeout: 5_000, message: `the focus to move down from "${row.text}"` }).not.toBe(row.text);
-  }
-  throw new Error('no wanted row within 20 presses');
-}
-
-/**
- * Waits for the menus to close and for where they put the focus: a closed
- * menu hands the focus back to its opener a task after it leaves the page,
- * which would take it from a control focused meanwhile.
- */
-async function menusClosed(page: Page): Promise<void> {
-  await expect.poll(() => page.getByRole('menu').count(), { timeout: 10_000 }).toBe(0);
-  await page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(resolve))));
-}
-
 async function chooseByKeyboard(page: Page, select: Locator, choice: string): Promise<void> {
   await select.focus();
   await page.keyboard.press('Enter');
-  await focusRow(page, (text) => text.includes(choice));
+  await focusMenuRow(page, (text) => text.includes(choice));
   await page.keyboard.press('Enter');
   await menusClosed(page);
 }
@@ -181,9 +142,7 @@ const workspaceScreens: Screen[] = ([
     name: 'workspace, records', path: '', prepare: workspaceTab('Records'), ready: (page) => page.getByLabel('Scan Session Notes'),
     popups: ['Update tile settings'],
   },
-  // The 3D body is drawn on every frame, in software here, which makes each key press take a good part of a second: its
-  // tab and tile menus are the same menus the other tabs check.
-  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first(), popupsCheckedElsewhere: true },
+  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first() },
   { name: 'workspace, analysis', path: '', prepare: workspaceTab('Analysis'), ready: text(/Biological Age/i), popups: ['Tile menu > Update tile settings'] },
 ] satisfies Screen[]).map((screen) => ({ ...screen, get path() { return workspacePath(); } }));
 
@@ -416,7 +375,7 @@ async function chooseFromMenu(page: Page, opener: Locator, rows: string[]): Prom
   await opener.focus();
   await page.keyboard.press('Enter');
   for (const row of rows) {
-    const reached = await focusRow(page, (text) => text === row);
+    const reached = await focusMenuRow(page, (text) => text === row);
     if (!reached.submenu) {
       await page.keyboard.press('Enter');
       await menusClosed(page);
@@ -425,7 +384,7 @@ async function chooseFromMenu(page: Page, opener: Locator, rows: string[]): Prom
     await page.keyboard.press('ArrowRight');
     // Into the submenu before its rows are walked, or the walk would go on in this one.
     await expect.poll(async () => {
-      const focused = await focusedRow(page);
+      const focused = await focusedMenuRow(page);
       return focused.inNewestMenu && focused.text !== reached.text;
     }, { timeout: 10_000 }).toBe(true);
   }
@@ -494,7 +453,7 @@ describe('the workspace from the keyboard alone', () => {
 
     await chooseFromMenu(page, page.getByRole('button', { name: 'Tab menu' }), ['Rename active tab']);
     await page.getByLabel('New Tab Name').fill('Scans by keyboard');
-    await page.keyboard.press('Tab');
+    // Enter in the name's field submits the dialog's form.
     await page.keyboard.press('Enter');
     await page.getByRole('tab', { name: 'Scans by keyboard', selected: true }).waitFor();
   });

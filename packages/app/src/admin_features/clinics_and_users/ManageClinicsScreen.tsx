@@ -12,6 +12,7 @@ import { asApiClientSession, useAuth } from '../../features/auth/useAuth';
 import { getClinicPatientsBrowserUrl, getClinicSettingsPageUrl } from '../../hooks/clinicUrls';
 import { localDate } from '../../utils/localTime';
 import { AllClinicsListLocalCacheKey } from './adminCacheKeys';
+import { TitledTable } from './TitledTable';
 
 export interface AllClinicsTableRow {
   clinic_id: string;
@@ -67,8 +68,7 @@ export function ManageClinics() {
     [navigate],
   );
   return (
-    <div className="flex w-full flex-col gap-2">
-      <p className="text-center font-bold">Manage Clinics:</p>
+    <TitledTable title="Manage Clinics:">
       <DataTable
         columns={columns}
         data={rows}
@@ -86,7 +86,7 @@ export function ManageClinics() {
         }}
         row_actions={rowActions}
       />
-    </div>
+    </TitledTable>
   );
 }
 
