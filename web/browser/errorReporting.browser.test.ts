@@ -55,6 +55,10 @@ it('reports an uncaught error of the page with no patient or sign-in data from i
       throw new Error(`error reporting did not start: ${pageErrors.join('; ') || String(error)}`);
     });
 
+  // Session replay records from the first idle moment once the first page is
+  // loaded (it then keeps its session in the tab's storage): the error comes after.
+  await page.waitForFunction(() => sessionStorage.getItem('sentryReplaySession') !== null, undefined, { timeout: 15_000 });
+
   await page.evaluate(() => {
     setTimeout(() => {
       throw new Error(`Unhandled failure on ${window.location.href}`);
