@@ -34,6 +34,8 @@ export interface SessionProgram {
   session: WebDriverSession;
   driverUrl: string;
   driver: Running;
+  /** The process id of the program's web process. */
+  webProcessPid(): number;
   /** The resident memory of the program's web process, in bytes. */
   webProcessMemory(): number;
   /** Asks the window to close, as the window manager's close button does. */
@@ -222,10 +224,13 @@ async function startSessionWorldOnce({ accessTokenTtlSeconds }: { accessTokenTtl
         session,
         driverUrl,
         driver,
-        webProcessMemory() {
+        webProcessPid() {
           const web = descendants(driver.child.pid as number).filter((p) => p.name.startsWith('WebKitWebProces'));
           if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
-          return residentBytes(web[0]!.pid);
+          return web[0]!.pid;
+        },
+        webProcessMemory() {
+          return residentBytes(program.webProcessPid());
         },
         requestClose() {
           const program = programProcess();
