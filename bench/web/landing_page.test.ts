@@ -2,33 +2,28 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync } from 'node:zlib';
-import { build } from 'vite';
 import { expect, it } from 'vitest';
 import { serveExport } from '../../web/browser/serveExport.ts';
+import { buildProductionExport } from '../../web/e2e/app/productionExport.ts';
 import { launchBrowser } from '../../web/e2e/browser.ts';
 
-const webDir = join(import.meta.dirname, '../../web');
 const COLD_LOADS = 5;
 
-/** The production export with service addresses nobody answers: the landing page needs none to draw. */
-async function buildExport(outDir: string): Promise<void> {
-  const settings: Record<string, string> = {
+/**
+ * The desktop build's export (its environment from web/.env.production) with
+ * service addresses nobody answers, no release server and no error reporting:
+ * the landing page needs none of them to draw.
+ */
+function buildExport(outDir: string): Promise<void> {
+  return buildProductionExport(outDir, {
+    NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT: undefined,
     NEXT_PUBLIC_AUTH0_AUTH_DOMAIN: '127.0.0.1:9',
     NEXT_PUBLIC_AUTH0_CLIENT_ID: 'landing-page-benchmark',
     NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME: '127.0.0.1',
     NEXT_PUBLIC_QUORVANE_SERVER_PORT: '9',
-  };
-  const saved = { ...process.env };
-  Object.assign(process.env, settings);
-  try {
-    await build({ configFile: join(webDir, 'vite.config.ts'), mode: 'production', logLevel: 'silent', build: { outDir, emptyOutDir: true } });
-  } finally {
-    for (const name of Object.keys(settings)) {
-      if (saved[name] === undefined) delete process.env[name];
-      else process.env[name] = saved[name];
-    }
-    process.env.NODE_ENV = saved.NODE_ENV;
-  }
+    NEXT_PUBLIC_QUORVANE_SOFTWARE_RELEASES_SERVER: undefined,
+    NEXT_PUBLIC_SENTRY_DSN: undefined,
+  });
 }
 
 const kB = (bytes: number) => `${(bytes / 1000).toFixed(1)} kB`;

@@ -168,7 +168,7 @@ const OPEN_POPUP = '[data-a11y-popup]';
 async function openedPopup(page: Page, role: 'dialog' | 'menu'): Promise<Locator | null> {
   const popup = page.locator(role === 'dialog' ? '[role="dialog"], [role="alertdialog"]' : '[role="menu"]').last();
   try {
-    await popup.waitFor({ timeout: 3_000 });
+    await popup.waitFor({ timeout: 10_000 });
   } catch {
     return null;
   }
@@ -188,6 +188,54 @@ async function closes(page: Page, popup: Locator): Promise<boolean> {
 
 /** A control's text without the icon font's glyphs (drawn from the private use area). */
 const withoutIcons = (text: string) => text.replace(/[\uE000-\uF8FF]/gu, '').trim();
+
+/** Polls `check` until it answers true, failing with `what` after `limitMs`. */
+async function until(check: () => Promise<boolean>, what: string, limitMs: number): Promise<void> {
+  const deadline = Date.now() + limitMs;
+  while (!(await check())) {
+    if (Date.now() > deadline) throw new Error(`waited ${limitMs} ms for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+/** The focused control: its text without the icon font's glyphs, whether it opens a submenu, and whether it is a row of the newest menu. */
+export const focusedMenuRow = (page: Page) =>
+  page.evaluate(() => {
+    const focused = document.activeElement;
+    const newest = [...document.querySelectorAll('[role="menu"]')].at(-1);
+    return {
+      inNewestMenu: newest !== undefined && focused !== null && newest.contains(focused) && /^menuitem/.test(focused.getAttribute('role') ?? ''),
+      text: (focused?.textContent ?? '').replace(/[\uE000-\uF8FF]/gu, '').trim(),
+      submenu: focused?.getAttribute('aria-haspopup') === 'menu',
+    };
+  });
+
+/**
+ * Moves the focus down the newest menu to the row that `wanted` accepts. A
+ * menu moves its focus a moment after it opens and after each key, so every
+ * step waits until the focus has arrived or moved before it reads the row: a
+ * press counted too early would step over the wanted row.
+ */
+export async function focusMenuRow(page: Page, wanted: (text: string) => boolean): Promise<{ text: string; submenu: boolean }> {
+  await until(async () => (await focusedMenuRow(page)).inNewestMenu, 'the focus to reach the menu', 10_000);
+  for (let presses = 0; presses < 20; presses++) {
+    const row = await focusedMenuRow(page);
+    if (wanted(row.text)) return row;
+    await page.keyboard.press('ArrowDown');
+    await until(async () => (await focusedMenuRow(page)).text !== row.text, `the focus to move down from "${row.text}"`, 5_000);
+  }
+  throw new Error('no wanted row within 20 presses');
+}
+
+/**
+ * Waits for the menus to close and for where they put the focus: a closed
+ * menu hands the focus back to its opener a task after it leaves the page,
+ * which would take it from a control focused meanwhile.
+ */
+export async function menusClosed(page: Page): Promise<void> {
+  await until(async () => (await page.locator('[role="menu"]').count()) === 0, 'the menus to close', 10_000);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(resolve))));
+}
 
 const hasFocus = (locator: Locator) => locator.evaluate((element) => element === document.activeElement);
 
@@ -247,8 +295,13 @@ export async function popupFaults(page: Page, screen: string, checked: string[] 
       await page.keyboard.press('Enter');
       const menu = await openedPopup(page, 'menu');
       if (menu === null) break;
-      const item = menu.locator('[role^="menuitem"]').filter({ hasText: row }).first();
-      for (let presses = 0; presses < 20 && !(await hasFocus(item)); presses++) await page.keyboard.press('ArrowDown');
+      try {
+        await focusMenuRow(page, (text) => text === withoutIcons(row));
+      } catch (error) {
+        faults.push(`${rowName}: the keyboard did not reach it (${error instanceof Error ? error.message : String(error)})`);
+        await page.keyboard.press('Escape');
+        continue;
+      }
       await page.keyboard.press('Enter');
       const dialog = await openedPopup(page, 'dialog');
       if (dialog === null) {

@@ -155,6 +155,29 @@ describe('UI kit in the browser', () => {
     expect(await page.getByTestId('table-page-indicator').isVisible()).toBe(true);
   });
 
+  it('submits a form on Enter in a single-line field, as its submit button would', async () => {
+    const name = page.locator('#contact-name');
+    const email = page.locator('#contact-email');
+    // The submit button is disabled until a name is typed: Enter does nothing.
+    await email.fill('a@example.com');
+    await email.press('Enter');
+    // Invalid values: the form's errors, nothing sent.
+    await name.fill('Al');
+    await name.press('Enter');
+    await page.getByText('Name is too short').waitFor();
+    expect(await page.getByText('Form has errors').first().isVisible()).toBe(true);
+    // Enter in the multi-line note starts a new line.
+    const note = page.locator('#contact-note');
+    await note.fill('first');
+    await note.press('Enter');
+    expect(await note.inputValue()).toBe('first\n');
+    expect(await logOf('form-log')).toBe('');
+    await name.fill('Alice');
+    await email.press('Enter');
+    await page.getByTestId('form-log').getByText('Alice').waitFor();
+    expect(await logOf('form-log')).toBe('{"name":"Alice","email":"a@example.com","note":"first\\n"}');
+  });
+
   it('walks the card stepper: refuses an invalid step, then submits every step in order', async () => {
     expect(await page.getByText('Step 1 of 3').isVisible()).toBe(true);
     const next = () => page.getByRole('button', { name: 'Next', exact: true });
@@ -186,6 +209,20 @@ describe('UI kit in the browser', () => {
     await page.getByRole('button', { name: 'Submit', exact: true }).click();
     await page.waitForFunction(() => document.querySelector('[data-testid="stepper-log"]')?.textContent?.includes('|'));
     expect((await logOf('stepper-log'))?.split('|').at(-1)).toBe('[{"name":"one"},{"name":"again"},{"name":"three"}]');
+  });
+  it("takes Enter in a step's field as its next button: checked, then on, and submitted on the last step", async () => {
+    await page.locator('ol').getByRole('button', { name: 'Back', exact: true }).click();
+    await page.getByText('Step 2 of 3').waitFor();
+    await page.locator('#Second-name').press('Enter');
+    await page.getByText('Form invalid. Cannot proceed yet').first().waitFor();
+    expect(await page.getByText('Step 2 of 3').isVisible()).toBe(true);
+    await page.locator('#Second-name').fill('by key');
+    await page.locator('#Second-name').press('Enter');
+    await page.getByText('Step 3 of 3').waitFor();
+    await page.locator('#Third-name').fill('last');
+    await page.locator('#Third-name').press('Enter');
+    await page.waitForFunction(() => document.querySelector('[data-testid="stepper-log"]')?.textContent?.includes('last'));
+    expect((await logOf('stepper-log'))?.split('|').at(-1)).toBe('[{"name":"one"},{"name":"by key"},{"name":"last"}]');
   });
 });
 

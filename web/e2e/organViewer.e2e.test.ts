@@ -111,10 +111,24 @@ describe('3D body view', () => {
     expect(colours.vivid).toBe(0);
   });
 
-  it('keeps one canvas and one frame loop however often it is rebuilt', async () => {
+  it('keeps one canvas and at most one frame loop however often it is rebuilt, and none while still', async () => {
     for (const name of ['Worked then even', 'Select first', 'Female', 'Select none', 'Male', 'Even scan']) await press(name);
     await expect.poll(() => page.locator('canvas').count()).toBe(1);
-    expect(await loopsPerFrame()).toBe(1);
+    // Drawn on demand: once the model is in and drawn, a still scene runs no frame loop.
+    await expect.poll(loopsPerFrame).toBe(0);
+    // Turning the body runs one loop while it moves and eases out, then none again.
+    const box = (await page.locator('canvas').boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    const moving = page.evaluate(() => (window as unknown as { __frames: number[] }).__frames.length);
+    const before = await moving;
+    for (let step = 1; step <= 10; step++) await page.mouse.move(box.x + box.width / 2 + step * 8, box.y + box.height / 2);
+    await page.mouse.up();
+    const perFrame = await loopsPerFrame();
+    const after = await page.evaluate(() => (window as unknown as { __frames: number[] }).__frames.length);
+    expect(after).toBeGreaterThan(before);
+    expect(perFrame).toBeLessThanOrEqual(1);
+    await expect.poll(loopsPerFrame).toBe(0);
   });
 
   it('leaves no canvas and no frame loop when removed', async () => {
@@ -122,7 +136,9 @@ describe('3D body view', () => {
     expect(await page.locator('canvas').count()).toBe(0);
     expect(await loopsPerFrame()).toBe(0);
     await press('Show body');
-    expect(await loopsPerFrame()).toBe(1);
+    await expect.poll(() => page.locator('canvas').count()).toBe(1);
+    expect(await loopsPerFrame()).toBeLessThanOrEqual(1);
+    await expect.poll(loopsPerFrame).toBe(0);
   });
 });
 
@@ -140,6 +156,44 @@ describe('organ charts', () => {
     expect(legend).toEqual(['<45', '45–59', '75–89', '90–109', '110–124', '125–139', '140–154']);
     const labels = await page.getByTestId('pie-tile').locator('svg text').allTextContents();
     expect(labels).toEqual(expect.arrayContaining(['32%', '5%']));
+  });
+
+  it.each([
+    [1280, 800],
+    [800, 600],
+  ])('label every band beside the plot, inside the chart and apart, at %i x %i', async (width, height) => {
+    await page.setViewportSize({ width, height });
+    try {
+      await press('Worked then even');
+      await press('Select first');
+      const chart = page.getByTestId('chart-tile');
+      await expect.poll(() => chart.locator('.recharts-line-dot, .recharts-line-dots circle').count()).toBeGreaterThan(0);
+      const layout = await chart.evaluate((tile) => {
+        const bands = ['<45', '45–59', '60–74', '75–89', '90–109', '110–124', '125–139', '140–154', '155+'];
+        const box = (element: Element) => element.getBoundingClientRect();
+        const plot = box(tile.querySelector('.recharts-cartesian-grid')!);
+        const labels = [...tile.querySelectorAll('svg text')].filter((text) => bands.includes(text.textContent ?? ''));
+        return {
+          tile: box(tile).toJSON() as DOMRect,
+          plot: plot.toJSON() as DOMRect,
+          labels: labels.map((label) => ({ text: label.textContent, ...(box(label).toJSON() as DOMRect) })),
+        };
+      });
+      expect(layout.labels.map((label) => label.text).sort()).toEqual(
+        ['<45', '45–59', '60–74', '75–89', '90–109', '110–124', '125–139', '140–154', '155+'].sort(),
+      );
+      const sorted = [...layout.labels].sort((a, b) => a.top - b.top);
+      for (const [index, label] of sorted.entries()) {
+        // Beside the plot, never over it, and wholly inside the tile.
+        expect(label.left, label.text!).toBeGreaterThanOrEqual(layout.plot.right);
+        expect(label.right, label.text!).toBeLessThanOrEqual(layout.tile.right);
+        expect(label.top, label.text!).toBeGreaterThanOrEqual(layout.tile.top);
+        expect(label.bottom, label.text!).toBeLessThanOrEqual(layout.plot.bottom + 1);
+        if (index > 0) expect(label.top, label.text!).toBeGreaterThanOrEqual(sorted[index - 1].bottom);
+      }
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
   });
 
   it('show no values without a scan: range 0 to 100 and an empty pie', async () => {

@@ -113,6 +113,55 @@ function TableDemo() {
   );
 }
 
+const contactSchema = z.object({
+  name: z.string().min(3, 'Name is too short'),
+  email: z.string(),
+  note: z.string(),
+});
+type ContactValues = z.infer<typeof contactSchema>;
+
+// A form as screens build them: Enter in a single-line field submits it, as
+// its submit button would (disabled until a name is typed); Enter in the note
+// starts a new line.
+function FormDemo() {
+  const [log, add] = useLog();
+  return (
+    <section>
+      <Form<ContactValues>
+        id="contact-form"
+        schema={contactSchema}
+        defaultValues={{ name: '', email: '', note: '' }}
+        onSubmit={(values) => add(JSON.stringify(values))}
+        render={({ form }) => (
+          <>
+            {(['name', 'email'] as const).map((name) => (
+              <FormControl<ContactValues>
+                key={name}
+                label={name === 'name' ? 'Contact name' : 'Contact email'}
+                id={name}
+                control={form.control}
+                input={({ field, id }) => (
+                  <TextInput id={`contact-${id}`} defaultValue={field.value} onChangeText={field.onChange} onBlur={field.onBlur} />
+                )}
+              />
+            ))}
+            <FormControl<ContactValues>
+              label="Contact note"
+              id="note"
+              control={form.control}
+              input={({ field, id }) => (
+                <TextInput id={`contact-${id}`} multiline defaultValue={field.value} onChangeText={field.onChange} onBlur={field.onBlur} />
+              )}
+            />
+            <Button submit label="Save contact" disabled={!form.watch('name')} />
+          </>
+        )}
+      />
+      <Log id="form-log" entries={log} />
+    </section>
+  );
+}
+
 const stepSchema = z.object({ name: z.string().min(1, 'Required') });
 
 function StepPanel({ ref, label }: { ref?: Ref<FormRef<z.infer<typeof stepSchema>>>; label: string }) {
@@ -245,6 +294,7 @@ export function Gallery() {
       <StatisticDemo />
       <InputsDemo />
       <TableDemo />
+      <FormDemo />
       <StepperDemo />
       <BusyButtonDemo />
       <AppearanceDemo />

@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId, scanMatrix } from './fixtures.ts';
-import { fixedColourPairsReport, screenFaults } from '../accessibilityChecks.ts';
+import { fixedColourPairsReport, focusMenuRow, focusedMenuRow, menusClosed, screenFaults } from '../accessibilityChecks.ts';
 import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, toast, type AppBrowser } from './harness.ts';
 
 // Every screen as each kind of user sees it: axe finds no serious or critical
@@ -50,10 +50,9 @@ async function nextStep(page: Page): Promise<void> {
 async function chooseByKeyboard(page: Page, select: Locator, choice: string): Promise<void> {
   await select.focus();
   await page.keyboard.press('Enter');
-  await page.getByRole('menu').last().waitFor();
-  const focused = () => page.evaluate(() => document.activeElement?.textContent ?? '');
-  for (let presses = 0; presses < 20 && !(await focused()).includes(choice); presses++) await page.keyboard.press('ArrowDown');
+  await focusMenuRow(page, (text) => text.includes(choice));
   await page.keyboard.press('Enter');
+  await menusClosed(page);
 }
 
 /** Holds the answers to matching requests until the check is done, so a screen that moves on by itself stays put. */
@@ -143,9 +142,7 @@ const workspaceScreens: Screen[] = ([
     name: 'workspace, records', path: '', prepare: workspaceTab('Records'), ready: (page) => page.getByLabel('Scan Session Notes'),
     popups: ['Update tile settings'],
   },
-  // The 3D body is drawn on every frame, in software here, which makes each key press take a good part of a second: its
-  // tab and tile menus are the same menus the other tabs check.
-  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first(), popupsCheckedElsewhere: true },
+  { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first() },
   { name: 'workspace, analysis', path: '', prepare: workspaceTab('Analysis'), ready: text(/Biological Age/i), popups: ['Tile menu > Update tile settings'] },
 ] satisfies Screen[]).map((screen) => ({ ...screen, get path() { return workspacePath(); } }));
 
@@ -377,16 +374,19 @@ describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', '
 async function chooseFromMenu(page: Page, opener: Locator, rows: string[]): Promise<void> {
   await opener.focus();
   await page.keyboard.press('Enter');
-  await page.getByRole('menu').last().waitFor();
-  // A row's text, without the icon font's glyph before it.
-  const focused = () => page.evaluate(() => ({
-    text: (document.activeElement?.textContent ?? '').replace(/[\uE000-\uF8FF]/gu, '').trim(),
-    submenu: document.activeElement?.getAttribute('aria-haspopup') === 'menu',
-  }));
   for (const row of rows) {
-    for (let presses = 0; presses < 20 && (await focused()).text !== row; presses++) await page.keyboard.press('ArrowDown');
-    expect((await focused()).text).toBe(row);
-    await page.keyboard.press((await focused()).submenu ? 'ArrowRight' : 'Enter');
+    const reached = await focusMenuRow(page, (text) => text === row);
+    if (!reached.submenu) {
+      await page.keyboard.press('Enter');
+      await menusClosed(page);
+      continue;
+    }
+    await page.keyboard.press('ArrowRight');
+    // Into the submenu before its rows are walked, or the walk would go on in this one.
+    await expect.poll(async () => {
+      const focused = await focusedMenuRow(page);
+      return focused.inNewestMenu && focused.text !== reached.text;
+    }, { timeout: 10_000 }).toBe(true);
   }
 }
 
@@ -418,6 +418,8 @@ describe('the workspace from the keyboard alone', () => {
     await page.waitForURL(SIGN_IN.clinician.landing);
     await goInApp(page, workspacePath());
     await workspaceTab('Scan Viewer')(page);
+    // Out of the way of the menus: a pointer resting over a menu moves its focus as the page lays out.
+    await page.mouse.move(0, 0);
   });
 
   afterAll(async () => {
@@ -451,7 +453,7 @@ describe('the workspace from the keyboard alone', () => {
 
     await chooseFromMenu(page, page.getByRole('button', { name: 'Tab menu' }), ['Rename active tab']);
     await page.getByLabel('New Tab Name').fill('Scans by keyboard');
-    await page.keyboard.press('Tab');
+    // Enter in the name's field submits the dialog's form.
     await page.keyboard.press('Enter');
     await page.getByRole('tab', { name: 'Scans by keyboard', selected: true }).waitFor();
   });

@@ -8,12 +8,13 @@ const webDir = join(import.meta.dirname, '../..');
 /**
  * Builds the production export with the production host names the browser
  * tests answer from the loopback stand-ins; `extra` adds or overrides build
- * settings (the desktop build's environment, for one). The settings are
- * read from the environment by the build, so they are set around it and
- * restored afterwards.
+ * settings (the desktop build's environment, for one), and one given as
+ * undefined is left unset, for web/.env.production to give or to read as
+ * absent. The settings are read from the environment by the build, so they
+ * are set around it and restored afterwards.
  */
-export async function buildProductionExport(outDir: string, extra: Record<string, string> = {}): Promise<void> {
-  const settings: Record<string, string> = {
+export async function buildProductionExport(outDir: string, extra: Record<string, string | undefined> = {}): Promise<void> {
+  const settings: Record<string, string | undefined> = {
     NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT: 'web',
     NEXT_PUBLIC_QUORVANE_SERVER_HOSTNAME: new URL(PRODUCTION_HOSTS.api).hostname,
     NEXT_PUBLIC_QUORVANE_SERVER_PORT: '443',
@@ -25,7 +26,10 @@ export async function buildProductionExport(outDir: string, extra: Record<string
     ...extra,
   };
   const saved = { ...process.env };
-  Object.assign(process.env, settings);
+  for (const [name, value] of Object.entries(settings)) {
+    if (value === undefined) delete process.env[name];
+    else process.env[name] = value;
+  }
   try {
     await build({ configFile: join(webDir, 'vite.config.ts'), mode: 'production', logLevel: 'warn', build: { outDir, emptyOutDir: true } });
   } finally {

@@ -6,6 +6,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { afterAll, beforeAll } from 'vitest';
 import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
 import { WebDriverSession, type Element } from './webdriver';
 
@@ -22,6 +23,7 @@ export const inCi = !!process.env.CI && process.env.CI !== 'false' && process.en
 export const skipDesktopTests = missing.length > 0 && !inCi;
 
 const TSX = join(REPOSITORY, 'node_modules/.bin/tsx');
+const STAND_INS = join(REPOSITORY, 'services/start.ts');
 export const APP_ORIGIN = 'quorvane://localhost';
 export const API = 'https://127.0.0.1:4100';
 
@@ -53,6 +55,10 @@ export interface DesktopWorld {
   certificate: string;
   display: string;
   api(method: string, path: string, body?: unknown): Promise<unknown>;
+  /** Stops the API stand-in; only a world started with `apiApart`. */
+  stopApi(): Promise<void>;
+  /** Starts the API stand-in again on the same database; only a world started with `apiApart`. */
+  startApi(): Promise<void>;
   /** Starts the program for one WebDriver session; the session's end closes it. */
   openProgram(kestrinScenario?: string, env?: NodeJS.ProcessEnv): Promise<DesktopProgram>;
   close(): Promise<void>;
@@ -64,19 +70,31 @@ export interface DesktopProgram {
   close(): Promise<void>;
 }
 
-/** The stand-ins (seeded with the development records and `extraRecords`) and an X server. */
-export async function startDesktopWorld(extraRecords: Record<string, unknown>): Promise<DesktopWorld> {
+export interface DesktopWorldOptions {
+  /**
+   * The API stand-in in a process of its own, beside the other stand-ins,
+   * so that a test can stop it and start it again on the same database.
+   */
+  apiApart?: boolean;
+  /** Settings of the other stand-ins (the identity provider's test switch, its tokens' lifetime). */
+  standInEnv?: NodeJS.ProcessEnv;
+  /** Each program with a home folder of its own, so that none finds another's stored sign-in. */
+  homePerProgram?: boolean;
+}
+
+/** The stand-ins (seeded with the development records) and an X server. */
+export async function startDesktopWorld(options: DesktopWorldOptions = {}): Promise<DesktopWorld> {
   // Another run may take the ports between the check and the start: try again.
   for (let attempt = 1; ; attempt++) {
     try {
-      return await startDesktopWorldOnce(extraRecords);
+      return await startDesktopWorldOnce(options);
     } catch (error) {
-      if (attempt >= 3 || !/EADDRINUSE/.test(String(error))) throw error;
+      if (attempt >= 5 || !/EADDRINUSE/.test(String(error))) throw error;
     }
   }
 }
 
-async function startDesktopWorldOnce(extraRecords: Record<string, unknown>): Promise<DesktopWorld> {
+async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePerProgram = false }: DesktopWorldOptions): Promise<DesktopWorld> {
   // The packaged export names fixed ports; another run of the stand-ins (the
   // sign-in test, or the run command) may hold them for a while.
   await waitFor('the stand-ins\' ports to be free', async () => ((await portsInUse()).length === 0 ? true : undefined), 240_000).catch(
@@ -90,64 +108,131 @@ async function startDesktopWorldOnce(extraRecords: Record<string, unknown>): Pro
   const env = { ...process.env, QUORVANE_DATA_DIR: data, QUORVANE_API_DATABASE: join(data, 'api.sqlite') };
   const seeded = spawnSync(TSX, [join(REPOSITORY, 'scripts/seed-development-records.ts')], { env, timeout: 60_000, encoding: 'utf8' });
   if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
-  const standIns = start(TSX, [join(REPOSITORY, 'services/start.ts'), '--tls'], { ...env, QUORVANE_API_TEST_MODE: '1' });
-  const running: Running[] = [standIns];
+  const running: Running[] = [];
   const programs: DesktopProgram[] = [];
-  try {
-    await waitFor('the stand-ins', () => {
-      if (standIns.child.exitCode !== null) throw new Error(`the stand-ins ended:\n${standIns.output()}`);
-      return standIns.output().includes('[services] api listening on https://') ? true : undefined;
+  let apiProcess: Running | undefined;
+  let display = '';
+  const standIns = async (names: string[], listener: string) => {
+    const standIn = start(TSX, [STAND_INS, '--tls', ...names], { ...env, ...standInEnv, QUORVANE_API_TEST_MODE: '1' });
+    await waitFor(`the ${listener} stand-in`, () => {
+      if (standIn.child.exitCode !== null) throw new Error(`the stand-ins ended:\n${standIn.output()}`);
+      return standIn.output().includes(`[services] ${listener} listening on https://`) ? true : undefined;
     }, 60_000);
-    const { display, server } = await startXServer();
-    running.push(server);
-    const api = (method: string, path: string, body?: unknown) => standInRequest(method, `${API}${path}`, certificate, body);
-    await api('POST', '/__test/seed', extraRecords);
-    return {
-      folder,
-      certificate,
-      display,
-      api,
-      async openProgram(kestrinScenario = 'healthy', env: NodeJS.ProcessEnv = {}) {
-        const port = 4700 + Math.floor(Math.random() * 2000);
-        // The driver starts the program with its own environment.
-        const driver = start('WebKitWebDriver', [`--port=${port}`], {
-          ...userEnvironment(join(folder, 'home')),
-          DISPLAY: display,
-          QUORVANE_DEV_TRUSTED_CERTIFICATE: certificate,
-          QUORVANE_SIMULATED_KESTRIN: kestrinScenario,
-          ...env,
-        });
-        const driverUrl = `http://127.0.0.1:${port}`;
-        await waitFor('the WebDriver server', async () => {
-          if (driver.child.exitCode !== null) throw new Error(`WebKitWebDriver ended:\n${driver.output()}`);
-          return (await fetch(`${driverUrl}/status`).then((r) => r.ok).catch(() => false)) || undefined;
-        }, 20_000);
-        const session = await WebDriverSession.create(driverUrl, {
-          'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] },
-        });
-        const program: DesktopProgram = {
-          session,
-          driver,
-          async close() {
-            await session.close();
-            // The program belongs to the driver's process group; stopping the group ends both.
-            await driver.stop();
-          },
-        };
-        programs.push(program);
-        return program;
-      },
-      async close() {
-        for (const program of programs) await program.close();
-        for (const process of running.reverse()) await process.stop();
-        rmSync(folder, { recursive: true, force: true });
-      },
-    };
+    return standIn;
+  };
+  const api = (method: string, path: string, body?: unknown) => standInRequest(method, `${API}${path}`, certificate, body);
+  const apartOnly = (what: string) => {
+    if (!apiApart) throw new Error(`${what} needs a world started with apiApart`);
+  };
+  const world: DesktopWorld = {
+    folder,
+    certificate,
+    get display() {
+      return display;
+    },
+    api,
+    async stopApi() {
+      apartOnly('stopping the API stand-in');
+      await apiProcess?.stop();
+      apiProcess = undefined;
+    },
+    async startApi() {
+      apartOnly('starting the API stand-in');
+      apiProcess = await standIns(['api'], 'api');
+    },
+    async openProgram(kestrinScenario = 'healthy', programEnv: NodeJS.ProcessEnv = {}) {
+      const port = 4700 + Math.floor(Math.random() * 2000);
+      // The driver starts the program with its own environment.
+      const driver = start('WebKitWebDriver', [`--port=${port}`], {
+        ...userEnvironment(join(folder, homePerProgram ? `home-${programs.length}` : 'home')),
+        DISPLAY: display,
+        QUORVANE_DEV_TRUSTED_CERTIFICATE: certificate,
+        QUORVANE_SIMULATED_KESTRIN: kestrinScenario,
+        ...programEnv,
+      });
+      const driverUrl = `http://127.0.0.1:${port}`;
+      await waitFor('the WebDriver server', async () => {
+        if (driver.child.exitCode !== null) throw new Error(`WebKitWebDriver ended:\n${driver.output()}`);
+        return (await fetch(`${driverUrl}/status`).then((r) => r.ok).catch(() => false)) || undefined;
+      }, 20_000);
+      const session = await WebDriverSession.create(driverUrl, {
+        'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] },
+      });
+      const program: DesktopProgram = {
+        session,
+        driver,
+        async close() {
+          await session.close();
+          // The program belongs to the driver's process group; stopping the group ends both.
+          await driver.stop();
+        },
+      };
+      programs.push(program);
+      return program;
+    },
+    async close() {
+      for (const program of programs) await program.close();
+      await apiProcess?.stop();
+      for (const process of running.reverse()) await process.stop();
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+  try {
+    if (apiApart) {
+      // The others first: the API stand-in reads the identity provider's keys,
+      // and the first to start makes the local certificate.
+      running.push(await standIns(['release', 'error-reporting', 'identity', 'inference'], 'identity'));
+      await world.startApi();
+    } else {
+      running.push(await standIns([], 'api'));
+    }
+    const x = await startXServer();
+    running.push(x.server);
+    display = x.display;
+    return world;
   } catch (error) {
-    for (const process of running.reverse()) await process.stop();
-    rmSync(folder, { recursive: true, force: true });
+    await world.close();
     throw error;
   }
+}
+
+/**
+ * The world of one test file, with the development records only: started
+ * before its tests and closed after them. Without the program, Xvfb or the
+ * driver, the file's tests are skipped away from CI (`describe.skipIf(skipDesktopTests)`)
+ * and fail in CI.
+ */
+export function desktopWorldOfFile(): () => DesktopWorld {
+  let world: DesktopWorld | undefined;
+  beforeAll(async () => {
+    if (skipDesktopTests) return;
+    if (missing.length > 0) throw new Error(`cannot run without ${missing.join(', ')}`);
+    world = await startDesktopWorld();
+  }, 180_000);
+  afterAll(async () => {
+    await world?.close();
+  });
+  return () => {
+    if (!world) throw new Error('the desktop world has not started');
+    return world;
+  };
+}
+
+/**
+ * Signs in as the seeded clinician on the identity provider's page: pressing
+ * "Log in" first on the landing page, or on the page a start at "/auth/login"
+ * went to at once.
+ */
+export async function signInAsClinician(session: WebDriverSession, { pressLogIn }: { pressLogIn: boolean }): Promise<void> {
+  if (pressLogIn) await press(session, 'Log in');
+  await chooseClinicianOnProvider(session);
+  await waitForUrl(session, (url) => url.protocol === 'quorvane:' && url.pathname === '/patients');
+}
+
+/** On the identity provider's sign-in page, once the program has gone there, chooses the seeded clinician. */
+export async function chooseClinicianOnProvider(session: WebDriverSession): Promise<void> {
+  await waitForUrl(session, (url) => url.port === '4200');
+  await session.click(await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
 }
 
 // Finds a shown element by its visible name, as a person reads it: the icon

@@ -4,86 +4,31 @@
 // wizard, scan live until two scans are uploaded, tag one, write a note,
 // leave, reopen the session from the past sessions and find it all again;
 // then one scan on the single-scan screen.
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { missing, press, skipDesktopTests, saveScreenshot, startDesktopWorld, waitFor, waitForNamed, waitForText, waitForUrl, type DesktopWorld } from './harness';
+import { describe, expect, it } from 'vitest';
+import { desktopWorldOfFile, press, signInAsClinician, skipDesktopTests, waitFor, waitForNamed, waitForText, waitForUrl } from './harness';
+import { MARA_QUINN, openWorkspaceThroughWizard, RIVERSIDE, tagScan, withPicture } from './sessionSteps';
+import type { HeldBySession } from './sessionWorld';
 import type { WebDriverSession } from './webdriver';
 
 /** "/auth/login" starts the hosted sign-in at once (the landing page's release check is the sign-in test's own concern). */
 const SIGN_IN_START = { QUORVANE_DEV_START_URL: '/auth/login' };
-const RIVERSIDE = '5a3e9b1c-2f44-4e7e-8c1d-3b6a7f0d9e10';
-const MARA_QUINN = '3f1b2c4d-0000-4000-8000-000000000001';
-const KEY = { arrowRight: '\uE014', enter: '\uE007' };
 const NOTE = 'Rested ten minutes before the first scan.';
 
-interface HeldBySession {
-  scans: { scan_id: string }[];
-  tags: { scan_id: string; tag_name: string }[];
-  notes: string | null;
-}
-
-let world: DesktopWorld | undefined;
-
-beforeAll(async () => {
-  // Without the program, Xvfb or the driver: skipped away from CI, a failure in CI.
-  if (skipDesktopTests) return;
-  if (missing.length > 0) throw new Error(`cannot run without ${missing.join(', ')}`);
-  world = await startDesktopWorld({});
-}, 180_000);
-
-afterAll(async () => {
-  await world?.close();
-});
-
-/** On a failure, what the window showed, for looking at afterwards. */
-async function withPicture<T>(session: WebDriverSession, name: string, run: () => Promise<T>): Promise<T> {
-  try {
-    return await run();
-  } catch (error) {
-    const folder = process.env.QUORVANE_E2E_SCREENSHOT_DIR;
-    if (folder) {
-      mkdirSync(folder, { recursive: true });
-      await saveScreenshot(session, join(folder, `${name}.png`)).catch(() => undefined);
-    }
-    throw error;
-  }
-}
+const world = desktopWorldOfFile();
 
 /** In-app navigation, as a link does it: the page keeps its sign-in. */
 async function goInApp(session: WebDriverSession, path: string): Promise<void> {
   await session.execute('window.history.pushState({}, "", arguments[0]); window.dispatchEvent(new PopStateEvent("popstate"));', path);
 }
 
-async function signInAsClinician(session: WebDriverSession): Promise<void> {
-  // The program opens at "/auth/login" (SIGN_IN_START), which starts the hosted sign-in at once.
-  await waitForUrl(session, (url) => url.port === '4200');
-  await session.click(await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
-  await waitForUrl(session, (url) => url.protocol === 'quorvane:' && url.pathname === '/patients');
-}
-
-async function chooseInSelect(session: WebDriverSession, selectId: string, option: string): Promise<void> {
-  await session.click(await waitForNamed(session, '', `#${selectId}`, 30_000, true));
-  await session.click(await waitForNamed(session, option, '[role="menuitemcheckbox"]'));
-}
-
 describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop program (WebKitWebDriver)', () => {
   it('runs a session from the wizard to two tagged, noted scans, and finds them again from the past sessions', async () => {
-    const { session } = await world!.openProgram('healthy', SIGN_IN_START);
-    const held = async (session_id: string) => (await world!.api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;
+    const { session } = await world().openProgram('healthy', SIGN_IN_START);
+    const held = async (session_id: string) => (await world().api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;
     await withPicture(session, 'main-road', async () => {
-      await signInAsClinician(session);
-      await session.click(await waitForText(session, 'Mara Quinn'));
-      await waitForUrl(session, (url) => url.pathname === '/patient');
-      await press(session, 'Start scan session');
-
-      // The wizard: health information unchanged, electrodes attached, the assessment chosen.
-      await press(session, 'Next');
-      await session.click(await waitForNamed(session, '', '#electrodes_attached', 30_000, true));
-      await press(session, 'Next');
-      await chooseInSelect(session, 'selected_assessment_id', 'Standard Check-up');
-      await press(session, 'Submit');
-      const workspace = await waitForUrl(session, (url) => url.pathname === '/scan_session');
+      // The program opens at "/auth/login" (SIGN_IN_START), which starts the hosted sign-in at once.
+      await signInAsClinician(session, { pressLogIn: false });
+      const workspace = await openWorkspaceThroughWizard(session);
       const session_id = workspace.searchParams.get('session_id')!;
       expect(workspace.searchParams.get('patient_id')).toBe(MARA_QUINN);
 
@@ -105,15 +50,8 @@ describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop pro
         return lines > 0 && dots === lines * uploaded ? true : undefined;
       }, 30_000);
 
-      // Tag the first scan.
-      const firstRow = await waitForNamed(session, '1', 'td');
-      await session.click(
-        await session.execute('return arguments[0].closest("tr").querySelector("[aria-label=\\"Row actions\\"]")', firstRow),
-      );
-      // By keyboard: the driver's pointer jumps straight to an item, which closes a submenu on the way.
-      await session.type(await waitForNamed(session, 'Tag as...', '[role="menuitem"]'), KEY.arrowRight);
-      await waitForNamed(session, 'Tag as Resting', '[role="menuitem"]');
-      await session.type(await waitForNamed(session, 'Tag as Resting', '[role="menuitem"]'), KEY.enter);
+      // Tag the first scan, by keyboard: the driver's pointer jumps straight to an item, which closes a submenu on the way.
+      await tagScan(session, 1, 'Resting');
       await waitFor('the tag on the server', async () => ((await held(session_id)).tags.length === 1 ? true : undefined), 30_000);
       await waitForNamed(session, 'Resting', 'td', 30_000);
 
@@ -141,15 +79,15 @@ describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop pro
   });
 
   it('takes one scan on the single-scan screen and returns to the patient', async () => {
-    const { session } = await world!.openProgram('healthy', SIGN_IN_START);
+    const { session } = await world().openProgram('healthy', SIGN_IN_START);
     await withPicture(session, 'single-scan', async () => {
-      await signInAsClinician(session);
-      await world!.api('DELETE', '/__test/requests');
+      await signInAsClinician(session, { pressLogIn: false });
+      await world().api('DELETE', '/__test/requests');
       await goInApp(session, `/usb_scan?clinic_id=${RIVERSIDE}&patient_id=${MARA_QUINN}`);
       await waitForText(session, 'Scanning...');
       await waitForUrl(session, (url) => url.pathname === '/patient', 90_000);
       expect(new URL(await session.url()).search).toBe(`?patient_id=${MARA_QUINN}&clinic_id=${RIVERSIDE}`);
-      const log = (await world!.api('GET', '/__test/requests')) as { paths: string[] }[];
+      const log = (await world().api('GET', '/__test/requests')) as { paths: string[] }[];
       expect(log.filter((entry) => entry.paths.includes('scans.upload'))).toHaveLength(1);
     });
   });

@@ -6,10 +6,10 @@
 // the user to sign in again in the provider's pop-up window.
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PROGRAM, press, waitFor, waitForNamed } from './harness';
-import { pageHoldsUnsentWork, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import { PROGRAM, press, signInAsClinician, waitFor, waitForNamed } from './harness';
+import { pageHoldsUnsentWork, startSessionThroughWizard, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
 import { WebDriverError } from './webdriver';
-import { signInAsClinician, startSessionThroughWizard, startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
+import { startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 
 // The SDK treats a token as expired a minute before it is.
 const TOKEN_LIFETIME_SECONDS = 75;
@@ -32,7 +32,7 @@ describe('the identity session expiring during a scan session', () => {
   it('renews the token silently and keeps uploading, losing and doubling nothing', async () => {
     const { session } = await world!.openProgram('healthy', 1);
     await withPicture(session, 'token-expiry', async () => {
-      await signInAsClinician(session);
+      await signInAsClinician(session, { pressLogIn: true });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       const first = await untilServerHolds(world!, session_id, 'a scan', (held) => held.scans.length >= 1, 120_000);
@@ -55,7 +55,7 @@ describe('the identity session expiring during a scan session', () => {
   it('asks the user to sign in again when the token cannot be renewed, keeping the session and its queue, and sends each scan and tag once after', async () => {
     const { session } = await world!.openProgram('healthy', 1);
     await withPicture(session, 'sign-in-prompt', async () => {
-      await signInAsClinician(session);
+      await signInAsClinician(session, { pressLogIn: true });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       await untilServerHolds(world!, session_id, 'two scans', (held) => held.scans.length >= 2, 120_000);

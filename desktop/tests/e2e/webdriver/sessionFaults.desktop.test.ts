@@ -5,9 +5,9 @@
 // documented run in docs/DEVELOPMENT.md keeps it away for a minute).
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PROGRAM, press, waitFor, waitForText } from './harness';
-import { pageHoldsUnsentWork, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
-import { signInAsClinician, startSessionThroughWizard, startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
+import { PROGRAM, press, signInAsClinician, waitFor, waitForText } from './harness';
+import { pageHoldsUnsentWork, startSessionThroughWizard, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import { startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 
 // The title of the shell's question before closing with unsent scans.
 const QUESTION = 'Scans not uploaded';
@@ -40,7 +40,7 @@ describe('faults during a scan session in the desktop program', () => {
     const program = await world!.openProgram('healthy', 1);
     const { session } = program;
     await withPicture(session, 'api-outage', async () => {
-      await signInAsClinician(session);
+      await signInAsClinician(session, { pressLogIn: true });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       await untilServerHolds(world!, session_id, 'two scans', (held) => held.scans.length >= 2, 120_000);
@@ -83,7 +83,7 @@ describe('faults during a scan session in the desktop program', () => {
     const program = await world!.openProgram('unplug-mid-scan-then-replug', 1);
     const { session } = program;
     await withPicture(session, 'unplugged', async () => {
-      await signInAsClinician(session);
+      await signInAsClinician(session, { pressLogIn: true });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       await waitForText(session, 'Scan failed: Failed to connect electrode pairs', 30_000);
@@ -110,7 +110,7 @@ describe('faults during a scan session in the desktop program', () => {
     const program = await world!.openProgram('healthy', 1);
     const { session } = program;
     await withPicture(session, 'close-with-queue', async () => {
-      await signInAsClinician(session);
+      await signInAsClinician(session, { pressLogIn: true });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       await untilServerHolds(world!, session_id, 'a scan', (held) => held.scans.length >= 1, 120_000);
@@ -142,7 +142,7 @@ describe('faults during a scan session in the desktop program', () => {
     const program = await world!.openProgram('healthy', 1);
     const { session } = program;
     await withPicture(session, 'close-anyway', async () => {
-      await signInAsClinician(session);
+      await signInAsClinician(session, { pressLogIn: true });
       const session_id = await startSessionThroughWizard(session);
       await world!.stopApi();
       await press(session, 'Start Scanning');

@@ -1,12 +1,17 @@
-// Steps of a scan session in the desktop program shared by the soak and the
-// fault runs: tagging a row, reading the scans table, waiting for the server.
+// Steps of a scan session in the desktop program shared by the main road, the
+// soak and the fault runs: starting a session through the wizard, tagging a
+// row, reading the scans table, waiting for the server.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { saveScreenshot, waitFor, waitForNamed } from './harness';
+import { press, saveScreenshot, waitFor, waitForNamed, waitForText, waitForUrl } from './harness';
 import type { HeldBySession, SessionWorld } from './sessionWorld';
 import type { WebDriverSession } from './webdriver';
 
 const KEY = { arrowRight: '\uE014', enter: '\uE007' };
+
+// Seeded development records: the clinician's clinic and a patient of it.
+export const RIVERSIDE = '5a3e9b1c-2f44-4e7e-8c1d-3b6a7f0d9e10';
+export const MARA_QUINN = '3f1b2c4d-0000-4000-8000-000000000001';
 
 /** On a failure, what the window showed, for looking at afterwards. */
 export async function withPicture<T>(session: WebDriverSession, name: string, run: () => Promise<T>): Promise<T> {
@@ -20,6 +25,26 @@ export async function withPicture<T>(session: WebDriverSession, name: string, ru
     }
     throw error;
   }
+}
+
+/** From the patient list through the wizard to the open workspace; its address. */
+export async function openWorkspaceThroughWizard(session: WebDriverSession): Promise<URL> {
+  await session.click(await waitForText(session, 'Mara Quinn'));
+  await waitForUrl(session, (url) => url.pathname === '/patient');
+  await press(session, 'Start scan session');
+  // Health information unchanged, electrodes attached, the assessment chosen.
+  await press(session, 'Next');
+  await session.click(await waitForNamed(session, '', '#electrodes_attached', 30_000, true));
+  await press(session, 'Next');
+  await session.click(await waitForNamed(session, '', '#selected_assessment_id', 30_000, true));
+  await session.click(await waitForNamed(session, 'Standard Check-up', '[role="menuitemcheckbox"]'));
+  await press(session, 'Submit');
+  return waitForUrl(session, (url) => url.pathname === '/scan_session');
+}
+
+/** From the patient list through the wizard to the open workspace; its session id. */
+export async function startSessionThroughWizard(session: WebDriverSession): Promise<string> {
+  return (await openWorkspaceThroughWizard(session)).searchParams.get('session_id')!;
 }
 
 /** Tags the scan numbered `number` in the scans table through its row menu, by keyboard. */

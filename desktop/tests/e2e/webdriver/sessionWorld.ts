@@ -4,19 +4,10 @@
 // scans with shortened waits; the web process's memory can be read; and the
 // window can be asked to close as a window manager asks (WM_DELETE_WINDOW).
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { API, standInRequest, waitForNamed, waitForUrl } from './harness';
-import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
-import { WebDriverSession } from './webdriver';
+import { readFileSync, readdirSync } from 'node:fs';
+import { PROGRAM, standInRequest, startDesktopWorld, type DesktopProgram } from './harness';
 
-const TSX = join(REPOSITORY, 'node_modules/.bin/tsx');
-const STAND_INS = join(REPOSITORY, 'services/start.ts');
 const IDENTITY = 'https://127.0.0.1:4200';
-
-export const RIVERSIDE = '5a3e9b1c-2f44-4e7e-8c1d-3b6a7f0d9e10';
-export const MARA_QUINN = '3f1b2c4d-0000-4000-8000-000000000001';
 
 export interface HeldScan {
   scan_id: string;
@@ -30,10 +21,7 @@ export interface HeldBySession {
   notes: string | null;
 }
 
-export interface SessionProgram {
-  session: WebDriverSession;
-  driverUrl: string;
-  driver: Running;
+export interface SessionProgram extends DesktopProgram {
   /** The process id of the program's web process. */
   webProcessPid(): number;
   /** The resident memory of the program's web process, in bytes. */
@@ -48,7 +36,6 @@ export interface SessionProgram {
   closeWindowNamed(title: string): void;
   /** Gives that window the keyboard and types these keys (xdotool's names) into it. */
   typeIntoWindowNamed(title: string, keys: string[]): void;
-  close(): Promise<void>;
 }
 
 export interface SessionWorld {
@@ -143,94 +130,55 @@ x.XFlush(display)
 x.XCloseDisplay(display)
 `;
 
-async function portsFree(): Promise<void> {
-  await waitFor('the stand-ins\' ports to be free', async () => ((await portsInUse()).length === 0 ? true : undefined), 240_000).catch(
-    async () => {
-      throw new Error(`ports ${(await portsInUse()).join(', ')} are taken: stop the running stand-ins (scripts/run) first`);
-    },
-  );
-}
-
 /**
- * The fixed ports may be taken by another run between the check and the
- * start (other desktop tests on the machine): then wait for them again.
+ * The desktop world with the API stand-in apart, the identity provider's test
+ * switch on and a home folder per program.
  */
-export async function startSessionWorld(options: { accessTokenTtlSeconds?: number } = {}): Promise<SessionWorld> {
-  for (let attempt = 1; ; attempt++) {
-    await portsFree();
-    try {
-      return await startSessionWorldOnce(options);
-    } catch (error) {
-      if (attempt >= 5 || !(error instanceof Error) || !error.message.includes('EADDRINUSE')) throw error;
-    }
-  }
-}
-
-async function startSessionWorldOnce({ accessTokenTtlSeconds }: { accessTokenTtlSeconds?: number }): Promise<SessionWorld> {
-  const folder = mkdtempSync(join(tmpdir(), 'quorvane-desktop-session-'));
-  const data = join(folder, 'data');
-  const certificate = join(data, 'tls', 'localhost.crt');
-  const env = { ...process.env, QUORVANE_DATA_DIR: data, QUORVANE_API_DATABASE: join(data, 'api.sqlite') };
-  const seeded = spawnSync(TSX, [join(REPOSITORY, 'scripts/seed-development-records.ts')], { env, timeout: 60_000, encoding: 'utf8' });
-  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
-
-  const running: Running[] = [];
-  const programs: SessionProgram[] = [];
-  let apiProcess: Running | undefined;
-  const listening = async (process: Running, name: string) =>
-    waitFor(`the ${name} stand-in`, () => {
-      if (process.child.exitCode !== null) throw new Error(`the ${name} stand-in ended:\n${process.output()}`);
-      return process.output().includes(`[services] ${name} listening on https://`) ? true : undefined;
-    }, 60_000);
-  const api = (method: string, path: string, body?: unknown) => standInRequest(method, `${API}${path}`, certificate, body);
-
-  const world: SessionWorld = {
-    api,
+export async function startSessionWorld({ accessTokenTtlSeconds }: { accessTokenTtlSeconds?: number } = {}): Promise<SessionWorld> {
+  const world = await startDesktopWorld({
+    apiApart: true,
+    homePerProgram: true,
+    standInEnv: {
+      QUORVANE_IDENTITY_TEST_MODE: '1',
+      ...(accessTokenTtlSeconds === undefined ? {} : { QUORVANE_IDENTITY_ACCESS_TOKEN_TTL_SECONDS: String(accessTokenTtlSeconds) }),
+    },
+  });
+  return {
+    api: world.api,
+    stopApi: world.stopApi,
+    startApi: world.startApi,
+    close: world.close,
     async held(session_id) {
-      return (await api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;
+      return (await world.api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;
     },
     async endSignInSessions() {
-      await standInRequest('POST', `${IDENTITY}/__test/end-sessions`, certificate, {});
-    },
-    async stopApi() {
-      await apiProcess?.stop();
-      apiProcess = undefined;
-    },
-    async startApi() {
-      apiProcess = start(TSX, [STAND_INS, '--tls', 'api'], { ...env, QUORVANE_API_TEST_MODE: '1' });
-      await listening(apiProcess, 'api');
+      await standInRequest('POST', `${IDENTITY}/__test/end-sessions`, world.certificate, {});
     },
     async openProgram(kestrinScenario, scanWaitMs) {
-      const port = 4700 + Math.floor(Math.random() * 2000);
-      const driver = start('WebKitWebDriver', [`--port=${port}`], {
-        ...userEnvironment(join(folder, `home-${programs.length}`)),
-        DISPLAY: display,
-        QUORVANE_DEV_TRUSTED_CERTIFICATE: certificate,
-        QUORVANE_SIMULATED_KESTRIN: kestrinScenario,
-        ...(scanWaitMs === undefined ? {} : { QUORVANE_SIMULATED_KESTRIN_WAIT_MS: String(scanWaitMs) }),
-      });
-      const driverUrl = `http://127.0.0.1:${port}`;
-      await waitFor('the WebDriver server', async () => {
-        if (driver.child.exitCode !== null) throw new Error(`WebKitWebDriver ended:\n${driver.output()}`);
-        return (await fetch(`${driverUrl}/status`).then((r) => r.ok).catch(() => false)) || undefined;
-      }, 20_000);
-      const session = await WebDriverSession.create(driverUrl, {
-        'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] },
-      });
+      const opened = await world.openProgram(
+        kestrinScenario,
+        scanWaitMs === undefined ? {} : { QUORVANE_SIMULATED_KESTRIN_WAIT_MS: String(scanWaitMs) },
+      );
+      const { display } = world;
+      const driverPid = opened.driver.child.pid as number;
       const xdotool = (args: string[]) => xdotoolOn(display, args);
       const sendDeleteWindow = (window: string) => sendDeleteWindowOn(display, window);
-      const programProcess = () => descendants(driver.child.pid as number).find((p) => PROGRAM.endsWith(`/${p.name}`) || p.name === 'quorvane');
-      const program: SessionProgram = {
-        session,
-        driverUrl,
-        driver,
-        webProcessPid() {
-          const web = descendants(driver.child.pid as number).filter((p) => p.name.startsWith('WebKitWebProces'));
-          if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
-          return web[0]!.pid;
-        },
+      const programProcess = () => descendants(driverPid).find((p) => PROGRAM.endsWith(`/${p.name}`) || p.name === 'quorvane');
+      const windowNamed = (title: string) => {
+        const window = xdotool(['search', '--onlyvisible', '--name', `^${title}$`])[0];
+        if (!window) throw new Error(`no window "${title}" on ${display}`);
+        return window;
+      };
+      const webProcessPid = () => {
+        const web = descendants(driverPid).filter((p) => p.name.startsWith('WebKitWebProces'));
+        if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
+        return web[0]!.pid;
+      };
+      return {
+        ...opened,
+        webProcessPid,
         webProcessMemory() {
-          return residentBytes(program.webProcessPid());
+          return residentBytes(webProcessPid());
         },
         requestClose() {
           const program = programProcess();
@@ -246,77 +194,16 @@ async function startSessionWorldOnce({ accessTokenTtlSeconds }: { accessTokenTtl
           return xdotool(['search', '--onlyvisible', '--name', `^${title}$`]).length > 0;
         },
         closeWindowNamed(title) {
-          const window = xdotool(['search', '--onlyvisible', '--name', `^${title}$`])[0];
-          if (!window) throw new Error(`no window "${title}" on ${display}`);
-          sendDeleteWindow(window);
+          sendDeleteWindow(windowNamed(title));
         },
         typeIntoWindowNamed(title, keys) {
-          const window = xdotool(['search', '--onlyvisible', '--name', `^${title}$`])[0];
-          if (!window) throw new Error(`no window "${title}" on ${display}`);
+          const window = windowNamed(title);
           xdotool(['windowfocus', '--sync', window]);
           xdotool(['key', '--clearmodifiers', ...keys]);
         },
-        async close() {
-          await session.close();
-          await driver.stop();
-        },
       };
-      programs.push(program);
-      return program;
-    },
-    async close() {
-      for (const program of programs) await program.close();
-      await apiProcess?.stop();
-      for (const process of running.reverse()) await process.stop();
-      rmSync(folder, { recursive: true, force: true });
     },
   };
-
-  let display = '';
-  try {
-    // The others first: the API stand-in reads the identity provider's keys, and
-    // the first to start makes the local certificate.
-    const others = start(TSX, [STAND_INS, '--tls', 'release', 'error-reporting', 'identity', 'inference'], {
-      ...env,
-      QUORVANE_IDENTITY_TEST_MODE: '1',
-      ...(accessTokenTtlSeconds === undefined ? {} : { QUORVANE_IDENTITY_ACCESS_TOKEN_TTL_SECONDS: String(accessTokenTtlSeconds) }),
-    });
-    running.push(others);
-    await listening(others, 'identity');
-    await world.startApi();
-    const x = await startXServer();
-    running.push(x.server);
-    display = x.display;
-    return world;
-  } catch (error) {
-    await world.close();
-    throw error;
-  }
-}
-
-/** Signs in as the seeded clinician on the identity provider's page. */
-export async function signInAsClinician(session: WebDriverSession): Promise<void> {
-  const { press } = await import('./harness');
-  await press(session, 'Log in');
-  await waitForUrl(session, (url) => url.port === '4200');
-  await session.click(await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
-  await waitForUrl(session, (url) => url.protocol === 'quorvane:' && url.pathname === '/patients');
-}
-
-/** From the patient list through the wizard to the open workspace; its session id. */
-export async function startSessionThroughWizard(session: WebDriverSession): Promise<string> {
-  const { press, waitForText } = await import('./harness');
-  await session.click(await waitForText(session, 'Mara Quinn'));
-  await waitForUrl(session, (url) => url.pathname === '/patient');
-  await press(session, 'Start scan session');
-  await press(session, 'Next');
-  await session.click(await waitForNamed(session, '', '#electrodes_attached', 30_000, true));
-  await press(session, 'Next');
-  await session.click(await waitForNamed(session, '', '#selected_assessment_id', 30_000, true));
-  await session.click(await waitForNamed(session, 'Standard Check-up', '[role="menuitemcheckbox"]'));
-  await press(session, 'Submit');
-  const workspace = await waitForUrl(session, (url) => url.pathname === '/scan_session');
-  return workspace.searchParams.get('session_id')!;
 }
 
 /**

@@ -4,32 +4,21 @@
 // quorvane://localhost, against the local stand-ins over HTTPS. The clinician
 // is chosen on the identity provider's page and signs out with the account
 // screen's button.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { missing, press, skipDesktopTests, startDesktopWorld, waitFor, waitForNamed, waitForUrl, type DesktopWorld } from './harness';
+import { describe, expect, it } from 'vitest';
+import { chooseClinicianOnProvider, desktopWorldOfFile, press, skipDesktopTests, waitFor, waitForNamed, waitForUrl } from './harness';
 
 interface LoggedRequest {
   paths: string[];
   tokenScopes: string[] | null;
 }
 
-let world: DesktopWorld | undefined;
-
-beforeAll(async () => {
-  if (skipDesktopTests) return;
-  if (missing.length > 0) throw new Error(`cannot run without ${missing.join(', ')}`);
-  world = await startDesktopWorld({});
-}, 180_000);
-
-afterAll(async () => {
-  await world?.close();
-});
+const world = desktopWorldOfFile();
 
 describe.skipIf(skipDesktopTests)('desktop program sign-in (WebKitGTK)', () => {
   it('signs in on the custom-scheme callback, calls the API with the token, and signs out back to the landing page', async () => {
     // "/auth/login" starts the hosted sign-in at once, without the landing page's release check.
-    const { session, driver } = await world!.openProgram('healthy', { QUORVANE_SHELL_REPORT_LOAD: '1', QUORVANE_DEV_START_URL: '/auth/login' });
-    await waitForUrl(session, (url) => url.port === '4200');
-    await session.click(await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
+    const { session, driver } = await world().openProgram('healthy', { QUORVANE_SHELL_REPORT_LOAD: '1', QUORVANE_DEV_START_URL: '/auth/login' });
+    await chooseClinicianOnProvider(session);
 
     // The identity provider's answer arrives on the application's own callback page.
     await waitFor('the sign-in callback', () =>
@@ -37,7 +26,7 @@ describe.skipIf(skipDesktopTests)('desktop program sign-in (WebKitGTK)', () => {
     // The clinician has one clinic: the program lists its patients with the API token it was given.
     await waitForUrl(session, (url) => url.protocol === 'quorvane:' && url.pathname === '/patients');
     const patientsCall = await waitFor('the clinic patients call', async () =>
-      ((await world!.api('GET', '/__test/requests')) as LoggedRequest[]).find((entry) => entry.paths.includes('clinics.list_patients')), 60_000);
+      ((await world().api('GET', '/__test/requests')) as LoggedRequest[]).find((entry) => entry.paths.includes('clinics.list_patients')), 60_000);
     expect(patientsCall.tokenScopes).toEqual(expect.arrayContaining(['list:patients', 'list:clinics']));
 
     // Sign-out with the account screen's button: the provider ends the session and returns to the registered page.

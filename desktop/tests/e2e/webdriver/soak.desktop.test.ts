@@ -6,9 +6,9 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PROGRAM, press } from './harness';
-import { MiB, tagScan, tagsShown, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
-import { signInAsClinician, startSessionThroughWizard, startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
+import { PROGRAM, press, signInAsClinician } from './harness';
+import { MiB, startSessionThroughWizard, tagScan, tagsShown, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import { startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 
 // Twenty by default: the page grows while it first loads the workspace's
 // components, so the readings start once ten scans are in.
@@ -68,7 +68,7 @@ describe('a long scan session in the desktop program', () => {
     const program = await world!.openProgram('healthy', SCAN_WAIT_MS);
     const { session } = program;
     await withPicture(session, 'soak', async () => {
-      await signInAsClinician(session);
+      await signInAsClinician(session, { pressLogIn: true });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
 

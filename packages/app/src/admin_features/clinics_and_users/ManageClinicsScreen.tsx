@@ -11,6 +11,7 @@ import type { TableRowActionDefinition } from '../../design/table/RowActionsMenu
 import { asApiClientSession, useAuth } from '../../features/auth/useAuth';
 import { getClinicPatientsBrowserUrl, getClinicSettingsPageUrl } from '../../hooks/clinicUrls';
 import { AllClinicsListLocalCacheKey } from './adminCacheKeys';
+import { TitledTable } from './TitledTable';
 
 export interface AllClinicsTableRow {
   clinic_id: string;
@@ -64,8 +65,7 @@ export function ManageClinics() {
     [navigate],
   );
   return (
-    <div className="flex w-full flex-col gap-2">
-      <p className="text-center font-bold">Manage Clinics:</p>
+    <TitledTable title="Manage Clinics:">
       <DataTable
         columns={columns}
         data={rows}
@@ -83,7 +83,7 @@ export function ManageClinics() {
         }}
         row_actions={rowActions}
       />
-    </div>
+    </TitledTable>
   );
 }
 

@@ -13,6 +13,7 @@ import { TextInput } from '../../design/inputs/TextInput';
 import { DataTable } from '../../design/table/DataTable';
 import { asApiClientSession, useAuth } from '../../features/auth/useAuth';
 import { allUsersAdminSWRCacheKey } from './adminCacheKeys';
+import { TitledTable } from './TitledTable';
 
 export interface AllUsersTableRow {
   uid: string;
@@ -125,8 +126,7 @@ export function ManageUsers() {
   });
   const rows = useMemo(() => (Array.isArray(data) ? data.map(toAllUsersTableRow) : []), [data]);
   return (
-    <div className="flex w-full flex-col gap-2">
-      <p className="text-center font-bold">Users List:</p>
+    <TitledTable title="Users List:">
       <DataTable
         columns={columns}
         data={rows}
@@ -135,7 +135,7 @@ export function ManageUsers() {
         add_row_button={{ type: 'button', text: 'Create a new user', icon: 'id-card', opensDialog: true, onPress: () => setCreating(true) }}
       />
       <CreateUserDialog open={creating} onOpenChange={setCreating} />
-    </div>
+    </TitledTable>
   );
 }
 

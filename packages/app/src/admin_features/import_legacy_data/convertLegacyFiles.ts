@@ -91,35 +91,54 @@ function checkDateOfBirth(id: string, biometrics: Biometric[]): void {
   }
 }
 
-async function convertPatient(id: string, path: string, files: LegacyFileAccess, result: LegacyFileConversionResult) {
+/**
+ * One gathered patient or scan file into the result: a missing file is
+ * reported as such, and a failure while converting it becomes the file's
+ * error (an import error as it is, any other as an unknown error).
+ */
+async function convertFile(
+  id: string,
+  path: string,
+  files: LegacyFileAccess,
+  result: LegacyFileConversionResult,
+  missingDetails: string,
+  convertOne: () => Promise<void>,
+): Promise<void> {
   if (!(await fileExists(files, path))) {
-    result.errors.push({
-      id,
-      type: 'JSON_FILE_MISSING',
-      details: `Failed to find JSON data for patient ID ${id}: Error: Patient ID ${id} has no associated file at path ${path}`,
-    });
+    result.errors.push({ id, type: 'JSON_FILE_MISSING', details: missingDetails });
     return;
   }
   try {
-    let parsed;
-    try {
-      parsed = parsePatientData(await readJson(files, path));
-      if (parsed.patient.uid !== id) throw new Error(`Patient ID ${id} does not match the UID in the JSON file`);
-    } catch (failure) {
-      if (failure instanceof LegacyUploadError) throw failure;
-      throw new LegacyUploadError(
-        'JSON_PARSE_ERROR',
-        `Failed to parse JSON file for patient ID ${id} at path ${path}: ${describeFailure(failure)}`,
-      );
-    }
+    await convertOne();
+  } catch (failure) {
+    result.errors.push({ id, ...(importErrorOf(failure) ?? { type: 'UNKNOWN_ERROR', details: describeFailure(failure) }) });
+  }
+}
+
+/** A file's JSON through its reader; a failure other than an import error is the file's parse error. */
+async function readFile<T>(what: 'patient' | 'scan', id: string, path: string, files: LegacyFileAccess, read: (json: unknown) => T): Promise<T> {
+  try {
+    return read(await readJson(files, path));
+  } catch (failure) {
+    if (failure instanceof LegacyUploadError) throw failure;
+    throw new LegacyUploadError('JSON_PARSE_ERROR', `Failed to parse JSON file for ${what} ID ${id} at path ${path}: ${describeFailure(failure)}`);
+  }
+}
+
+async function convertPatient(id: string, path: string, files: LegacyFileAccess, result: LegacyFileConversionResult) {
+  const missing = `Failed to find JSON data for patient ID ${id}: Error: Patient ID ${id} has no associated file at path ${path}`;
+  await convertFile(id, path, files, result, missing, async () => {
+    const parsed = await readFile('patient', id, path, files, (json) => {
+      const patient = parsePatientData(json);
+      if (patient.patient.uid !== id) throw new Error(`Patient ID ${id} does not match the UID in the JSON file`);
+      return patient;
+    });
     if (parsed.practitioner_id === undefined) {
       throw new LegacyUploadError('PATIENT_HAS_NO_PRACTITIONER_ID', `Patient ID ${id} has no associated practitioner ID`);
     }
     checkDateOfBirth(id, parsed.biometrics);
     result.patients.set(id, { patient: parsed.patient, biometrics: parsed.biometrics, practitioner_id: parsed.practitioner_id });
-  } catch (failure) {
-    result.errors.push({ id, ...(importErrorOf(failure) ?? { type: 'UNKNOWN_ERROR', details: describeFailure(failure) }) });
-  }
+  });
 }
 
 async function readScan(
@@ -129,41 +148,36 @@ async function readScan(
   gathered: LoadAllFilePathsToUploadResult,
   result: LegacyFileConversionResult,
 ): Promise<UploadedScan> {
-  try {
-    const scan = parseLegacyScanData(await readJson(files, path));
-    if (scan.scan_id !== id) throw new Error(`Scan ID ${id} does not match the UID in the JSON file`);
-    const patient = result.patients.get(scan.patient_id);
-    if (!patient) {
-      if (gathered.patients.has(scan.patient_id)) {
-        throw new LegacyUploadError('SCAN_HAS_INVALID_PATIENT', `Scan with ID ${id} has an invalid patient ID ${scan.patient_id}`);
-      }
-      throw new LegacyUploadError(
-        'PATIENT_ID_NOT_FOUND_FOR_SCAN',
-        `Failed to find patient with ID ${scan.patient_id} for scan with ID ${id}`,
-      );
+  const scan = await readFile('scan', id, path, files, (json) => {
+    const read = parseLegacyScanData(json);
+    if (read.scan_id !== id) throw new Error(`Scan ID ${id} does not match the UID in the JSON file`);
+    return read;
+  });
+  const patient = result.patients.get(scan.patient_id);
+  if (!patient) {
+    if (gathered.patients.has(scan.patient_id)) {
+      throw new LegacyUploadError('SCAN_HAS_INVALID_PATIENT', `Scan with ID ${id} has an invalid patient ID ${scan.patient_id}`);
     }
-    const measurement_time = Math.min(scan.createdAt, scan.updatedAt);
-    const uploaded_at = Date.now();
-    if (measurement_time > uploaded_at) {
-      throw new LegacyUploadError('SCAN_MEASUREMENT_TIME_IN_FUTURE', `Scan with ID ${id} has a measurement time in the future`);
-    }
-    return {
-      scan_id: id,
-      data: scan.matrix,
-      patient_id: scan.patient_id,
-      user_id: patient.practitioner_id,
-      clinic_id: patient.practitioner_id,
-      uploaded_at,
-      measurement_time,
-      legacy: true,
-    };
-  } catch (failure) {
-    if (failure instanceof LegacyUploadError) throw failure;
     throw new LegacyUploadError(
-      'JSON_PARSE_ERROR',
-      `Failed to parse JSON file for scan ID ${id} at path ${path}: ${describeFailure(failure)}`,
+      'PATIENT_ID_NOT_FOUND_FOR_SCAN',
+      `Failed to find patient with ID ${scan.patient_id} for scan with ID ${id}`,
     );
   }
+  const measurement_time = Math.min(scan.createdAt, scan.updatedAt);
+  const uploaded_at = Date.now();
+  if (measurement_time > uploaded_at) {
+    throw new LegacyUploadError('SCAN_MEASUREMENT_TIME_IN_FUTURE', `Scan with ID ${id} has a measurement time in the future`);
+  }
+  return {
+    scan_id: id,
+    data: scan.matrix,
+    patient_id: scan.patient_id,
+    user_id: patient.practitioner_id,
+    clinic_id: patient.practitioner_id,
+    uploaded_at,
+    measurement_time,
+    legacy: true,
+  };
 }
 
 /** Counts zero samples; a negative sample ends the walk and rejects the scan. */
@@ -198,22 +212,13 @@ async function convertScan(
   gathered: LoadAllFilePathsToUploadResult,
   result: LegacyFileConversionResult,
 ) {
-  if (!(await fileExists(files, path))) {
-    result.errors.push({
-      id,
-      type: 'JSON_FILE_MISSING',
-      details: `Failed to find scan data for scan ID ${id}: Error: Scan ID ${id} has no associated file at path ${path}`,
-    });
-    return;
-  }
-  try {
+  const missing = `Failed to find scan data for scan ID ${id}: Error: Scan ID ${id} has no associated file at path ${path}`;
+  await convertFile(id, path, files, result, missing, async () => {
     const scan = await readScan(id, path, files, gathered, result);
     checkSamples(id, scan, result);
     result.scans.set(id, scan);
     result.uniquePatientsWithoutZeroValues.add(scan.patient_id);
-  } catch (failure) {
-    result.errors.push({ id, ...(importErrorOf(failure) ?? { type: 'UNKNOWN_ERROR', details: describeFailure(failure) }) });
-  }
+  });
 }
 
 export function emptyConversionResult(): LegacyFileConversionResult {

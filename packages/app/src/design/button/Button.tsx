@@ -176,9 +176,13 @@ export function Button(props: ButtonProps) {
     }
   };
 
+  // A form's submit button is the form's default button, so Enter in one of
+  // its single-line fields presses it as the browser does (and not when it is
+  // disabled); the form element itself never submits.
+  const asSubmit = submit === true && submitContext.inFormContext;
   return (
     <button
-      type="button"
+      type={asSubmit ? 'submit' : 'button'}
       {...nativeProps}
       // While the spinner stands in for the label, the button keeps its label as its name.
       aria-label={nativeProps['aria-label'] ?? (shownBusy ? label : undefined)}

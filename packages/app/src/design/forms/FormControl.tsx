@@ -15,6 +15,12 @@ export interface FormControlProps<TValues extends FieldValues> {
   description?: string;
   disabled?: boolean;
   required?: boolean;
+  /**
+   * The input element's id, when it cannot be the field's name: a form drawn
+   * more than once on a page gives each copy its own, so ids stay unique and
+   * the label names its own input. Defaults to `id`.
+   */
+  fieldId?: string;
 }
 
 const isFieldError = (value: unknown): value is FieldError =>
@@ -40,15 +46,15 @@ export function formControlErrorText(error: unknown, id: string): string {
 }
 
 export function FormControl<TValues extends FieldValues>({
-  label, id, control, input, containerClassName, description, disabled = false, required = true,
+  label, id, control, input, containerClassName, description, disabled = false, required = true, fieldId = id,
 }: FormControlProps<TValues>) {
   const { errors } = useFormState({ control, name: id });
   const errorText = formControlErrorText((errors as Record<string, unknown>)[id], id);
   return (
     <div className={cn('flex w-full max-w-[576px] flex-col gap-2', containerClassName)}>
-      <Label label={label} id={id} className="text-[#374151]" />
+      <Label label={label} id={fieldId} className="text-[#374151]" />
       <div className="mt-1 w-full">
-        <Controller control={control} name={id} disabled={disabled} rules={{ required }} render={({ field }) => input({ field, id })} />
+        <Controller control={control} name={id} disabled={disabled} rules={{ required }} render={({ field }) => input({ field, id: fieldId })} />
       </div>
       {errorText !== '' && <Alert variant="error" title="Input Error" message={errorText} containerClassName="w-full" />}
       {description !== undefined && <span className="text-[14px] text-[#6B7280]">{description}</span>}

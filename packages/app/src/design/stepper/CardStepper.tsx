@@ -1,4 +1,4 @@
-import { useReducer, useRef, type ComponentType, type ReactElement, type Ref } from 'react';
+import { useReducer, useRef, type ComponentType, type KeyboardEvent, type ReactElement, type Ref } from 'react';
 import { useToast } from '../../contexts/toasts';
 import { Card } from '../frame/Card';
 import type { FormRef } from '../forms/Form';
@@ -26,12 +26,26 @@ export interface CardStepperProps<TCtx = unknown> {
   defaultStep?: number;
 }
 
+// Input types in which Enter means "done with this field" rather than a key of
+// the control itself (as the browser's own implicit submission counts them).
+const SINGLE_LINE_INPUT = new Set([
+  'text', 'search', 'url', 'tel', 'email', 'password', 'number', 'date', 'datetime-local', 'month', 'week', 'time',
+]);
+
+function isEnterInSingleLineField(event: KeyboardEvent): boolean {
+  if (event.key !== 'Enter' || event.defaultPrevented || event.nativeEvent.isComposing) return false;
+  if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return false;
+  const target = event.target;
+  return target instanceof HTMLInputElement && SINGLE_LINE_INPUT.has(target.type);
+}
+
 export function CardStepper<TCtx>({
   cardTitle, steps, submitButtonText = 'Submit', onSubmit, ctx, debug = false, defaultStep = 0,
 }: CardStepperProps<TCtx>) {
   const { createToast } = useToast();
   const [state, dispatch] = useReducer(cardStepperReducer, initialCardStepperState(steps.length, defaultStep));
   const panel = useRef<FormRef<StepState>>(null);
+  const stepper = useRef<HTMLDivElement>(null);
   const debugToast = (message: string, variant: 'primary' | 'success' | 'failure') => {
     if (debug) createToast({ message, variant });
   };
@@ -105,7 +119,7 @@ export function CardStepper<TCtx>({
     <Card
       cardTitle={cardTitle}
       raisedSection={
-        <div className="flex flex-col gap-2 p-4">
+        <div ref={stepper} className="flex flex-col gap-2 p-4">
           <span className="mt-10 self-center font-bold sm:mt-0 sm:self-end">
             Step {state.activeStep + 1} of {steps.length}
           </span>
@@ -119,7 +133,17 @@ export function CardStepper<TCtx>({
       }
     >
       {/* A fresh panel for every step, started from what the step held when it was left. */}
-      {Panel && <Panel key={state.activeStep} ctx={ctx as TCtx} ref={panel} savedState={state.stepsStates[state.activeStep]} />}
+      {/* Enter in a step's field does what the step's next button does (checked, busy and all). */}
+      <div
+        className="contents"
+        onKeyDown={(event) => {
+          if (!isEnterInSingleLineField(event)) return;
+          event.preventDefault();
+          stepper.current?.querySelector<HTMLButtonElement>('[data-stepper-next]')?.click();
+        }}
+      >
+        {Panel && <Panel key={state.activeStep} ctx={ctx as TCtx} ref={panel} savedState={state.stepsStates[state.activeStep]} />}
+      </div>
     </Card>
   );
 }

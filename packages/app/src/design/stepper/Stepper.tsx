@@ -14,10 +14,13 @@ export interface StepperProps<TStep extends StepDefinition = StepDefinition> {
   canGoNext?: (step: TStep, index: number, steps: TStep[]) => Promise<boolean> | boolean;
 }
 
-function StepButton({ label, busy, locked, onPress }: { label: string; busy: boolean; locked: boolean; onPress: () => void }) {
+function StepButton({
+  label, busy, locked, onPress, next = false,
+}: { label: string; busy: boolean; locked: boolean; onPress: () => void; next?: boolean }) {
   return (
     <button
       type="button"
+      data-stepper-next={next || undefined}
       disabled={locked}
       aria-busy={busy || undefined}
       onClick={onPress}
@@ -91,6 +94,7 @@ export function Stepper<TStep extends StepDefinition>({ steps, onActiveStepChang
                       busy={running === 'next'}
                       locked={running !== null}
                       onPress={() => void run('next', next)()}
+                      next
                     />
                   </div>
                 </div>

@@ -1,7 +1,7 @@
 import {
   flexRender, getCoreRowModel, useReactTable, type ColumnDef, type Row, type Table as EngineTable,
 } from '@tanstack/react-table';
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import { cn } from '../../utils/cn';
 import {
   TableBody, TableCell, TableElement, TableFoot, TableHead, TableHeaderCell, TableRow,
@@ -61,6 +61,8 @@ function EngineTableView<TData>({ table, styles, onRowPress, footer_children }: 
     );
   }
   const rows = table.getRowModel().rows;
+  const visibleCellsKey = visibleColumns.map((column) => column.id).join('\u0000');
+  const columnDefs = table.options.columns;
   return (
     <TableElement className={look.containerClassName}>
       <TableHead className={look.tableHeadClassName}>
@@ -83,32 +85,16 @@ function EngineTableView<TData>({ table, styles, onRowPress, footer_children }: 
           </TableRow>
         ) : (
           rows.map((row) => (
-            <TableRow
+            <BodyRow
               key={row.id}
-              className={cn(
-                look.tableBodyRowClassName,
-                onRowPress && 'cursor-pointer focus-visible:outline focus-visible:outline-2 focus-visible:outline-[rgba(59,130,246,0.5)]',
-              )}
-              onClick={onRowPress ? () => onRowPress(row) : undefined}
-              // A row that opens something is reached by Tab and opened by Enter or
-              // Space, like a link; keys meant for a control inside the row stay there.
-              tabIndex={onRowPress ? 0 : undefined}
-              onKeyDown={
-                onRowPress
-                  ? (event) => {
-                      if (event.target !== event.currentTarget || (event.key !== 'Enter' && event.key !== ' ')) return;
-                      event.preventDefault();
-                      onRowPress(row);
-                    }
-                  : undefined
-              }
-            >
-              {row.getVisibleCells().map((cell) => (
-                <TableCell key={cell.id} className={look.tableCellClassName}>
-                  {flexRender(cell.column.columnDef.cell, cell.getContext())}
-                </TableCell>
-              ))}
-            </TableRow>
+              row={row}
+              item={row.original}
+              cellsKey={visibleCellsKey}
+              columns={columnDefs}
+              className={look.tableBodyRowClassName}
+              cellClassName={look.tableCellClassName}
+              onRowPress={onRowPress}
+            />
           ))
         )}
       </TableBody>
@@ -116,3 +102,58 @@ function EngineTableView<TData>({ table, styles, onRowPress, footer_children }: 
     </TableElement>
   );
 }
+
+interface BodyRowProps<TData> {
+  row: Row<TData>;
+  /** The row's data item: a row is drawn again only when it, its cells or its look change. */
+  item: TData;
+  cellsKey: string;
+  columns: unknown;
+  className: string;
+  cellClassName: string;
+  onRowPress?: (row: Row<TData>) => void;
+}
+
+// The engine makes new row objects whenever the data change (a scan arrives);
+// the rows whose data item, columns and look are the same draw nothing new.
+// The row object is left out of the comparison: its handlers and cells read
+// only its data item and the columns, which are compared.
+const BodyRow = memo(
+  function BodyRow<TData>({ row, className, cellClassName, onRowPress }: BodyRowProps<TData>) {
+    return (
+      <TableRow
+        className={cn(
+          className,
+          onRowPress && 'cursor-pointer focus-visible:outline focus-visible:outline-2 focus-visible:outline-[rgba(59,130,246,0.5)]',
+        )}
+        onClick={onRowPress ? () => onRowPress(row) : undefined}
+        // A row that opens something is reached by Tab and opened by Enter or
+        // Space, like a link; keys meant for a control inside the row stay there.
+        tabIndex={onRowPress ? 0 : undefined}
+        onKeyDown={
+          onRowPress
+            ? (event) => {
+                if (event.target !== event.currentTarget || (event.key !== 'Enter' && event.key !== ' ')) return;
+                event.preventDefault();
+                onRowPress(row);
+              }
+            : undefined
+        }
+      >
+        {row.getVisibleCells().map((cell) => (
+          <TableCell key={cell.id} className={cellClassName}>
+            {flexRender(cell.column.columnDef.cell, cell.getContext())}
+          </TableCell>
+        ))}
+      </TableRow>
+    );
+  },
+  (before, after) =>
+    before.item === after.item &&
+    before.row.id === after.row.id &&
+    before.cellsKey === after.cellsKey &&
+    before.columns === after.columns &&
+    before.className === after.className &&
+    before.cellClassName === after.cellClassName &&
+    before.onRowPress === after.onRowPress,
+) as <TData>(props: BodyRowProps<TData>) => ReactNode;

@@ -41,7 +41,19 @@ class FakeRenderer implements BodyRenderer {
   setAnimationLoop(loop: (() => void) | null) {
     this.loop = loop;
   }
-  render() {}
+  renders = 0;
+  render() {
+    this.renders++;
+  }
+  /** Runs the frame loop until it stops itself (at most `limit` frames); the frames run. */
+  runFrames(limit = 100): number {
+    let frames = 0;
+    while (this.loop && frames < limit) {
+      this.loop();
+      frames++;
+    }
+    return frames;
+  }
   dispose() {
     this.disposed = true;
   }
@@ -167,6 +179,26 @@ describe('3D body scene', () => {
     expect(renderer.disposed).toBe(true);
     expect(observers.every((o) => o.disconnected)).toBe(true);
     expect(body.scene.children.some((child) => child instanceof Group)).toBe(false);
+  });
+
+  it('draws on demand: once for the model, once per resize, and not at all while nothing changes', async () => {
+    const { dependencies, pending } = deferredDependencies();
+    const body = createBodyScene(host, { values: { Node_BrainGeometry: 100 }, sex: 'male' }, dependencies);
+    const renderer = FakeRenderer.made[0];
+    // The empty scene is drawn at once, then the loop stops.
+    expect(renderer.runFrames()).toBe(1);
+    expect(renderer.loop).toBeNull();
+    pending[0].resolve(fakeModel());
+    await body.modelSettled;
+    expect(renderer.runFrames()).toBe(1);
+    expect(renderer.loop).toBeNull();
+    observers[0].callback();
+    observers[0].callback();
+    expect(renderer.runFrames()).toBe(1);
+    expect(renderer.renders).toBe(3);
+    body.dispose();
+    observers[0].callback();
+    expect(renderer.loop).toBeNull();
   });
 
   it('drops a model that arrives after its scene was torn down', async () => {

@@ -144,6 +144,30 @@ export function createBodyScene(
   let model: Object3D | undefined;
   let materials: Material[] = [];
 
+  // Frames are drawn on demand: a still scene costs nothing, which keeps key
+  // presses quick under software rendering and spares a clinic PC's processor.
+  // A request starts the frame loop; it stops itself after a frame in which
+  // the controls have stopped moving (damping eases out over several frames).
+  let frameRequested = false;
+  let looping = false;
+  const drawFrame = () => {
+    frameRequested = false;
+    const moving = controls.update();
+    renderer.render(scene, camera);
+    if (!moving && !frameRequested) {
+      looping = false;
+      renderer.setAnimationLoop(null);
+    }
+  };
+  const requestFrame = () => {
+    if (disposed) return;
+    frameRequested = true;
+    if (looping) return;
+    looping = true;
+    renderer.setAnimationLoop(drawFrame);
+  };
+  controls.addEventListener('change', requestFrame);
+
   const modelSettled = dependencies.loadModel(BODY_MODEL_URL).then(
     (loaded) => {
       if (disposed) {
@@ -158,6 +182,7 @@ export function createBodyScene(
       materials = dressBodyModel(loaded, inputs);
       model = loaded;
       scene.add(loaded);
+      requestFrame();
     },
     (error: unknown) => {
       if (!disposed) console.error('GLB loading error:', error);
@@ -169,15 +194,12 @@ export function createBodyScene(
     camera.aspect = next.width / next.height;
     camera.updateProjectionMatrix();
     renderer.setSize(next.width, next.height);
+    requestFrame();
   };
   const observer = new ResizeObserver(resize);
   observer.observe(host);
   resize();
 
-  renderer.setAnimationLoop(() => {
-    controls.update();
-    renderer.render(scene, camera);
-  });
 
   return {
     scene,
@@ -187,6 +209,7 @@ export function createBodyScene(
       if (disposed) return;
       disposed = true;
       observer.disconnect();
+      controls.removeEventListener('change', requestFrame);
       renderer.setAnimationLoop(null);
       controls.dispose();
       renderer.domElement.remove();

@@ -1,13 +1,14 @@
 import { DataMatrix } from '@quorvane/common';
-import { useMemo } from 'react';
+import type { Row } from '@tanstack/react-table';
+import { useCallback, useLayoutEffect, useMemo, useRef } from 'react';
 import { DataTable } from '../../../design/table/DataTable';
 import type { TableRowActionDefinition } from '../../../design/table/RowActionsMenu';
 import { useToast } from '../../../contexts/toasts';
 import { useAppDispatch, useAppStore } from '../../../store/hooks';
-import { isNativeAppEnv } from '../../../utils/appEnv';
-import { download } from '../../../utils/download';
+import { saveScanFile } from '../saveScanFile';
 import { selectScanSession, useSessionAssessmentDetails, useUploadedScanRefs } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
+import type { ScanSessionManagerScanRef } from '../scanSessionManagerSlice';
 import { SCANS_TABLE_HIDDEN_COLUMNS, scansTableColumns, toScansTableRow, type ScansTableRow } from './scansTableRows';
 
 const SCANS_TABLE_STYLES = {
@@ -16,8 +17,6 @@ const SCANS_TABLE_STYLES = {
   tableCellClassName: 'px-4 py-2 text-center',
 };
 
-export const scanDownloadFileName = (scan_id: string) => `quorvane-scan-${scan_id}.json`;
-
 /** The session's uploaded scans: select, download and tag them. */
 export function ScansTable() {
   const refs = useUploadedScanRefs();
@@ -25,7 +24,22 @@ export function ScansTable() {
   const dispatch = useAppDispatch();
   const store = useAppStore();
   const { createToast } = useToast();
-  const rows = useMemo(() => refs.map(toScansTableRow), [refs]);
+  // One row object per scan reference: the store keeps the reference of a
+  // scan that did not change, so a new scan or a new tag makes a new row only
+  // for that scan, and the table draws only that row again.
+  const rowCache = useRef(new WeakMap<ScanSessionManagerScanRef, ScansTableRow>());
+  const rows = useMemo(
+    () =>
+      refs.map((ref) => {
+        let row = rowCache.current.get(ref);
+        if (!row) {
+          row = toScansTableRow(ref);
+          rowCache.current.set(ref, row);
+        }
+        return row;
+      }),
+    [refs],
+  );
 
   const select = (row: ScansTableRow) => {
     const raw: unknown = row.scan_index;
@@ -56,16 +70,16 @@ export function ScansTable() {
       console.error('Cannot download scan data', error);
       return;
     }
-    try {
-      await download(blob, scanDownloadFileName(row.scan_id));
-    } catch (error) {
-      console.error(error);
-      createToast({ message: 'Failed to download scan data as JSON file!', variant: 'failure' });
-      return;
-    }
-    const where = isNativeAppEnv() ? ' (check your downloads directory)' : '';
-    createToast({ message: `Downloaded scan successfully!${where}`, variant: 'success' });
+    await saveScanFile(blob, row.scan_id, createToast);
   };
+
+  // A press handler that stays the same object across updates, so rows that
+  // did not change are not drawn again for its sake.
+  const latestSelect = useRef(select);
+  useLayoutEffect(() => {
+    latestSelect.current = select;
+  });
+  const pressRow = useCallback((row: Row<ScansTableRow>) => latestSelect.current(row.original), []);
 
   const tagNames = assessment?.tags;
   const row_actions = useMemo<TableRowActionDefinition<ScansTableRow>[] | undefined>(() => {
@@ -108,7 +122,7 @@ export function ScansTable() {
       data={rows}
       dataTypeName="Session Scans"
       defaultHiddenColumns={SCANS_TABLE_HIDDEN_COLUMNS}
-      onRowPress={(row) => select(row.original)}
+      onRowPress={pressRow}
       row_actions={row_actions}
       styles={SCANS_TABLE_STYLES}
     />

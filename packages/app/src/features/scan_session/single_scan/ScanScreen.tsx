@@ -9,9 +9,9 @@ import { useCurrentQuery, useInAppNavigate } from '../../../design/navigation';
 import { useToast } from '../../../contexts/toasts';
 import { useNativeAppOnly } from '../../../hooks/useNativeAppOnly';
 import { isNativeAppEnv } from '../../../utils/appEnv';
-import { download } from '../../../utils/download';
 import { useAuth } from '../../auth';
 import { failureMessage } from '../reportError';
+import { saveScanFile } from '../saveScanFile';
 import { uploadScan } from './uploadScan';
 
 export type TakeScan = () => Promise<DataMatrix>;
@@ -80,17 +80,7 @@ export function ScanSuccessView({ dataMatrix, clinic_id, patient_id }: ScanSucce
     };
   }, [dataMatrix, auth, trpc, createToast, patient_id, clinic_id, scan_id, attempt]);
 
-  const saveAsFile = async () => {
-    try {
-      await download(dataMatrix.toBlob(), `quorvane-scan-${scan_id}.json`);
-    } catch (error) {
-      console.error(error);
-      createToast({ message: 'Failed to download scan data as JSON file!', variant: 'failure' });
-      return;
-    }
-    const where = isNativeAppEnv() ? ' (check your downloads directory)' : '';
-    createToast({ message: `Downloaded scan successfully!${where}`, variant: 'success' });
-  };
+  const saveAsFile = () => saveScanFile(dataMatrix.toBlob(), scan_id, createToast);
 
   return (
     <div className="flex flex-col items-center gap-4 p-4 text-center">

@@ -77,10 +77,11 @@ export function ReplaceScanSessionTabTileViewForm({ tile_id }: QuorvaneScanSessi
             id="component"
             control={form.control}
             required={false}
+            // Several choosers can share a page: each labels its own select.
+            fieldId={`component-${tile_id}`}
             input={({ field, id }) => (
               <Select
-                id={`${id}-${tile_id}`}
-                aria-labelledby={`${id}-label`}
+                id={id}
                 options={options}
                 placeholder="Select a session component"
                 dropdownMenuTitle="Select a component"

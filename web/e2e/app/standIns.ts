@@ -1,0 +1,96 @@
+import { startApiServer } from '@quorvane/api-service';
+import { startIdentityServer } from '@quorvane/identity-service';
+import { startInferenceServer } from '@quorvane/inference-service';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { serveExport } from '../../browser/serveExport.ts';
+import { API_AUDIENCE, PRODUCTION_HOSTS } from './fixtures.ts';
+import { buildProductionExport } from './productionExport.ts';
+
+export interface StandInsOptions {
+  /** The origin the export's pages run on: the only one the stand-ins answer. */
+  appOrigin: string;
+  /** Where the identity provider may send the browser back after signing in and out. */
+  redirectUris: string[];
+  logoutUrls: string[];
+  /** The records the API server starts with. */
+  seed: unknown;
+  /** Build settings the export takes beyond the production ones. */
+  exportSettings?: Record<string, string>;
+  /** The inference service too. */
+  inference?: boolean;
+  /** The export's temporary folder's name starts with this. */
+  exportFolderPrefix: string;
+}
+
+export interface StandIns {
+  exportUrl: string;
+  exportDir: string;
+  identityUrl: string;
+  apiUrl: string;
+  /** Only when the inference service was asked for. */
+  inferenceUrl: string | undefined;
+  close: () => Promise<void>;
+}
+
+/**
+ * The identity provider and the API server (test mode, for its request log;
+ * seeded) on loopback, the inference service if asked for, and the production
+ * export built and served. What started is stopped again when a later step fails.
+ */
+export async function startStandIns(options: StandInsOptions): Promise<StandIns> {
+  const closers: (() => Promise<void>)[] = [];
+  const close = async () => {
+    for (const closeOne of closers.reverse()) await closeOne();
+  };
+  try {
+    const identity = await startIdentityServer({
+      port: 0,
+      issuer: `${PRODUCTION_HOSTS.identity}/`,
+      audience: API_AUDIENCE,
+      redirectUris: options.redirectUris,
+      logoutUrls: options.logoutUrls,
+    });
+    closers.push(() => identity.close());
+    const identityUrl = `http://127.0.0.1:${identity.port}`;
+    const jwksUrl = `${identityUrl}/.well-known/jwks.json`;
+    const api = await startApiServer({
+      host: '127.0.0.1',
+      port: 0,
+      databasePath: ':memory:',
+      auth: { jwksUrl, issuer: `${PRODUCTION_HOSTS.identity}/`, audience: API_AUDIENCE },
+      testMode: true,
+      allowedOrigins: [options.appOrigin],
+      seedDevelopmentFixtures: false,
+    });
+    closers.push(() => api.close());
+    const seeded = await fetch(`${api.url}/__test/seed`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify(options.seed),
+    });
+    if (!seeded.ok) throw new Error(`seeding the API server failed: ${await seeded.text()}`);
+    let inferenceUrl: string | undefined;
+    if (options.inference) {
+      const inference = await startInferenceServer({
+        port: 0,
+        testMode: true,
+        allowedOrigins: [options.appOrigin],
+        tokens: { issuer: `${PRODUCTION_HOSTS.identity}/`, audience: API_AUDIENCE, jwks: new URL(jwksUrl) },
+      });
+      closers.push(() => inference.close());
+      inferenceUrl = inference.url;
+    }
+
+    const exportDir = mkdtempSync(join(tmpdir(), options.exportFolderPrefix));
+    closers.push(async () => rmSync(exportDir, { recursive: true, force: true }));
+    await buildProductionExport(exportDir, options.exportSettings);
+    const exported = await serveExport(exportDir);
+    closers.push(() => exported.close());
+    return { exportUrl: exported.url, exportDir, identityUrl, apiUrl: api.url, inferenceUrl, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
