@@ -26,6 +26,13 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
 Status create_window(Backend& backend, const WindowConfig& config) {
     const auto& context = backend.app->context();
     WebKitWebContext* web_context = webkit_web_context_get_default();
+    // The application is one document served from the program itself: a
+    // browser's caches only cost memory here. Under the default (web browser)
+    // cache model the web process grew by some 0.7 MiB per scan taken, in
+    // WebKit's own allocator, 68 MiB from the tenth scan to the hundredth;
+    // with no cache of finished loads (nor a disk cache holding the API's
+    // answers about patients) it grows by about 26 MiB and then levels off.
+    webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(web_context, std::string(kLocalScheme).c_str(),
                                            serve_local_asset, &backend, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);

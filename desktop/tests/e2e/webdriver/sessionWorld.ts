@@ -22,6 +22,8 @@ export interface HeldBySession {
 }
 
 export interface SessionProgram extends DesktopProgram {
+  /** The process id of the program's web process. */
+  webProcessPid(): number;
   /** The resident memory of the program's web process, in bytes. */
   webProcessMemory(): number;
   /** Asks the window to close, as the window manager's close button does. */
@@ -167,12 +169,16 @@ export async function startSessionWorld({ accessTokenTtlSeconds }: { accessToken
         if (!window) throw new Error(`no window "${title}" on ${display}`);
         return window;
       };
+      const webProcessPid = () => {
+        const web = descendants(driverPid).filter((p) => p.name.startsWith('WebKitWebProces'));
+        if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
+        return web[0]!.pid;
+      };
       return {
         ...opened,
+        webProcessPid,
         webProcessMemory() {
-          const web = descendants(driverPid).filter((p) => p.name.startsWith('WebKitWebProces'));
-          if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
-          return residentBytes(web[0]!.pid);
+          return residentBytes(webProcessPid());
         },
         requestClose() {
           const program = programProcess();

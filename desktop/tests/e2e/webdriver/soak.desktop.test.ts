@@ -3,7 +3,8 @@
 // exactly once, in the order taken, with its tags, and the web process does
 // not grow with the number of scans. QUORVANE_SOAK_SCANS sets the count (20 in
 // the test command; docs/DEVELOPMENT.md gives the hundred-scan run).
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PROGRAM, press, signInAsClinician } from './harness';
 import { MiB, startSessionThroughWizard, tagScan, tagsShown, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
@@ -19,19 +20,30 @@ const FIRST_READING = Math.min(10, Math.floor(SCANS / 2));
 // and what a garbage collector's timing moves, in all.
 const GROWTH_BOUND = 48 * MiB;
 // The web process's resident memory rises with the garbage of the scans under
-// way and falls at each collection (under the shell's memory budget the
-// JavaScript engine collects every few scans at this pace), so a single
+// way and falls at each collection of the JavaScript engine, so a single
 // reading lands anywhere on that saw. Each reading is the lowest of those
 // taken over a window longer than one collection cycle while scanning goes on:
 // what the process holds, not where in the cycle it happened to be.
 const READING_WINDOW_MS = 10_000;
 const READING_INTERVAL_MS = 200;
+// The simulated Kestrin's waits, shortened from a scan of some 25 seconds to
+// one of under two: the page starts a scan on a control tick (1.25 s) and
+// sends one scan per upload tick (2 s), so the scans come one every 2.5 s and
+// each is sent before the next is taken, as in a clinic. With shorter waits a
+// scan came every tick and a queue of unsent scans built up, so that "after
+// 100 scans on the server" meant some 160 taken and 60 waiting.
+const SCAN_WAIT_MS = Number(process.env.QUORVANE_SOAK_WAIT_MS ?? 5);
+// A diagnostic: QUORVANE_SOAK_SMAPS=<folder> keeps the web process's memory
+// map (/proc/<pid>/smaps) at each reading's lowest point, to tell which kind
+// of memory grows, and the program's output (docs/DEVELOPMENT.md).
+const SMAPS_FOLDER = process.env.QUORVANE_SOAK_SMAPS;
 
-async function residentAfterCollections(read: () => number): Promise<{ low: number; high: number }> {
+async function residentAfterCollections(read: () => number, onLow?: () => void): Promise<{ low: number; high: number }> {
   let low = Number.POSITIVE_INFINITY;
   let high = 0;
   for (const until = Date.now() + READING_WINDOW_MS; Date.now() < until; ) {
     const bytes = read();
+    if (bytes < low) onLow?.();
     low = Math.min(low, bytes);
     high = Math.max(high, bytes);
     await new Promise((resolve) => setTimeout(resolve, READING_INTERVAL_MS));
@@ -53,7 +65,7 @@ afterAll(async () => {
 
 describe('a long scan session in the desktop program', () => {
   it(`takes ${SCANS} scans, each on the server once, in order, with its tags, in bounded memory`, async () => {
-    const program = await world!.openProgram('healthy', 1);
+    const program = await world!.openProgram('healthy', SCAN_WAIT_MS);
     const { session } = program;
     await withPicture(session, 'soak', async () => {
       await signInAsClinician(session, { pressLogIn: true });
@@ -70,8 +82,15 @@ describe('a long scan session in the desktop program', () => {
       for (let scans = FIRST_READING; scans <= SCANS; scans = scans === SCANS ? SCANS + 1 : Math.min(SCANS, scans + 10)) {
         const target = scans;
         await untilServerHolds(world!, session_id, `${target} scans`, (held) => held.scans.length >= target, 300_000);
-        readings.push([target, await residentAfterCollections(() => program.webProcessMemory())]);
+        let keepMap: (() => void) | undefined;
+        if (SMAPS_FOLDER) {
+          mkdirSync(SMAPS_FOLDER, { recursive: true });
+          keepMap = () => writeFileSync(join(SMAPS_FOLDER, `smaps-${target}.txt`), readFileSync(`/proc/${program.webProcessPid()}/smaps`));
+        }
+        readings.push([target, await residentAfterCollections(() => program.webProcessMemory(), keepMap)]);
       }
+      // The program's output (the web process's JSC_logGC lines, when set) beside the maps.
+      if (SMAPS_FOLDER) writeFileSync(join(SMAPS_FOLDER, 'program-output.txt'), program.driver.output());
       const early = readings[0]![1].low;
       const late = readings[readings.length - 1]![1].low;
       console.log(
@@ -79,7 +98,7 @@ describe('a long scan session in the desktop program', () => {
           readings.map(([n, { low, high }]) => `${n}: ${(low / MiB).toFixed(1)}-${(high / MiB).toFixed(1)} MiB`).join(', '),
       );
       await press(session, 'Pause Scanning');
-      // Scans with shortened waits come faster than one upload tick each: a queue builds up.
+      // The scan under way ends and is sent.
       await untilQueueDrained(session, 60_000 + SCANS * 3_000);
       const tags = await tagsShown(session);
       const taken = await uploadedScansShown(session);
