@@ -232,7 +232,21 @@ export async function signInAsClinician(session: WebDriverSession, { pressLogIn 
 /** On the identity provider's sign-in page, once the program has gone there, chooses the seeded clinician. */
 export async function chooseClinicianOnProvider(session: WebDriverSession): Promise<void> {
   await waitForUrl(session, (url) => url.port === '4200');
-  await session.click(await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
+  await waitFor('the clinician chosen on the sign-in page', async () => {
+    // A press that went through has taken the program off the provider's page.
+    if (new URL(await session.url()).port !== '4200') return true;
+    try {
+      await session.click(await waitForNamed(session, 'Colin Clinician', 'button', 30_000, true));
+      return true;
+    } catch (error) {
+      // WebKit's driver fails a click on an element whose page is being
+      // replaced ("Could not parse element file upload information"): the
+      // provider's page is found again and pressed once it stays.
+      if (!(error instanceof Error && /stale element|Could not parse element/.test(error.message))) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 1_000));
+      return undefined;
+    }
+  }, 60_000);
 }
 
 // Finds a shown element by its visible name, as a person reads it: the icon
