@@ -1,4 +1,5 @@
 import { initErrorReporting, startTracingAndReplay } from '@quorvane/app/utils/errorReporting.ts';
+import { nextTask } from '@quorvane/app/utils/nextTask.ts';
 import './styles/globals.css';
 
 try {
@@ -6,11 +7,6 @@ try {
 } catch (error) {
   // A build whose settings cannot name its reporting environment still runs; it only reports nothing.
   console.error('Error reporting is off:', error);
-}
-
-/** Ends the current task, so the browser gets its turn before the next step of start-up. */
-function nextTask(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 // Start-up in steps, each a task of its own, so none keeps the page busy for

@@ -2,6 +2,7 @@ import * as Sentry from '@sentry/react';
 import { getDesktopAppEnvironmentType, getFrontendEnvironmentType } from './appEnv';
 import { getBuildSetting } from './buildSettings';
 import { scrubDeep, scrubEnvelope } from './errorScrubbing';
+import { nextTask } from './nextTask';
 
 const NODE_ENVIRONMENTS = ['development', 'production', 'test'];
 
@@ -19,11 +20,6 @@ export function getSentryEnvironment(): string {
 
 function scrubEvent<T>(event: T): T {
   return scrubDeep(event);
-}
-
-/** Ends the current task: what follows runs in a task of its own. */
-function nextTask(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 /**

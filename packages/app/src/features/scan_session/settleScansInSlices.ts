@@ -1,9 +1,8 @@
 import { DataMatrix, type SerializedDataMatrix } from '@quorvane/common';
+import { nextTask } from '../../utils/nextTask';
 
 /** How long one slice of work may hold the page's thread, in milliseconds. */
 const SLICE_MS = 8;
-
-const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function deepFreeze(value: unknown): void {
   if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return;
@@ -30,7 +29,7 @@ export async function settleScansInSlices(matrices: readonly SerializedDataMatri
     }
     deepFreeze(matrix);
     if (now() - sliceStart >= SLICE_MS) {
-      await yieldToPage();
+      await nextTask();
       sliceStart = now();
     }
   }
