@@ -224,7 +224,16 @@ export function desktopWorldOfFile(): () => DesktopWorld {
  * went to at once.
  */
 export async function signInAsClinician(session: WebDriverSession, { pressLogIn }: { pressLogIn: boolean }): Promise<void> {
-  if (pressLogIn) await press(session, 'Log in');
+  if (pressLogIn) {
+    // A fresh program's first page can be slow to come on a busy machine; a
+    // failure says what the window showed instead.
+    await press(session, 'Log in', 90_000).catch(async (error: unknown) => {
+      const shown = await session
+        .execute<string>('return `${location.href} ${document.readyState}: ${(document.body?.innerText ?? "").slice(0, 200)}`')
+        .catch((cause: unknown) => `(the page could not be read: ${String(cause)})`);
+      throw new Error(`${error instanceof Error ? error.message : String(error)}; the window showed ${shown}`);
+    });
+  }
   await chooseClinicianOnProvider(session);
   await waitForUrl(session, (url) => url.protocol === 'quorvane:' && url.pathname === '/patients');
 }
