@@ -7,19 +7,19 @@ import { createQuorvaneRouter } from './router';
 
 export { createQuorvaneRouter, loadProviderStack };
 
-/** Resolves once the router has the first page's code (and the provider stack) and can draw it. */
-export function firstPageLoaded(router: ReturnType<typeof createQuorvaneRouter>): Promise<void> {
-  return new Promise((resolve) => {
-    if (router.state.initialized) {
-      resolve();
-      return;
-    }
-    const unsubscribe = router.subscribe((state) => {
-      if (!state.initialized) return;
-      unsubscribe();
-      resolve();
-    });
-  });
+/**
+ * Resolves once the router has the first page's code (and the provider stack)
+ * and can draw it.
+ *
+ * It looks at the router's state now and then instead of subscribing to it.
+ * The router hands the state it settled on while nobody was listening to the
+ * first listener that comes later, and RouterProvider only starts listening
+ * once it has committed; while another listener is attached, a first page whose
+ * code arrived between RouterProvider's render and its commit was never drawn,
+ * and the window showed the loading page for good.
+ */
+export async function firstPageLoaded(router: ReturnType<typeof createQuorvaneRouter>): Promise<void> {
+  while (!router.state.initialized) await new Promise((resolve) => setTimeout(resolve, 50));
 }
 
 /** Draws the application into the page's root element. */

@@ -141,22 +141,19 @@ async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePe
       apiProcess = await standIns(['api'], 'api');
     },
     async openProgram(kestrinScenario = 'healthy', programEnv: NodeJS.ProcessEnv = {}) {
-      const port = 4700 + Math.floor(Math.random() * 2000);
-      // The driver starts the program with its own environment.
-      const driver = start('WebKitWebDriver', [`--port=${port}`], {
-        ...userEnvironment(join(folder, homePerProgram ? `home-${programs.length}` : 'home')),
+      const home = join(folder, homePerProgram ? `home-${programs.length}` : 'home');
+      const { driver, driverUrl } = await startDriver({
+        ...userEnvironment(home),
         DISPLAY: display,
         QUORVANE_DEV_TRUSTED_CERTIFICATE: certificate,
         QUORVANE_SIMULATED_KESTRIN: kestrinScenario,
         ...programEnv,
       });
-      const driverUrl = `http://127.0.0.1:${port}`;
-      await waitFor('the WebDriver server', async () => {
-        if (driver.child.exitCode !== null) throw new Error(`WebKitWebDriver ended:\n${driver.output()}`);
-        return (await fetch(`${driverUrl}/status`).then((r) => r.ok).catch(() => false)) || undefined;
-      }, 20_000);
       const session = await WebDriverSession.create(driverUrl, {
         'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] },
+      }).catch(async (error: unknown) => {
+        await driver.stop();
+        throw error;
       });
       const program: DesktopProgram = {
         session,
@@ -193,6 +190,30 @@ async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePe
   } catch (error) {
     await world.close();
     throw error;
+  }
+}
+
+/**
+ * WebKit's WebDriver server on a free port, with the environment it starts
+ * the program with. A server that does not answer (on a busy machine, or a
+ * port another process took first) is stopped, and another port tried.
+ */
+async function startDriver(env: NodeJS.ProcessEnv): Promise<{ driver: Running; driverUrl: string }> {
+  for (let attempt = 1; ; attempt++) {
+    const port = 4700 + Math.floor(Math.random() * 2000);
+    const driver = start('WebKitWebDriver', [`--port=${port}`], env);
+    const driverUrl = `http://127.0.0.1:${port}`;
+    try {
+      await waitFor('the WebDriver server', async () => {
+        if (driver.child.exitCode !== null) throw new Error(`WebKitWebDriver ended:\n${driver.output()}`);
+        const ready = await fetch(`${driverUrl}/status`, { signal: AbortSignal.timeout(5_000) }).then((r) => r.ok).catch(() => false);
+        return ready || undefined;
+      }, 30_000);
+      return { driver, driverUrl };
+    } catch (error) {
+      await driver.stop();
+      if (attempt >= 3) throw new Error(`${String(error)} on port ${port}; it wrote:\n${driver.output()}`);
+    }
   }
 }
 
