@@ -201,6 +201,22 @@ describe('3D body scene', () => {
     expect(renderer.loop).toBeNull();
   });
 
+  it('draws again when the browser gives back a lost WebGL context', async () => {
+    const { dependencies, pending } = deferredDependencies();
+    const body = createBodyScene(host, { values: { Node_BrainGeometry: 100 }, sex: 'male' }, dependencies);
+    const renderer = FakeRenderer.made[0];
+    pending[0].resolve(fakeModel());
+    await body.modelSettled;
+    renderer.runFrames();
+    const before = renderer.renders;
+    renderer.domElement.dispatchEvent(new Event('webglcontextrestored'));
+    expect(renderer.runFrames()).toBe(1);
+    expect(renderer.renders).toBe(before + 1);
+    body.dispose();
+    renderer.domElement.dispatchEvent(new Event('webglcontextrestored'));
+    expect(renderer.loop).toBeNull();
+  });
+
   it('drops a model that arrives after its scene was torn down', async () => {
     const { dependencies, pending } = deferredDependencies();
     const first = createBodyScene(host, { values: {}, sex: 'male' }, dependencies);

@@ -167,6 +167,9 @@ export function createBodyScene(
     renderer.setAnimationLoop(drawFrame);
   };
   controls.addEventListener('change', requestFrame);
+  // A lost WebGL context (a driver reset, too many contexts) is rebuilt by the
+  // renderer when the browser gives it back, but nothing would draw on it.
+  renderer.domElement.addEventListener('webglcontextrestored', requestFrame);
 
   const modelSettled = dependencies.loadModel(BODY_MODEL_URL).then(
     (loaded) => {
@@ -210,6 +213,7 @@ export function createBodyScene(
       disposed = true;
       observer.disconnect();
       controls.removeEventListener('change', requestFrame);
+      renderer.domElement.removeEventListener('webglcontextrestored', requestFrame);
       renderer.setAnimationLoop(null);
       controls.dispose();
       renderer.domElement.remove();
