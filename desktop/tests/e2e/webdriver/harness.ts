@@ -223,12 +223,12 @@ async function startDriver(env: NodeJS.ProcessEnv): Promise<{ driver: Running; d
  * driver, the file's tests are skipped away from CI (`describe.skipIf(skipDesktopTests)`)
  * and fail in CI.
  */
-export function desktopWorldOfFile(): () => DesktopWorld {
+export function desktopWorldOfFile(options: DesktopWorldOptions = {}): () => DesktopWorld {
   let world: DesktopWorld | undefined;
   beforeAll(async () => {
     if (skipDesktopTests) return;
     if (missing.length > 0) throw new Error(`cannot run without ${missing.join(', ')}`);
-    world = await startDesktopWorld();
+    world = await startDesktopWorld(options);
   }, 180_000);
   afterAll(async () => {
     await world?.close();
@@ -249,14 +249,18 @@ export async function signInAsClinician(session: WebDriverSession, { pressLogIn 
     // A fresh program's first page can be slow to come on a busy machine; a
     // failure says what the window showed instead.
     await press(session, 'Log in', 90_000).catch(async (error: unknown) => {
-      const shown = await session
-        .execute<string>('return `${location.href} ${document.readyState}: ${(document.body?.innerText ?? "").slice(0, 200)}`')
-        .catch((cause: unknown) => `(the page could not be read: ${String(cause)})`);
-      throw new Error(`${error instanceof Error ? error.message : String(error)}; the window showed ${shown}`);
+      throw new Error(`${error instanceof Error ? error.message : String(error)}; the window showed ${await windowShown(session)}`);
     });
   }
   await chooseClinicianOnProvider(session);
   await waitForUrl(session, (url) => url.protocol === 'quorvane:' && url.pathname === '/patients');
+}
+
+/** What the window shows, for a failure's message: its address, load state and the start of its drawn tree. */
+export function windowShown(session: WebDriverSession): Promise<string> {
+  return session
+    .execute<string>('return `${location.href} ${document.readyState}: ${document.getElementById("root")?.innerHTML.slice(0, 300)}`')
+    .catch((cause: unknown) => `(the page could not be read: ${String(cause)})`);
 }
 
 /** On the identity provider's sign-in page, once the program has gone there, chooses the seeded clinician. */
