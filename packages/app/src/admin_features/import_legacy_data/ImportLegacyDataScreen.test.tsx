@@ -11,7 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { ToastsProvider } from '../../contexts/toasts';
 import { SessionProvider, signedInAs } from '../../features/auth/testing';
 import { FakeNativeBridge } from '../../test/fakeNativeBridge';
-import { generateLegacyExport, hostileLegacyExport } from './testing/legacyExportFixtures';
+import { generateLegacyExport, hostileLegacyExport, legacyId } from './testing/legacyExportFixtures';
 import { writeLegacyExport } from './testing/nodeLegacyFiles';
 
 vi.mock('../../design/frame/Page', () => ({ Page: ({ children }: { children?: ReactNode }) => <>{children}</> }));
@@ -142,6 +142,60 @@ describe('import legacy data screen', () => {
       await line('Upload finished with failures: 13 added, 0 already present, 1 failed');
       expect(screen.queryByText('Upload successful')).toBeNull();
     } finally {
+      restore();
+    }
+  });
+
+  it('lists each failed file with its reason, and counts the records sent while an upload runs', { timeout: 30_000 }, async () => {
+    vi.stubEnv('NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT', 'native');
+    const dir = join(root, 'one-bad-of-each');
+    const tree = generateLegacyExport({ practitioners: 1, patientsEach: 1, scansEach: 2, set: 3 });
+    const badScan = `${legacyId('scans', 2, 3)}.json`;
+    tree.scans[badScan] = tree.scans[badScan]!.replace(/1664\s*\]/, '1e400]');
+    const badPatient = `${legacyId('patients', 2, 3)}.json`;
+    tree.patients[badPatient] = '{"ID": 7}';
+    await writeLegacyExport(dir, tree);
+    // The scan upload waits until the test lets it go, so the screen is seen mid-upload.
+    let releaseScans!: () => void;
+    const scansReleased = new Promise<void>((resolve) => (releaseScans = resolve));
+    const plainTrpc = trpc;
+    if (!plainTrpc.initialized) throw new Error('The API client is not set up');
+    const client = plainTrpc.getClient();
+    const gatedClient = new Proxy(client, {
+      get: (target, key) =>
+        key === 'scans'
+          ? { upload: { mutate: async (...args: Parameters<typeof client.scans.upload.mutate>) => (await scansReleased, client.scans.upload.mutate(...args)) } }
+          : (target as unknown as Record<PropertyKey, unknown>)[key],
+    });
+    trpc = { ...plainTrpc, getClient: () => gatedClient };
+    const restore = shellOver([dir]).install();
+    try {
+      renderScreen();
+      press('Select Directories');
+      await line(dir);
+      press('Gather data files for upload');
+      await line('# of scans: 2');
+      press('Convert Legacy to Modern Format');
+      await line('Scans extracted: 1');
+
+      const failed = screen.getByRole('list', { name: 'Files that failed' });
+      const entries = [...failed.querySelectorAll('li')].map((item) => [...item.children].map((part) => part.textContent));
+      expect(entries).toEqual([
+        [join(dir, 'patients', badPatient), expect.stringMatching(/^JSON Parse Error: Failed to parse JSON file for patient ID .* Error: Invalid patient ID$/)],
+        [join(dir, 'scans', badScan), 'Scan Matrix Non-Number Sample Value: Invalid scan data, sample [6, 6, 4] is not a number: 1e400'],
+      ]);
+      expect(failed.tabIndex).toBe(0);
+
+      press('Upload Data');
+      await line('Records sent: 3 of 4');
+      expect(screen.getByRole('progressbar', { name: 'Records sent: 3 of 4' })).toBeTruthy();
+      expect((screen.getByRole('button', { name: /Upload Data/ }) as HTMLButtonElement).disabled).toBe(true);
+      releaseScans();
+      await line('Scans uploaded: 1');
+      expect(screen.queryByText(/Records sent:/)).toBeNull();
+    } finally {
+      releaseScans();
+      trpc = plainTrpc;
       restore();
     }
   });

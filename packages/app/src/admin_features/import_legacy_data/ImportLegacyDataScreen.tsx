@@ -9,9 +9,14 @@ import { useNativeAppOnly } from '../../hooks/useNativeAppOnly';
 import { chooseDirectories } from '../../native/fileSystem';
 import { convert, type LegacyFileConversionResult } from './convertLegacyFiles';
 import { loadAllFilePathsToUpload, type LoadAllFilePathsToUploadResult, type SelectImportDirectoriesRef } from './gatherLegacyFiles';
-import { getLegacyUploadErrorTypeLabel, type LegacyUploadErrorType } from './legacyUploadErrors';
+import { getLegacyUploadErrorTypeLabel, type LegacyUploadErrorRecord, type LegacyUploadErrorType } from './legacyUploadErrors';
 import { nativeLegacyFiles } from './nativeLegacyFiles';
-import { uploadLegacyData, uploadOutcomeToast, type UploadLegacyDataResult } from './uploadLegacyData';
+import {
+  uploadLegacyData,
+  uploadOutcomeToast,
+  type LegacyUploadProgress,
+  type UploadLegacyDataResult,
+} from './uploadLegacyData';
 
 function Section({ heading, children }: { heading: string; children: ReactNode }) {
   return (
@@ -55,6 +60,57 @@ export function DisplayLegacyUploadErrors({ result }: { result: LegacyFileConver
   );
 }
 
+/**
+ * One entry per failed record: what it is (the file it came from, or the
+ * record), then why. An export of thousands of files can fail by the hundred,
+ * so the list scrolls in a box of its own, reachable by keyboard.
+ */
+function FailureList({ label, failures }: { label: string; failures: { what: string; why: string }[] }) {
+  return (
+    <ul
+      aria-label={label}
+      tabIndex={0}
+      className="flex max-h-[240px] w-full flex-col gap-2 overflow-y-auto rounded-[4px] border border-[#D1D5DB] p-2 focus:outline-none focus-visible:ring-2 focus-visible:ring-primary"
+    >
+      {failures.map(({ what, why }, index) => (
+        <li key={index} className="flex flex-col">
+          <span className="break-all font-mono text-[13px]">{what}</span>
+          <span className="break-words">{why}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function conversionFailures(errors: LegacyUploadErrorRecord[]) {
+  return errors.map((error) => ({
+    what: error.path ?? error.id ?? 'Unknown file',
+    why: `${getLegacyUploadErrorTypeLabel(error.type)}: ${error.details}`,
+  }));
+}
+
+/** Upload errors name a record id; the conversion says which kind of record it is. */
+function uploadFailures(errors: LegacyUploadErrorRecord[], conversion: LegacyFileConversionResult) {
+  const kindOf = (id: string | undefined) => {
+    if (id === undefined) return 'Record';
+    if (conversion.scans.has(id)) return 'Scan';
+    if (conversion.patients.has(id)) return 'Patient';
+    if (conversion.clinicians.has(id)) return 'Practitioner';
+    return 'Record';
+  };
+  return errors.map((error) => ({ what: `${kindOf(error.id)} ${error.id ?? ''}`.trim(), why: error.details }));
+}
+
+function UploadProgressLine({ progress }: { progress: LegacyUploadProgress }) {
+  const text = `Records sent: ${progress.sent} of ${progress.total}`;
+  return (
+    <div className="flex w-full flex-col gap-1">
+      <progress className="h-2 w-full max-w-[360px] accent-primary" value={progress.sent} max={Math.max(progress.total, 1)} aria-label={text} />
+      <p>{text}</p>
+    </div>
+  );
+}
+
 function uploadResultLines(result: UploadLegacyDataResult): string[] {
   const kinds = [
     ['Clinicians', 'clinicians'],
@@ -81,6 +137,7 @@ export function ImportLegacyDataScreen() {
   const [conversion, setConversion] = useState<LegacyFileConversionResult | undefined>();
   const [converting, setConverting] = useState(false);
   const [upload, setUpload] = useState<UploadLegacyDataResult | undefined>();
+  const [uploadProgress, setUploadProgress] = useState<LegacyUploadProgress | undefined>();
 
   const selectDirectories = async () => {
     try {
@@ -120,15 +177,18 @@ export function ImportLegacyDataScreen() {
     if (!conversion) return;
     setUpload(undefined);
     if (!trpc.initialized || !auth.isAuthenticated) return;
+    setUploadProgress({ sent: 0, total: 0 });
     try {
       trpc.setAuth(asApiClientSession(auth));
-      const result = await uploadLegacyData(conversion, trpc.getClient());
+      const result = await uploadLegacyData(conversion, trpc.getClient(), setUploadProgress);
       console.log('Legacy upload result: ', result, result.errors);
       createToast(uploadOutcomeToast(result));
       setUpload(result);
     } catch (failure) {
       const message = failure instanceof Error && failure.message ? failure.message : 'Unknown error';
       createToast({ message: `Upload error: ${message}`, variant: 'failure' });
+    } finally {
+      setUploadProgress(undefined);
     }
   };
 
@@ -171,6 +231,11 @@ export function ImportLegacyDataScreen() {
                   />
                 </Section>
                 <DisplayLegacyUploadErrors result={conversion} />
+                {conversion.errors.length > 0 && (
+                  <Section heading="Files that failed">
+                    <FailureList label="Files that failed" failures={conversionFailures(conversion.errors)} />
+                  </Section>
+                )}
               </>
             ) : (
               <p className="text-[#6B7280]">No conversion results available</p>
@@ -190,10 +255,24 @@ export function ImportLegacyDataScreen() {
                 ]}
               />
             </Section>
-            <Button variant="solid" colorScheme="primary" icon="cloud-upload-outline" label="Upload Data" onPress={runUpload} />
+            <Button
+              variant="solid"
+              colorScheme="primary"
+              icon="cloud-upload-outline"
+              label="Upload Data"
+              loading={uploadProgress !== undefined}
+              disabled={uploadProgress !== undefined}
+              onPress={runUpload}
+            />
+            {uploadProgress && <UploadProgressLine progress={uploadProgress} />}
             {upload && (
               <Section heading="Upload Results">
                 <Lines lines={uploadResultLines(upload)} />
+              </Section>
+            )}
+            {upload && upload.errors.length > 0 && (
+              <Section heading="Records that failed to upload">
+                <FailureList label="Records that failed to upload" failures={uploadFailures(upload.errors, conversion)} />
               </Section>
             )}
           </div>

@@ -1,8 +1,10 @@
 import type { Biometric, UploadedScan } from '@quorvane/common';
-import type { LegacyUserData } from '@quorvane/trpc-client';
+import { procedureCatalogue, type LegacyUserData } from '@quorvane/trpc-client';
+import type { z } from 'zod';
 import type { LoadAllFilePathsToUploadResult } from './gatherLegacyFiles';
 import type { LegacyFileAccess } from './legacyFiles';
-import { parseLegacyScanData, parsePatientData, parsePractitionerData, type ClinicInfo } from './legacyReaders';
+import { parseLegacyJson } from './legacyJson';
+import { parseLegacyScanData, parsePatientData, parsePractitionerData, schemaErrorText, type ClinicInfo } from './legacyReaders';
 import {
   describeFailure,
   LegacyUploadError,
@@ -46,7 +48,17 @@ async function fileExists(files: LegacyFileAccess, path: string): Promise<boolea
 }
 
 async function readJson(files: LegacyFileAccess, path: string): Promise<unknown> {
-  return JSON.parse(await files.readTextFile(path)) as unknown;
+  return parseLegacyJson(await files.readTextFile(path));
+}
+
+/**
+ * A record the server would refuse is refused here, with the server's own
+ * reason: refused only at upload, it would also take every record that needs
+ * it down with it, each reported as merely "not found".
+ */
+function vetForUpload(what: string, input: unknown, schema: z.ZodTypeAny): void {
+  const checked = schema.safeParse(input);
+  if (!checked.success) throw new Error(`${what} would be refused by the server: ${schemaErrorText(checked.error)}`);
 }
 
 /** The record an import error carries, or undefined for a plain failure. */
@@ -56,17 +68,24 @@ function importErrorOf(failure: unknown): LegacyUploadErrorRecord | undefined {
 
 async function convertPractitioner(id: string, path: string, files: LegacyFileAccess, result: LegacyFileConversionResult) {
   if (!(await fileExists(files, path))) {
-    result.errors.push({ id, type: 'JSON_FILE_MISSING', details: `Practitioner ID ${id} has no associated file at path ${path}` });
+    result.errors.push({ id, path, type: 'JSON_FILE_MISSING', details: `Practitioner ID ${id} has no associated file at path ${path}` });
     return;
   }
   try {
     const parsed = parsePractitionerData(await readJson(files, path));
     if (parsed.legacy_user.uid !== id) throw new Error(`Practitioner ID ${id} does not match the UID in the JSON file`);
+    vetForUpload(`Practitioner ID ${id}`, { legacy_user: parsed.legacy_user }, procedureCatalogue['admin.users.legacy_user_import'].input);
+    vetForUpload(
+      `The clinic of practitioner ID ${id}`,
+      { name: parsed.clinic_info.name, owner_id: id, clinic_id: id, legacy: true },
+      procedureCatalogue['clinics.create'].input,
+    );
     result.clinicians.set(id, parsed.legacy_user);
     result.clinics.set(id, parsed.clinic_info);
   } catch (failure) {
     result.errors.push({
       id,
+      path,
       type: 'JSON_PARSE_ERROR',
       details: `Failed to parse JSON file for practitioner ID ${id} at path ${path}: ${describeFailure(failure)}`,
     });
@@ -105,13 +124,13 @@ async function convertFile(
   convertOne: () => Promise<void>,
 ): Promise<void> {
   if (!(await fileExists(files, path))) {
-    result.errors.push({ id, type: 'JSON_FILE_MISSING', details: missingDetails });
+    result.errors.push({ id, path, type: 'JSON_FILE_MISSING', details: missingDetails });
     return;
   }
   try {
     await convertOne();
   } catch (failure) {
-    result.errors.push({ id, ...(importErrorOf(failure) ?? { type: 'UNKNOWN_ERROR', details: describeFailure(failure) }) });
+    result.errors.push({ id, path, ...(importErrorOf(failure) ?? { type: 'UNKNOWN_ERROR', details: describeFailure(failure) }) });
   }
 }
 
@@ -131,6 +150,11 @@ async function convertPatient(id: string, path: string, files: LegacyFileAccess,
     const parsed = await readFile('patient', id, path, files, (json) => {
       const patient = parsePatientData(json);
       if (patient.patient.uid !== id) throw new Error(`Patient ID ${id} does not match the UID in the JSON file`);
+      vetForUpload(
+        `Patient ID ${id}`,
+        { legacy_user: patient.patient, biometrics: patient.biometrics, clinic_id: patient.practitioner_id },
+        procedureCatalogue['admin.users.legacy_user_import'].input,
+      );
       return patient;
     });
     if (parsed.practitioner_id === undefined) {
@@ -168,7 +192,7 @@ async function readScan(
   if (measurement_time > uploaded_at) {
     throw new LegacyUploadError('SCAN_MEASUREMENT_TIME_IN_FUTURE', `Scan with ID ${id} has a measurement time in the future`);
   }
-  return {
+  const record: UploadedScan = {
     scan_id: id,
     data: scan.matrix,
     patient_id: scan.patient_id,
@@ -178,6 +202,13 @@ async function readScan(
     measurement_time,
     legacy: true,
   };
+  try {
+    const { uploaded_at: _stampedByServer, ...sent } = record;
+    vetForUpload(`Scan ID ${id}`, sent, procedureCatalogue['scans.upload'].input);
+  } catch (failure) {
+    throw new LegacyUploadError('JSON_PARSE_ERROR', `Failed to parse JSON file for scan ID ${id} at path ${path}: ${describeFailure(failure)}`);
+  }
+  return record;
 }
 
 /** Counts zero samples; a negative sample ends the walk and rejects the scan. */
@@ -240,8 +271,16 @@ export function emptyConversionResult(): LegacyFileConversionResult {
  * file becomes an entry of `errors`; the call itself fails only on the
  * unexpected, such as the disk failing between files.
  */
-export async function convert(gathered: LoadAllFilePathsToUploadResult, files: LegacyFileAccess): Promise<LegacyFileConversionResult> {
+export async function convert(gathered: LoadAllFilePathsToUploadResult, disk: LegacyFileAccess): Promise<LegacyFileConversionResult> {
   const result = emptyConversionResult();
+  const notFiles = gathered.notFiles ?? new Set<string>();
+  const files: LegacyFileAccess = {
+    ...disk,
+    readTextFile: async (path) => {
+      if (notFiles.has(path)) throw new Error(`${path} is not a file`);
+      return disk.readTextFile(path);
+    },
+  };
   for (const [id, path] of gathered.practitioners) await convertPractitioner(id, path, files, result);
   for (const [id, path] of gathered.patients) await convertPatient(id, path, files, result);
   for (const [id, path] of gathered.scans) await convertScan(id, path, files, gathered, result);

@@ -6,6 +6,12 @@ export interface LoadAllFilePathsToUploadResult {
   practitioners: Map<string, string>;
   patients: Map<string, string>;
   scans: Map<string, string>;
+  /**
+   * Gathered paths whose entry is no regular file (a folder, FIFO or device
+   * named like a record): the conversion reports them without reading them,
+   * since reading a FIFO or a device would wait for ever.
+   */
+  notFiles?: Set<string>;
 }
 
 export interface SelectImportDirectoriesRef {
@@ -62,7 +68,9 @@ async function gatherDirectory(
       const id = entry.name.split('.')[0];
       if (!UUID_Utils.validate(id)) stop(toast, `Invalid ${kind.singular} ID found: ${id}`);
       if (map.has(id)) stop(toast, `Duplicate ${kind.singular} found: ${entry.name}`);
-      map.set(id, await files.join(listings[index].path, entry.name));
+      const path = await files.join(listings[index].path, entry.name);
+      map.set(id, path);
+      if (!entry.isFile) gathered.notFiles!.add(path);
     }
   }
 }
@@ -78,7 +86,12 @@ export async function loadAllFilePathsToUpload(
 ): Promise<LoadAllFilePathsToUploadResult> {
   try {
     if (selection.selected.length === 0) stop(toast, 'No directories selected');
-    const gathered: LoadAllFilePathsToUploadResult = { practitioners: new Map(), patients: new Map(), scans: new Map() };
+    const gathered: LoadAllFilePathsToUploadResult = {
+      practitioners: new Map(),
+      patients: new Map(),
+      scans: new Map(),
+      notFiles: new Set(),
+    };
     for (const dir of selection.selected) await gatherDirectory(dir, files, toast, gathered);
     toast({ message: 'List of files to upload prepared successfully', variant: 'success' });
     return gathered;

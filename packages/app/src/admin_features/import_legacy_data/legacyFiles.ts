@@ -2,6 +2,8 @@
 export interface LegacyDirectoryEntry {
   name: string;
   isDirectory: boolean;
+  /** A regular file, or a link to one: a folder, FIFO or device is none. */
+  isFile: boolean;
 }
 
 /**

@@ -1,4 +1,6 @@
 // @vitest-environment node
+import { execFileSync } from 'node:child_process';
+import { closeSync, constants, openSync } from 'node:fs';
 import { mkdtemp, rm, unlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -141,6 +143,7 @@ describe('importing a legacy export into the API server', () => {
     expect(conversion.errors).toEqual([
       {
         id: legacyId('scans', 1),
+        path: join(dir, 'scans', `${legacyId('scans', 1)}.json`),
         type: 'JSON_FILE_MISSING',
         details: `Failed to find scan data for scan ID ${legacyId('scans', 1)}: Error: Scan ID ${legacyId('scans', 1)} has no associated file at path ${join(dir, 'scans', `${legacyId('scans', 1)}.json`)}`,
       },
@@ -164,6 +167,101 @@ describe('importing a legacy export into the API server', () => {
       expect(conversion.errors.filter((error) => error.id?.startsWith('2')).map((error) => error.type)).toEqual(['PATIENT_DOB_IN_FUTURE']);
     } finally {
       process.env.TZ = zone;
+    }
+  });
+
+  it('refuses at conversion, with the reason, each record the server would refuse, so none fails at upload', { timeout: 30_000 }, async () => {
+    const tree = generateLegacyExport({ practitioners: 3, patientsEach: 2, scansEach: 1 });
+    const file = (kind: 'practitioners' | 'patients' | 'scans', n: number) => `${legacyId(kind, n)}.json`;
+    const edit = (kind: 'practitioners' | 'patients' | 'scans', n: number, change: (record: Record<string, unknown>) => void) => {
+      const record = JSON.parse(tree[kind][file(kind, n)]!) as Record<string, unknown>;
+      change(record);
+      tree[kind][file(kind, n)] = JSON.stringify(record);
+    };
+    // Only the third practitioner keeps patients, so every refusal below is a record's own.
+    for (const n of [1, 2, 3, 4]) {
+      delete tree.patients[file('patients', n)];
+      delete tree.scans[file('scans', n)];
+    }
+    edit('practitioners', 1, (r) => void (r.BusinessName = 'AB'));
+    edit('practitioners', 2, (r) => void (r.LastUpdate = '1969-07-20T20:17:00Z'));
+    // Without biometrics nothing in the patient reader looks at its dates.
+    edit('patients', 5, (r) => {
+      r.LastUpdate = '1969-12-31T23:59:59Z';
+      for (const field of ['Sex', 'Height', 'Weight', 'DOB']) delete r[field];
+    });
+    edit('scans', 6, (r) => Object.assign(r, { Date: '1965-01-01T00:00:00Z', LastUpdate: '1966-01-01T00:00:00Z' }));
+    const dir = await exportOnDisk(tree);
+    const conversion = await gatherAndConvert([dir]);
+
+    const at = (kind: 'practitioners' | 'patients' | 'scans', n: number) => join(dir, kind, file(kind, n));
+    const p1 = legacyId('practitioners', 1);
+    expect(conversion.errors.map(({ type, id }) => ({ type, id }))).toEqual([
+      { type: 'JSON_PARSE_ERROR', id: p1 },
+      { type: 'JSON_PARSE_ERROR', id: legacyId('practitioners', 2) },
+      { type: 'JSON_PARSE_ERROR', id: legacyId('patients', 5) },
+      { type: 'SCAN_HAS_INVALID_PATIENT', id: legacyId('scans', 5) },
+      { type: 'JSON_PARSE_ERROR', id: legacyId('scans', 6) },
+    ]);
+    expect(conversion.errors[0]).toEqual({
+      id: p1,
+      path: at('practitioners', 1),
+      type: 'JSON_PARSE_ERROR',
+      details: `Failed to parse JSON file for practitioner ID ${p1} at path ${at('practitioners', 1)}: Error: The clinic of practitioner ID ${p1} would be refused by the server: name: Clinic name must be at least 3 characters long`,
+    });
+    expect(conversion.errors[1].details).toMatch(/would be refused by the server: legacy_user\.createdAt: /);
+    expect(conversion.errors[2].details).toMatch(/would be refused by the server: legacy_user\.createdAt: /);
+    expect(conversion.errors[4].details).toMatch(/^Failed to parse JSON file for scan ID \S+ at path \S+: Error: Scan ID \S+ would be refused by the server: measurement_time: /);
+    expect([...conversion.clinicians.keys()]).toEqual([legacyId('practitioners', 3)]);
+
+    const result = await uploadLegacyData(conversion, admin);
+    expect(result.failed).toEqual({ clinicians: 0, clinics: 0, patients: 0, scans: 0 });
+    expect(result.successful).toEqual({ clinicians: 1, clinics: 1, patients: 1, scans: 0 });
+  });
+
+  it('names an oversized sample as the file wrote it', async () => {
+    const tree = generateLegacyExport({ practitioners: 1, patientsEach: 1, scansEach: 2 });
+    const [first, second] = Object.keys(tree.scans);
+    tree.scans[first] = tree.scans[first]!.replace(/"Samples": \[\s*1000,\s*1001/, '"Samples": [1000, 1e400');
+    tree.scans[second] = tree.scans[second]!.replace(/1664\s*\]/, '-2.5E+999]');
+    const conversion = await gatherAndConvert([await exportOnDisk(tree)]);
+    expect(conversion.errors.map(({ type, details }) => ({ type, details }))).toEqual([
+      { type: 'SCAN_MATRIX_NONNUMBER_SAMPLE_VALUE', details: 'Invalid scan data, sample [0, 0, 1] is not a number: 1e400' },
+      { type: 'SCAN_MATRIX_NONNUMBER_SAMPLE_VALUE', details: 'Invalid scan data, sample [6, 6, 4] is not a number: -2.5E+999' },
+    ]);
+  });
+
+  it('reports an entry named like a record that is no file, without reading it', { timeout: 15_000 }, async () => {
+    const tree = generateLegacyExport({ practitioners: 1, patientsEach: 1, scansEach: 1 });
+    const dir = await exportOnDisk(tree);
+    const fifo = join(dir, 'scans', `${legacyId('scans', 2)}.json`);
+    const folder = join(dir, 'patients', `${legacyId('patients', 2)}.json`);
+    execFileSync('mkfifo', [fifo]);
+    await writeLegacyExport(dir, { practitioners: {}, patients: { [`${legacyId('patients', 2)}.json`]: null }, scans: {} });
+    try {
+      const conversion = await gatherAndConvert([dir]);
+      expect(conversion.errors).toEqual([
+        {
+          id: legacyId('patients', 2),
+          path: folder,
+          type: 'JSON_PARSE_ERROR',
+          details: `Failed to parse JSON file for patient ID ${legacyId('patients', 2)} at path ${folder}: Error: ${folder} is not a file`,
+        },
+        {
+          id: legacyId('scans', 2),
+          path: fifo,
+          type: 'JSON_PARSE_ERROR',
+          details: `Failed to parse JSON file for scan ID ${legacyId('scans', 2)} at path ${fifo}: Error: ${fifo} is not a file`,
+        },
+      ]);
+      expect(conversion.scans.size).toBe(1);
+    } finally {
+      // A read left waiting on the FIFO ends once a writer comes and goes.
+      try {
+        closeSync(openSync(fifo, constants.O_WRONLY | constants.O_NONBLOCK));
+      } catch {
+        // No reader is waiting.
+      }
     }
   });
 

@@ -13,6 +13,7 @@ import {
 import type { LegacyUserData } from '@quorvane/trpc-client';
 import { z } from 'zod';
 import { parseLegacyDate } from './legacyDates';
+import { oversizedNumberLiteral } from './legacyJson';
 import { LegacyUploadError } from './legacyUploadErrors';
 
 export const UNKNOWN_CLINIC_NAME = 'Unknown Clinic Name';
@@ -123,7 +124,7 @@ export function parsePractitionerData(data: unknown): ParsedPractitioner {
   return { legacy_user, clinic_info };
 }
 
-function schemaErrorText(error: z.ZodError): string {
+export function schemaErrorText(error: z.ZodError): string {
   return error.issues
     .map((issue) => (issue.path.length > 0 ? `${issue.path.join('.')}: ${issue.message}` : issue.message))
     .join('; ');
@@ -204,8 +205,11 @@ function requiredNumber(settings: LegacyObject, field: string): number {
   return value;
 }
 
-function sampleText(value: unknown): string {
-  return typeof value === 'string' ? value : JSON.stringify(value) ?? String(value);
+/** A sample as the file wrote it: an oversized number by its literal, not as the null JSON writes for Infinity. */
+function sampleText(samples: unknown[], k: number): string {
+  const value = samples[k];
+  if (typeof value === 'string') return value;
+  return oversizedNumberLiteral(samples, k) ?? JSON.stringify(value) ?? String(value);
 }
 
 function readMatrix(columns: unknown[]): MeasurementSample[][][] {
@@ -229,7 +233,7 @@ function readMatrix(columns: unknown[]): MeasurementSample[][][] {
         if (!finiteNumber(value)) {
           throw new LegacyUploadError(
             'SCAN_MATRIX_NONNUMBER_SAMPLE_VALUE',
-            `Invalid scan data, sample [${i}, ${j}, ${k}] is not a number: ${sampleText(value)}`,
+            `Invalid scan data, sample [${i}, ${j}, ${k}] is not a number: ${sampleText(samples, k)}`,
           );
         }
       });

@@ -44,6 +44,8 @@ export interface LegacyUploadErrorRecord {
    * name it, and without it a list of errors cannot say which file to mend.
    */
   id?: string;
+  /** The file the conversion read the record from, for the screen's list of failed files. */
+  path?: string;
 }
 
 /** Raised by a reader or a conversion step when the failure has a kind of its own. */

@@ -19,6 +19,12 @@ export interface UploadLegacyDataResult {
 
 type Outcome = 'successful' | 'alreadyExists';
 
+/** How far an upload has come: records sent (answered or failed) of all it will send. */
+export interface LegacyUploadProgress {
+  sent: number;
+  total: number;
+}
+
 function zeroCounts(): LegacyUploadCounts {
   return { clinicians: 0, clinics: 0, patients: 0, scans: 0 };
 }
@@ -66,6 +72,7 @@ function checkKey(kind: string, key: string, id: string): void {
 export async function uploadLegacyData(
   conversion: LegacyFileConversionResult,
   client: QuorvaneProcedureProxy,
+  onProgress?: (progress: LegacyUploadProgress) => void,
 ): Promise<UploadLegacyDataResult> {
   const result: UploadLegacyDataResult = {
     successful: zeroCounts(),
@@ -73,6 +80,9 @@ export async function uploadLegacyData(
     failed: zeroCounts(),
     errors: [],
   };
+  const total = conversion.clinicians.size + conversion.clinics.size + conversion.patients.size + conversion.scans.size;
+  let sent = 0;
+  onProgress?.({ sent, total });
   async function send(
     field: keyof LegacyUploadCounts,
     id: string,
@@ -91,6 +101,7 @@ export async function uploadLegacyData(
     }
     const done = result.successful[field] + result.alreadyExists[field] + result.failed[field];
     logProgress(field, done, field === 'scans' ? 25 : 10);
+    onProgress?.({ sent: ++sent, total });
   }
 
   for (const [key, clinician] of conversion.clinicians) {

@@ -1,14 +1,20 @@
 // The import's file access over Node's file system, for tests and for writing
 // generated exports to disk (the desktop test reads them through the shell).
 import { existsSync } from 'node:fs';
-import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { LegacyFileAccess } from '../legacyFiles';
 import type { LegacyExportTree, LegacyKind } from './legacyExportFixtures';
 
 export const nodeLegacyFiles: LegacyFileAccess = {
+  // Like the shell, an entry's kind is that of what a link points to.
   readDir: async (path) =>
-    (await readdir(path, { withFileTypes: true })).map((entry) => ({ name: entry.name, isDirectory: entry.isDirectory() })),
+    Promise.all(
+      (await readdir(path, { withFileTypes: true })).map(async (entry) => {
+        const target = entry.isSymbolicLink() ? await stat(join(path, entry.name)).catch(() => undefined) : entry;
+        return { name: entry.name, isDirectory: target?.isDirectory() ?? false, isFile: target?.isFile() ?? false };
+      }),
+    ),
   exists: async (path) => existsSync(path),
   readTextFile: (path) => readFile(path, 'utf8'),
   join: async (...parts) => join(...parts),
