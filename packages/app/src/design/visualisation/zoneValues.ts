@@ -15,6 +15,18 @@ export function zoneEvaluatorFor(zone: Pick<ZoneDefinition, 'hardcoded' | 'zone_
 }
 
 /**
+ * The zone's value on one scan. A division whose divisor is nearly zero
+ * (a stored 5e-324, or a pair that reads almost nothing) gives Infinity, and
+ * Infinity - Infinity gives NaN: neither is a value to draw, so each fails as
+ * a division by exactly zero does, and the scan shows no value for the zone.
+ */
+export function evaluateZone(evaluator: IZoneEquationEvaluator, matrix: Parameters<IZoneEquationEvaluator['evaluate']>[0]): number {
+  const value = evaluator.evaluate(matrix);
+  if (!Number.isFinite(value)) throw new Error(`Zone equation gave ${value}, no finite value`);
+  return value;
+}
+
+/**
  * A zone's value on each scan, or null where its equation cannot be computed
  * (a division by zero on that scan): one bad scan leaves one gap, never the
  * whole drawing. Values are remembered per scan object for the evaluator's
@@ -29,7 +41,7 @@ export class ZoneValuesOverScans {
     if (this.memo.has(matrix)) return this.memo.get(matrix)!;
     let value: number | null;
     try {
-      value = this.evaluator.evaluate(matrix);
+      value = evaluateZone(this.evaluator, matrix);
     } catch (error) {
       console.error(error);
       value = null;

@@ -8,6 +8,7 @@ import { cn } from '../../utils/cn';
 import { EquationActionDialog } from './EquationActionDialog';
 import { ZoneEquationEditor } from './ZoneEquationEditor';
 import { useZoneDefinitions, useZonesEditorContext, ZonesEditorContextProvider } from './ZonesEditorContext';
+import { canSaveZonesGroup } from './zonesEditorState';
 
 const HELP_TEXT =
   'Click "Add a zone" to add an additional zone to this zones group. Click on a variable to edit it, perform arithmetic operations, or delete it. Click the "Save" button in the top right to save this zones group to the database when finished.';
@@ -126,6 +127,7 @@ export function SaveZonesButton({ onSave, onSaveSuccess, onSaveFailure }: SaveCa
       createToast({ message: 'Zones Editor context is not ready yet...', variant: 'failure' });
       return;
     }
+    if (!canSaveZonesGroup(editor.state)) return;
     setSaving(true);
     try {
       await onSave(editor.state.zones_state);
@@ -145,16 +147,27 @@ export function SaveZonesButton({ onSave, onSaveSuccess, onSaveFailure }: SaveCa
       console.error('Error running onSaveSuccess callback: ', callbackError);
     }
   };
+  // A name field showing an error holds text the group does not: saving then
+  // would store a name other than the one on screen.
+  const namesInError = editor !== null && !canSaveZonesGroup(editor.state);
   return (
-    <Button
-      variant="solid"
-      colorScheme="tertiary"
-      icon="save"
-      label="Save"
-      loading={saving}
-      disabled={saving || (editor?.state.editor_state.disabled ?? true)}
-      onPress={save}
-    />
+    <div className="flex flex-row items-center gap-2">
+      {namesInError && (
+        <span id="zones-save-blocked" className="text-[14px] text-[red]">
+          Correct the names marked in red to save
+        </span>
+      )}
+      <Button
+        variant="solid"
+        colorScheme="tertiary"
+        icon="save"
+        label="Save"
+        loading={saving}
+        disabled={saving || namesInError || (editor?.state.editor_state.disabled ?? true)}
+        aria-describedby={namesInError ? 'zones-save-blocked' : undefined}
+        onPress={save}
+      />
+    </div>
   );
 }
 

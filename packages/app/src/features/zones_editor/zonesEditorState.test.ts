@@ -11,6 +11,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getVariableMenuTriggerLabel } from './ZoneEquationVariableRenderer/variableLabel';
 import { buildZoneVariable, selectZoneVariableTypeFormSchema } from './zoneVariableForm';
 import {
+  canSaveZonesGroup,
   createTemplateZoneDefinition,
   initZonesEditorReducer,
   zonesEditorReducer,
@@ -162,6 +163,26 @@ describe('equation edits', () => {
     { case: 'edit an unknown variable', edits: [variable('+_variable', id(9), scalar(2, 1))], shows: 'Mean of F1/B1' },
     { case: 'edit a zone that is not there', edits: [{ ...variable('+_variable', id(1), scalar(2, 1)), zone_index: 3 } as ZonesEditorReducerAction], shows: 'Mean of F1/B1' },
     { case: 'add an endless scalar', edits: [variable('+_variable', id(1), scalar(2, Infinity))], shows: 'Mean of F1/B1' },
+    {
+      case: 'replace a divisor by the scalar 0',
+      edits: [variable('/_variable', id(1), scalar(2, 10)), variable('replace_variable', id(2), scalar(3, 0))],
+      shows: 'Mean of F1/B1 / 10',
+    },
+    {
+      case: 'delete the side that kept a divisor from zero',
+      edits: [variable('/_variable', id(1), scalar(2, 10)), variable('+_variable', id(2), scalar(3, 0)), remove(id(2))],
+      shows: 'Mean of F1/B1 / (10 + 0)',
+    },
+    {
+      case: 'make a divisor zero whatever the scan',
+      edits: [variable('/_variable', id(1), scalar(2, 10)), variable('-_variable', id(2), scalar(3, 10))],
+      shows: 'Mean of F1/B1 / 10',
+    },
+    {
+      case: 'divide by a sum of a scalar 0 and a pair mean',
+      edits: [variable('/_variable', id(1), scalar(2, 0.5)), variable('replace_variable', id(2), pairMean(3, 1, 1)), variable('+_variable', id(3), scalar(4, 0))],
+      shows: 'Mean of F1/B1 / (Mean of F2/B2 + 0)',
+    },
   ])('$case: $shows', ({ edits, shows }) => {
     const opened = zonesEditorReducer(oneZone(), { type: 'open_dialog', dialog_action: '+', zone_index: 0, variable_id: id(1) });
     const state = reduce(opened, ...edits);
@@ -171,6 +192,15 @@ describe('equation edits', () => {
     expect(zonesGroupDefinitionSchema.safeParse({ ...state.zones_state, zones_group_name: 'Group' }).success).toBe(true);
     // Every variable action closes the dialog, applied or not.
     expect(state.editor_state.open_action_dialog).toBeUndefined();
+  });
+
+  it('lets a stored division by zero be mended, and other edits of its equation go on', () => {
+    const stored = oneZone();
+    const zone = { ...stored.zones_state.zone_definitions[0], zone_equation: { operator: '/', id: id(5), left: pairMean(1, 0, 0), right: scalar(2, 0) } as IZoneEquation };
+    const state = { ...stored, zones_state: { ...stored.zones_state, zone_definitions: [zone] } };
+    const shows = (s: ZonesEditorContextStateType) => rendered(s.zones_state.zone_definitions[0].zone_equation as IZoneEquation);
+    expect(shows(reduce(state, variable('+_variable', id(1), scalar(3, 1))))).toBe('(Mean of F1/B1 + 1) / 0');
+    expect(shows(reduce(state, variable('replace_variable', id(2), scalar(3, 4))))).toBe('Mean of F1/B1 / 4');
   });
 
   it('never changes a state a render has already seen', () => {
@@ -194,6 +224,38 @@ describe('equation edits', () => {
     const closed = zonesEditorReducer(opened, { type: 'close_dialog' });
     expect(closed.editor_state.open_action_dialog).toBeUndefined();
     expect(closed.zones_state).toEqual({ ...state.zones_state, updated_at: state.zones_state.updated_at + 5 });
+  });
+});
+
+describe('names that break the rule', () => {
+  const twoZones = () => reduce(fresh(), { type: 'set_zones_group_name', zones_group_name: 'Knees' }, { type: 'add_zone' }, { type: 'add_zone' });
+
+  it('keep the last valid name and refuse saving until every such field is mended or gone', () => {
+    const state = twoZones();
+    const [first, second] = state.zones_state.zone_definitions.map((zone) => zone.zone_id);
+    const typed = reduce(
+      state,
+      { type: 'set_zone_name', zone_name: 'Knee', zone_index: 0 },
+      { type: 'set_zone_name', zone_name: 'Knee.', zone_index: 0 } as never,
+      { type: 'set_zones_group_name', zones_group_name: '' } as never,
+      { type: 'set_zone_name', zone_name: 'x'.repeat(129), zone_index: 1 } as never,
+    );
+    expect(zoneNames(typed)).toEqual(['Knee', 'F2/B2']);
+    expect(typed.zones_state.zones_group_name).toBe('Knees');
+    expect(typed.editor_state.names_in_error).toEqual([first, 'zones_group_name', second]);
+    expect(canSaveZonesGroup(typed)).toBe(false);
+
+    const mended = reduce(typed, { type: 'set_zone_name', zone_name: 'Knee 2', zone_index: 0 }, { type: 'set_zones_group_name', zones_group_name: 'Knees' });
+    expect(mended.editor_state.names_in_error).toEqual([second]);
+    expect(canSaveZonesGroup(mended)).toBe(false);
+    const removed = reduce(mended, { type: 'remove_zone', zone_index: 1 });
+    expect(removed.editor_state).toEqual({ disabled: false });
+    expect(canSaveZonesGroup(removed)).toBe(true);
+  });
+
+  it('of a zone that is not there mark nothing', () => {
+    const state = reduce(twoZones(), { type: 'set_zone_name', zone_name: 'Knee.', zone_index: 5 } as never);
+    expect(canSaveZonesGroup(state)).toBe(true);
   });
 });
 

@@ -59,6 +59,19 @@ export type ZonesEditorReducerAction = z.infer<typeof zonesEditorReducerActionSc
 export interface ZonesEditorState {
   open_action_dialog?: Omit<OpenEquationActionDialogOptions, 'type'>;
   disabled: boolean;
+  /**
+   * Name fields whose typed text breaks the name rule ("zones_group_name", or
+   * a zone's id): the group keeps the last valid name, so saving is refused
+   * until they are mended, or what is stored would differ from what shows.
+   */
+  names_in_error?: string[];
+}
+
+export const GROUP_NAME_FIELD = 'zones_group_name';
+
+/** Whether the editor may save: no name field shows an error. */
+export function canSaveZonesGroup(state: ZonesEditorContextStateType): boolean {
+  return (state.editor_state.names_in_error ?? []).length === 0;
 }
 
 export interface ZonesEditorContextStateType {
@@ -123,6 +136,36 @@ export function createTemplateZoneDefinition(existing: readonly ZoneDefinition[]
 
 type VariableAction = Extract<ZonesEditorReducerAction, { type: `${string}_variable` }>;
 
+/** The value of a subtree made of scalars alone, or undefined when it reads the scan. */
+function constantValue(node: IZoneEquation): number | undefined {
+  if ('operator' in node) {
+    const left = constantValue(node.left);
+    const right = constantValue(node.right);
+    if (left === undefined || right === undefined) return undefined;
+    switch (node.operator) {
+      case '+':
+        return left + right;
+      case '-':
+        return left - right;
+      case '*':
+        return left * right;
+      case '/':
+        return left / right;
+    }
+  }
+  return node.type === 'scalar' ? node.value : undefined;
+}
+
+/** The ids of the blocks that divide by a divisor that is zero whatever the scan: 0, or (10 - 10). */
+function zeroDivisions(node: IZoneEquation, found = new Set<string>()): Set<string> {
+  if ('operator' in node) {
+    if (node.operator === '/' && constantValue(node.right) === 0) found.add(node.id);
+    zeroDivisions(node.left, found);
+    zeroDivisions(node.right, found);
+  }
+  return found;
+}
+
 function mutateEquation(equation: IZoneEquation, action: VariableAction): IZoneEquation {
   // ZoneEquation edits its tree in place: work on a copy, so the state a
   // render has already seen never changes under it.
@@ -157,6 +200,15 @@ function mutateEquation(equation: IZoneEquation, action: VariableAction): IZoneE
     if (error instanceof Error && error.message === 'Divide by zero error') throw error;
     console.error(error);
     throw new Error('Failed to mutate zone equation');
+  }
+  // Dividing by the scalar 0 is refused above, but replacing a divisor by 0,
+  // or deleting the side that kept it from zero, reaches the same equation.
+  // A zero division that was stored before stays until the user mends it.
+  const before = zeroDivisions(equation);
+  const reached = [...zeroDivisions(tree.serialized)].filter((id) => !before.has(id));
+  if (reached.length > 0) {
+    console.error('Error dividing variable; did you try to divide by zero?', new Error(`Division by zero at block ${reached[0]}`));
+    throw new Error('Divide by zero error');
   }
   return tree.serialized;
 }
@@ -203,14 +255,33 @@ function nextDialog(state: ZonesEditorState, action: ZonesEditorReducerAction): 
   return state.open_action_dialog;
 }
 
+/** The name field an action sets, when it names one that exists. */
+function nameFieldOf(action: unknown, zones: readonly ZoneDefinition[]): string | undefined {
+  const { type, zone_index } = (action ?? {}) as { type?: unknown; zone_index?: unknown };
+  if (type === 'set_zones_group_name') return GROUP_NAME_FIELD;
+  if (type === 'set_zone_name' && typeof zone_index === 'number') return zones[zone_index]?.zone_id;
+  return undefined;
+}
+
+function withNameMark(editor: ZonesEditorState, field: string | undefined, inError: boolean): ZonesEditorState {
+  const marked = editor.names_in_error ?? [];
+  if (field === undefined || marked.includes(field) === inError) return editor;
+  const names_in_error = inError ? [...marked, field] : marked.filter((name) => name !== field);
+  const { names_in_error: _old, ...rest } = editor;
+  return names_in_error.length > 0 ? { ...rest, names_in_error } : rest;
+}
+
 export function zonesEditorReducer(state: ZonesEditorContextStateType, action: unknown): ZonesEditorContextStateType {
   const parsed = zonesEditorReducerActionSchema.safeParse(action);
   if (!parsed.success) {
     console.error('Refused zones editor action', action, parsed.error.issues);
+    const field = nameFieldOf(action, dynamicZones(state.zones_state.zone_definitions));
+    if (field !== undefined) return { ...state, editor_state: withNameMark(state.editor_state, field, true) };
     // A refused variable action still ends its dialog, as a failed one does.
     const type = (action as { type?: unknown } | null)?.type;
     if (typeof type === 'string' && type.endsWith('_variable') && state.editor_state.open_action_dialog) {
-      return { ...state, editor_state: { disabled: state.editor_state.disabled } };
+      const { open_action_dialog: _closed, ...editor } = state.editor_state;
+      return { ...state, editor_state: editor };
     }
     return state;
   }
@@ -225,6 +296,12 @@ export function zonesEditorReducer(state: ZonesEditorContextStateType, action: u
     console.error('Failed to apply mutation to zones editor state', error);
   }
   const open_action_dialog = nextDialog(state.editor_state, valid);
+  let editor = withNameMark(state.editor_state, nameFieldOf(valid, zones), false);
+  if (valid.type === 'remove_zone') {
+    const kept = new Set([GROUP_NAME_FIELD, ...zones.map((zone) => zone.zone_id)]);
+    for (const field of editor.names_in_error ?? []) if (!kept.has(field)) editor = withNameMark(editor, field, false);
+  }
+  const { open_action_dialog: _previous, ...rest } = editor;
   return {
     zones_state: {
       ownership: group.ownership,
@@ -234,6 +311,6 @@ export function zonesEditorReducer(state: ZonesEditorContextStateType, action: u
       created_at: group.created_at,
       updated_at: Date.now(),
     },
-    editor_state: { ...(open_action_dialog && { open_action_dialog }), disabled: state.editor_state.disabled },
+    editor_state: { ...(open_action_dialog && { open_action_dialog }), ...rest },
   };
 }

@@ -1,5 +1,6 @@
 import { zonesGroupDefinitionSchema, type IZoneEquationEvaluator, type ZonesGroupDefinition } from '@quorvane/common';
 import { describe, expect, it, vi } from 'vitest';
+import { ZoneValuesOverScans, zoneEvaluatorFor } from '../../../design/visualisation/zoneValues';
 import {
   FIXTURE_FAILING_SCAN,
   FIXTURE_FAILING_ZONE_NAME,
@@ -135,6 +136,30 @@ describe('zone graph series', () => {
     calls.length = 0;
     buildZoneGraphSeries(resolver, SESSION, group, scans);
     expect(calls).toHaveLength(0);
+  });
+
+  it.each<[string, number]>([
+    ['the scalar 0', 0],
+    ['a scalar so near zero that the quotient overflows', 5e-324],
+  ])('draws no value, on any scan, for a stored zone that divides by %s, and draws the other zones', (_, divisor) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const stored = fixtureZonesGroup();
+    const zone_equation = {
+      operator: '/' as const,
+      id: fixtureId(0xd1),
+      left: { type: 'pair_mean' as const, id: fixtureId(0xd2), front_index: 1, back_index: 1 },
+      right: { type: 'scalar' as const, id: fixtureId(0xd3), value: divisor },
+    };
+    stored.zone_definitions.push({ zone_name: 'Zero Divisor', color: '#dd18ca', zone_id: fixtureId(0xd4), zone_equation });
+    const scans = uploaded(3);
+    const resolver = new ZoneValueResolver(zoneEvaluatorsFor(stored));
+    const rows = buildZoneGraphRows(resolver, SESSION, stored, scans);
+    expect(rows.map((row) => row[fixtureId(0xd4)])).toEqual([null, null, null]);
+    expect(rows.every((row) => typeof row[stored.zone_definitions[0].zone_id] === 'number')).toBe(true);
+    // The hover card reads N/A for a value the cache never took.
+    expect(resolver.peek({ session_id: SESSION, zones_group_id: stored.zones_group_id, zone_id: fixtureId(0xd4), scan_id: scans[0].ref.scan_id })).toBeUndefined();
+    // Histograms and heatmaps leave the scans out.
+    expect(new ZoneValuesOverScans(zoneEvaluatorFor({ zone_equation })).valuesOf(scans.map((scan) => scan.matrix))).toEqual([null, null, null]);
   });
 
   it.each<[string, () => unknown, string]>([

@@ -1,5 +1,5 @@
 import type { DataMatrix, IZoneEquationEvaluator, SerializedDataMatrix, ZonesGroupDefinition } from '@quorvane/common';
-import { zoneEvaluatorFor } from '../../../design/visualisation/zoneValues';
+import { evaluateZone, zoneEvaluatorFor } from '../../../design/visualisation/zoneValues';
 import type { ScanSessionManagerScanRef } from '../scanSessionManagerSlice';
 
 export interface CacheRetrieveAction {
@@ -81,7 +81,7 @@ export class ZoneValueResolver {
     if (!matrix) throw new Error('Failed to retrieve value from cache and matrix not provided to recalculate');
     let value: number;
     try {
-      value = evaluator.evaluate(matrix);
+      value = evaluateZone(evaluator, matrix);
     } catch (error) {
       console.error(error);
       this.failed.add(failureKey);
