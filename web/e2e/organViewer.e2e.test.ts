@@ -111,6 +111,17 @@ describe('3D body view', () => {
     expect(colours.vivid).toBe(0);
   });
 
+  it('says why for a scan whose diagonal pairs all read its lowest mean, and gives its unbounded values no band', async () => {
+    await press('Low diagonal scan');
+    await expect
+      .poll(() => page.getByTestId('body-tile').getByRole('status').textContent())
+      .toBe("The organ values of this scan cannot be computed (its seven diagonal pairs all read the scan's lowest value), so no organ is coloured.");
+    expect(await page.getByTestId('pie-tile').locator('.recharts-pie-sector').count()).toBe(0);
+    expect(await page.getByTestId('pie-tile').locator('svg text').allTextContents()).not.toContain('100%');
+    const colours = await canvasColours({ red: 0 });
+    expect(colours.vivid).toBe(0);
+  });
+
   it('keeps one canvas and at most one frame loop however often it is rebuilt, and none while still', async () => {
     for (const name of ['Worked then even', 'Select first', 'Female', 'Select none', 'Male', 'Even scan']) await press(name);
     await expect.poll(() => page.locator('canvas').count()).toBe(1);

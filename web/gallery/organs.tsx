@@ -30,6 +30,8 @@ const SCANS: Record<string, SerializedDataMatrix> = {
   worked: scanWithPairMeans((f, b) => 1000 + 100 * f + 10 * b),
   // All pairs equal: the organ values cannot be computed.
   flat: scanWithPairMeans(() => 1200),
+  // Every diagonal pair at the scan's lowest mean: the ratios are unbounded.
+  lowDiagonal: scanWithPairMeans((f, b) => (f === b ? 1000 : 1000 + 10 * (f + b))),
 };
 
 const ref = (index: number): ScanSessionManagerScanRef => ({
@@ -49,6 +51,7 @@ function Controls({ bodyShown, toggleBody }: { bodyShown: boolean; toggleBody: (
       <Button label="Even scan" onClick={() => load(['even'])} />
       <Button label="Worked then even" onClick={() => load(['worked', 'even'])} />
       <Button label="Flat scan" onClick={() => load(['flat'])} />
+      <Button label="Low diagonal scan" onClick={() => load(['lowDiagonal'])} />
       <Button label="Select first" onClick={() => dispatch(A.selectScanByIndex(0))} />
       <Button label="Select none" onClick={() => dispatch(A.selectScanByIndex(null))} />
       <Button label="Female" onClick={() => dispatch(A.setPatientSex('female'))} />

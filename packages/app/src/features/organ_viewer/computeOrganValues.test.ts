@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeSerializedMatrix } from '../scan_session/testing/fixtures';
-import { computeOrganValues, organValuesAreUsable } from './computeOrganValues';
+import { computeOrganValues, organValuesAreUsable, organValuesProblem } from './computeOrganValues';
+import { organValueBand } from './organBands';
 import { organChartLabel, organTickLabel } from './organTable';
 
 /** A 7 x 7 scan whose pair (f, b) has the mean `meanOf(f, b)` (five samples spread evenly round it). */
@@ -53,6 +54,30 @@ describe('organ values', () => {
     expect(computeOrganValues(flat, 'male')).toEqual(computeOrganValues(worked, 'male'));
   });
 
+  // Whole-number readings whose exact ratios end in a half: the frontal ratio of
+  // F5 in the first is 175/2, and Lungs in the second is (106 + 113) / 2.
+  it.each([
+    [
+      'a frontal ratio of exactly 87.5',
+      [[1020, 1038, 1019, 1015, 1013, 1007, 1012], [1039, 1023, 1001, 1000, 1039, 1028, 1023], [1016, 1015, 1008, 1019, 1012, 1002, 1030],
+        [1001, 1023, 1014, 1006, 1007, 1001, 1030], [1000, 1011, 1030, 1022, 1017, 1003, 1036], [1030, 1038, 1009, 1010, 1016, 1032, 1011],
+        [1000, 1024, 1007, 1033, 1008, 1001, 1030]],
+      'NervousSystem', 82, '75–89',
+    ],
+    [
+      'an organ value of exactly 109.5',
+      [[1009, 1007, 1000, 1015, 1013, 1009, 1012], [1004, 1005, 1000, 1006, 1001, 1012, 1011], [1005, 1015, 1010, 1002, 1001, 1011, 1007],
+        [1010, 1005, 1012, 1009, 1006, 1002, 1015], [1005, 1013, 1009, 1014, 1007, 1015, 1012], [1008, 1002, 1005, 1007, 1008, 1014, 1008],
+        [1000, 1007, 1008, 1004, 1001, 1015, 1002]],
+      'Lungs', 110, '110–124',
+    ],
+  ])('round %s upward, from whole-number readings', (_, means, organ, value, band) => {
+    const scan = scanWithPairMeans((f, b) => means[f][b]);
+    const values = Object.fromEntries(labelled(computeOrganValues(scan, 'male')));
+    expect(values[organ]).toBe(value);
+    expect(organValueBand(values[organ])?.label).toBe(band);
+  });
+
   it.each([
     ['a 6 x 7 scan', makeSerializedMatrix({ front: 6 })],
     ['a 7 x 6 scan', makeSerializedMatrix({ back: 6 })],
@@ -62,14 +87,18 @@ describe('organ values', () => {
   });
 
   it.each([
-    ['all pair means equal', scanWithPairMeans(() => 1200)],
-    ['every diagonal pair at the smallest mean', scanWithPairMeans((f, b) => (f === b ? 1000 : 1000 + f + b))],
-  ])('are not finite numbers when %s, and say so', (_, scan) => {
+    ['all pair means equal', scanWithPairMeans(() => 1200), 'uniform'],
+    ['all pair means equal and below zero', scanWithPairMeans(() => -40), 'uniform'],
+    ['every diagonal pair at the smallest mean', scanWithPairMeans((f, b) => (f === b ? 1000 : 1000 + f + b)), 'diagonal'],
+  ])('are not finite numbers when %s, and say why', (_, scan, problem) => {
     const values = computeOrganValues(scan, 'male');
     expect(Object.keys(values)).toHaveLength(22);
     expect(Object.values(values).some(Number.isFinite)).toBe(false);
+    expect(Object.values(values).some((value) => organValueBand(value) !== undefined)).toBe(false);
     expect(organValuesAreUsable(values)).toBe(false);
+    expect(organValuesProblem(scan)).toBe(problem);
     expect(organValuesAreUsable(computeOrganValues(worked, 'male'))).toBe(true);
+    expect(organValuesProblem(worked)).toBeUndefined();
   });
 
   it.each([

@@ -21,9 +21,9 @@ export const ORGAN_VALUE_BANDS: readonly OrganValueBand[] = [
   { min: 155, color: '#8f0000', label: '155+' },
 ];
 
-/** The band of a value; negative values and values that are not numbers have none. */
+/** The band of a value; negative values, unbounded values and values that are not numbers have none. */
 export function organValueBand(value: number): OrganValueBand | undefined {
-  if (Number.isNaN(value)) return undefined;
+  if (!Number.isFinite(value)) return undefined;
   return ORGAN_VALUE_BANDS.find((band) => value >= (band.min ?? 0) && (band.max === undefined || value <= band.max));
 }
 

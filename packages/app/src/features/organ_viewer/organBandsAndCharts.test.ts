@@ -32,7 +32,7 @@ describe('organ colour bands', () => {
     expect(organBodyColor(value)).toBe(bodyColor);
   });
 
-  it.each([[-1], [Number.NaN]])('%d belongs to no band', (value) => {
+  it.each([[-1], [Number.NaN], [Number.POSITIVE_INFINITY], [Number.NEGATIVE_INFINITY]])('%d belongs to no band', (value) => {
     expect(organValueBand(value)).toBeUndefined();
   });
 });
@@ -59,11 +59,9 @@ describe('organ value pie chart', () => {
     expect(Math.round((1 / total) * 100)).toBe(5);
   });
 
-  it('has no slice without values or for values that are not numbers', () => {
+  it('has no slice without values or for values that are not numbers or unbounded', () => {
     expect(organPieSlices({})).toEqual([]);
-    expect(organPieSlices({ Node_BrainGeometry: Number.NaN, Node_HeartGeometry: Number.POSITIVE_INFINITY })).toEqual([
-      expect.objectContaining({ count: 1 }),
-    ]);
+    expect(organPieSlices({ Node_BrainGeometry: Number.NaN, Node_HeartGeometry: Number.POSITIVE_INFINITY })).toEqual([]);
   });
 
   it.each([

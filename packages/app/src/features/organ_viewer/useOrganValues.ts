@@ -1,17 +1,28 @@
 import { useMemo, useRef } from 'react';
 import { usePatientSex, useSelectedScan, useUploadedScanMatrices, useUploadedScanRefs } from '../scan_session';
-import { computeOrganValues, type OrganValues } from './computeOrganValues';
+import { computeOrganValues, organValuesProblem, type OrganValues, type OrganValuesProblem } from './computeOrganValues';
 import { organSexOf } from './organTable';
 
-/** The organ values of the selected scan, or of the newest uploaded scan while none is selected. */
-export function useOrganValues(): OrganValues {
+/** The selected scan, or the newest uploaded scan while none is selected. */
+function useOrganScan() {
   const selected = useSelectedScan();
   const refs = useUploadedScanRefs();
   const matrices = useUploadedScanMatrices();
-  const sex = organSexOf(usePatientSex());
   if (refs.length !== matrices.length) throw new Error('Scan matrices and scan refs are out of sync');
-  const scan = matrices[selected ?? matrices.length - 1];
+  return matrices[selected ?? matrices.length - 1];
+}
+
+/** The organ values of the selected scan, or of the newest uploaded scan while none is selected. */
+export function useOrganValues(): OrganValues {
+  const scan = useOrganScan();
+  const sex = organSexOf(usePatientSex());
   return useMemo(() => (scan ? computeOrganValues(scan, sex) : {}), [scan, sex]);
+}
+
+/** Why the organ values of that scan cannot be computed, if they cannot. */
+export function useOrganValuesProblem(): OrganValuesProblem | undefined {
+  const scan = useOrganScan();
+  return useMemo(() => (scan ? organValuesProblem(scan) : undefined), [scan]);
 }
 
 const sameValues = (a: OrganValues, b: OrganValues) => {
