@@ -153,7 +153,7 @@ export function SaveZonesButton({ onSave, onSaveSuccess, onSaveFailure }: SaveCa
   return (
     <div className="flex flex-row items-center gap-2">
       {namesInError && (
-        <span id="zones-save-blocked" className="text-[14px] text-[red]">
+        <span id="zones-save-blocked" className="text-[14px] text-[#B91C1C]">
           Correct the names marked in red to save
         </span>
       )}
