@@ -110,6 +110,14 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
                                        {"magic", "glTF"},
                                        {"fnv1a", fnv1a(model)}}}}));
 
+    // Windows the page opened got no bridge: one of another origin had none and
+    // could invoke nothing, and one of the window's own origin was never shown.
+    EXPECT_EQ(r["popups"]["reports"], json::array({{{"popup", "quorvane://localhost:4321"},
+                                                    {"bridge", "undefined"},
+                                                    {"invoke", "refused"}}}));
+    EXPECT_EQ(r["popups"]["own_location"], "about:blank");
+    EXPECT_EQ(r["popups"]["own_bridge"], "undefined");
+
     // The page then opened the same pages under another port of the host: the
     // bridge stayed away from that origin.
     std::optional<json> probe;
