@@ -145,4 +145,18 @@ TEST(DesktopEndToEnd, ProgramOpensItsPackagedLandingPage) {
                         << shell.read("stderr.txt");
 }
 
+// In a sanitized build the web engine, built without type information,
+// releases its shared objects through the sanitized copy of libstdc++'s code in
+// our program (some 20 s after start, when JavaScriptCore frees a VM); that
+// report is not about our code and must not end the program.
+TEST(DesktopEndToEnd, ProgramOutlivesReportsFromTheWebEnginesOwnCode) {
+    ShellProcess shell(QUORVANE_APP, {}, {"QUORVANE_SIMULATED_KESTRIN=", "UBSAN_OPTIONS="});
+    ASSERT_TRUE(shell.started());
+    // Watches the program for 45 s; it must still be running then.
+    (void)shell.wait_for([] { return false; }, std::chrono::seconds(45));
+    EXPECT_TRUE(shell.started()) << "the program ended; stderr:\n" << shell.read("stderr.txt");
+    EXPECT_EQ(shell.read("stderr.txt").find("runtime error"), std::string::npos)
+        << shell.read("stderr.txt");
+}
+
 }  // namespace
