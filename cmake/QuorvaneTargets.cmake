@@ -15,6 +15,13 @@ function(quorvane_target_defaults target)
   if(QUORVANE_DEV_START_ADDRESS)
     target_compile_definitions(${target} PUBLIC QUORVANE_DEV_START_ADDRESS=1)
   endif()
+  get_target_property(kind ${target} TYPE)
+  # Sanitized programs read UBSan's suppressions from the repository.
+  if(QUORVANE_SANITIZE AND kind STREQUAL "EXECUTABLE")
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizers/sanitizer_options.cpp)
+    target_compile_definitions(${target} PRIVATE
+      QUORVANE_UBSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/cmake/sanitizers/ubsan.supp")
+  endif()
 endfunction()
 
 if(QUORVANE_SANITIZE)

@@ -1,9 +1,17 @@
 // Self-update: the check against the configured endpoint, signature checks of
 // downloads, and the refusal to install on this platform.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "base64.hpp"
@@ -45,7 +53,8 @@ class SigningKey {
     }
 
     std::string sign(const std::string& data,
-                     const std::string& trusted = "timestamp:1 file:update.tar.gz") const {
+                     const std::string& trusted =
+                         "timestamp:1\tfile:quorvane_0.31.0_amd64.AppImage.tar.gz") const {
         const std::string sig = raw_sign(data);
         return "untrusted comment: signature from test key\n" + b64("Ed" + key_id_ + sig) +
                "\ntrusted comment: " + trusted + "\n" + b64(raw_sign(sig + trusted)) + "\n";
@@ -78,7 +87,7 @@ TEST(Minisign, VerifiesOnlyTheSignedBytesWithTheRightKey) {
     EXPECT_FALSE(verify(pk.value(), package + "!", signature).ok());
     EXPECT_FALSE(verify(pk.value(), package, other.sign(package)).ok());
     auto tampered_comment = signature;
-    tampered_comment.replace(tampered_comment.find("file:update"), 11, "file:evil!!");
+    tampered_comment.replace(tampered_comment.find("file:quorvane"), 13, "file:evil!!!!");
     EXPECT_FALSE(verify(pk.value(), package, tampered_comment).ok());
     EXPECT_FALSE(verify(pk.value(), package, "not a signature").ok());
     EXPECT_FALSE(quorvane::shell::minisign::parse_public_key("untrusted comment: x\nAAAA\n").ok());
@@ -118,7 +127,8 @@ class UpdaterTest : public ::testing::Test {
                             {"windows", {{"installMode", "passive"}}}};
         auto plugin = quorvane::shell::make_updater_plugin(
             settings,
-            [this, responses](const std::string& url, std::size_t max_bytes) {
+            [this, responses](const std::string& url, std::size_t max_bytes,
+                              const quorvane::shell::HttpLimits&) {
                 requested.push_back(url);
                 limits.push_back(max_bytes);
                 const auto it = responses.find(
@@ -262,12 +272,155 @@ class LocalServer {
 TEST(UpdaterHttp, StopsReadingAnAnswerThatGrowsPastTheLimit) {
     LocalServer server(std::string(200000, 'x'));
     for (const char* path : {"/sized", "/chunked"}) {
-        const auto within = quorvane::shell::http_get(server.url(path), 200000);
+        const auto within = quorvane::shell::http_get(server.url(path), 200000,
+                                                      quorvane::shell::kUpdateCheckLimits);
         ASSERT_TRUE(within.ok()) << path << ": " << within.error();
         EXPECT_EQ(within.value().body.size(), 200000u) << path;
-        const auto beyond = quorvane::shell::http_get(server.url(path), 199999);
+        const auto beyond = quorvane::shell::http_get(server.url(path), 199999,
+                                                      quorvane::shell::kUpdateCheckLimits);
         ASSERT_FALSE(beyond.ok()) << path;
         EXPECT_EQ(beyond.error(), "answer from " + server.url(path) + " exceeds 199999 bytes");
+    }
+}
+
+// A server on loopback that accepts connections and then either says nothing
+// or sends an answer's head and then its body a byte at a time.
+class StallingServer {
+  public:
+    enum class Manner { Silent, Drip };
+    explicit StallingServer(Manner manner) : manner_(manner) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 4);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StallingServer() {
+        stopping_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    std::string url(const char* scheme) const {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + "/";
+    }
+
+  private:
+    void serve() {
+        const int client = accept(listener_, nullptr, nullptr);
+        if (client < 0)
+            return;
+        if (manner_ == Manner::Drip) {
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+            send(client, head.data(), head.size(), MSG_NOSIGNAL);
+        }
+        while (!stopping_) {
+            if (manner_ == Manner::Drip && send(client, "x", 1, MSG_NOSIGNAL) != 1)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        close(client);
+    }
+    Manner manner_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+TEST(UpdaterHttp, ARequestEndsWhenTheServerStallsOrDrips) {
+    using std::chrono::milliseconds;
+    using Manner = StallingServer::Manner;
+    const struct {
+        const char* name;
+        Manner manner;
+        const char* scheme;
+        quorvane::shell::HttpLimits limits;
+        const char* reason;
+    } cases[] = {
+        // The TLS handshake never completes: the connection is not usable.
+        {"silent, https",
+         Manner::Silent,
+         "https",
+         {milliseconds(300), milliseconds(20000), milliseconds(20000)},
+         "no connection within 300 ms"},
+        {"silent, http",
+         Manner::Silent,
+         "http",
+         {milliseconds(20000), milliseconds(300), milliseconds(20000)},
+         "nothing received for 300 ms"},
+        {"a byte every 50 ms",
+         Manner::Drip,
+         "http",
+         {milliseconds(20000), milliseconds(300), milliseconds(1200)},
+         "no complete answer within 1200 ms"},
+    };
+    for (const auto& c : cases) {
+        StallingServer server(c.manner);
+        const auto url = server.url(c.scheme);
+        const auto answer = quorvane::shell::http_get(url, 1 << 20, c.limits);
+        ASSERT_FALSE(answer.ok()) << c.name;
+        EXPECT_EQ(answer.error(), "request to " + url + " timed out: " + c.reason) << c.name;
+    }
+}
+
+TEST_F(UpdaterTest, PackagesMustComeOverHttpsAndBeSignedAsTheAnnouncedVersion) {
+    const std::string package = "the new version";
+    const struct {
+        const char* url;
+        const char* trusted_comment;
+        const char* refusal;  // nullptr: accepted
+    } cases[] = {
+        {"https://downloads.test/pkg",
+         "timestamp:1\tfile:quorvane_0.31.0_amd64.AppImage.tar.gz\thashed", nullptr},
+        {"https://downloads.test/pkg", "timestamp:1 file:quorvane-v0.31.0.tar.gz", nullptr},
+        {"http://downloads.test/pkg", "timestamp:1\tfile:quorvane_0.31.0_amd64.AppImage.tar.gz",
+         "update manifest names a package address that is not HTTPS"},
+        {"https://downloads.test/pkg", "timestamp:1\tfile:quorvane_0.29.0_amd64.AppImage.tar.gz",
+         "update rejected: the package was signed as \"timestamp:1\tfile:quorvane_0.29.0_amd64."
+         "AppImage.tar.gz\", not as version 0.31.0"},
+        {"https://downloads.test/pkg", "timestamp:1\tfile:quorvane_10.31.0.tar.gz",
+         "update rejected: the package was signed as "
+         "\"timestamp:1\tfile:quorvane_10.31.0.tar.gz\", "
+         "not as version 0.31.0"},
+        {"https://downloads.test/pkg", "timestamp:1\tfile:quorvane_0.31.01.tar.gz",
+         "update rejected: the package was signed as "
+         "\"timestamp:1\tfile:quorvane_0.31.01.tar.gz\", "
+         "not as version 0.31.0"},
+        {"https://downloads.test/pkg", "timestamp:1 0.31.0",
+         "update rejected: the package was signed as \"timestamp:1 0.31.0\", not as version "
+         "0.31.0"},
+    };
+    for (const auto& c : cases) {
+        requested.clear();
+        json manifest{{"version", "0.31.0"},
+                      {"url", c.url},
+                      {"signature", b64(key.sign(package, c.trusted_comment))}};
+        start({{"check", {200, manifest.dump()}}, {c.url, {200, package}}});
+        const auto check = invoke(*app, "plugin:updater|check");
+        std::optional<std::string> refusal;
+        if (!check.ok) {
+            refusal = check.payload.get<std::string>();
+        } else {
+            const auto download = invoke(*app, "plugin:updater|download");
+            if (!download.ok)
+                refusal = download.payload.get<std::string>();
+        }
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(refusal, std::nullopt) << c.trusted_comment;
+        } else {
+            EXPECT_EQ(refusal, std::optional<std::string>(c.refusal))
+                << c.url << " " << c.trusted_comment;
+        }
+        // A plain address is never fetched.
+        EXPECT_EQ(std::count(requested.begin(), requested.end(),
+                             std::string("http://downloads.test/pkg")),
+                  0);
     }
 }
 

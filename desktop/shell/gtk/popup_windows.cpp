@@ -5,6 +5,7 @@
 // session and its queue of unsent scans and tags stay where they are. Without
 // a window to open, the SDK's request fails and the only way back in would be
 // a full sign-in that reloads the page and loses the queue.
+#include "../builder.hpp"
 #include "backend.hpp"
 
 namespace quorvane::shell::gtk {
@@ -33,18 +34,34 @@ void on_popup_title(WebKitWebView* view, GParamSpec*, gpointer data) {
     gtk_window_set_title(GTK_WINDOW(data), title != nullptr && *title != '\0' ? title : "Quorvane");
 }
 
+// A popup never shows the application's own pages. WebKit gives a view
+// related to the opener the opener's user content (its scripts and message
+// handlers, whatever content manager the view is made with), so a page of our
+// origin in a popup would be handed the bridge and its key; pages of other
+// origins there find the message channel but never the key.
+gboolean on_popup_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                WebKitPolicyDecisionType type, gpointer data) {
+    const auto* backend = static_cast<const Backend*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri == nullptr || origin_of(uri) == backend->origin) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return on_decide_policy(view, decision, type, nullptr);
+}
+
 GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction*, gpointer data) {
     auto* backend = static_cast<Backend*>(data);
     if (backend->window == nullptr)
         return nullptr;
-    // Related to the opener (same web process, so window.opener reaches it)
-    // but without the application's bridge: the page shown is another origin's.
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // Related to the opener: the same web process, so window.opener reaches it
+    // (the identity provider's page answers the SDK through it).
     auto* view =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener,
-                                     "user-content-manager", content, "is-controlled-by-automation",
-                                     webkit_web_view_is_controlled_by_automation(opener), nullptr));
-    g_object_unref(content);
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr));
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Quorvane");
@@ -55,7 +72,7 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction*, gpointer da
     g_signal_connect(view, "ready-to-show", G_CALLBACK(on_popup_ready), window);
     g_signal_connect(view, "close", G_CALLBACK(on_popup_close), window);
     g_signal_connect(view, "notify::title", G_CALLBACK(on_popup_title), window);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_popup_decide_policy), backend);
     return GTK_WIDGET(view);
 }
 

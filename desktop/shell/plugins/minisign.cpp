@@ -66,7 +66,8 @@ Result<PublicKey> parse_public_key(std::string_view text) {
     return Error{"malformed public key"};
 }
 
-Status verify(const PublicKey& key, std::string_view data, std::string_view signature) {
+Result<std::string> verify(const PublicKey& key, std::string_view data,
+                           std::string_view signature) {
     std::string decoded;
     if (!signature.starts_with("untrusted comment:")) {
         auto text = base64_decode(signature);
@@ -96,11 +97,12 @@ Status verify(const PublicKey& key, std::string_view data, std::string_view sign
     }
     if (!ok)
         return Error{"signature verification failed"};
-    const std::string trusted = sig->substr(10, 64) + std::string(lines[2].substr(17));
+    std::string comment(lines[2].substr(17));
+    const std::string trusted = sig->substr(10, 64) + comment;
     if (!ed25519_verify(key, trusted, reinterpret_cast<const std::uint8_t*>(global->data()))) {
         return Error{"signature verification failed"};
     }
-    return {};
+    return comment;
 }
 
 }  // namespace quorvane::shell::minisign

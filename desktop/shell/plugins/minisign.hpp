@@ -24,7 +24,8 @@ Result<PublicKey> parse_public_key(std::string_view text);
 
 // `signature` is the four-line signature text, or that text base64-encoded
 // (the form an update manifest carries). Checks the key id, the signature of
-// the data and the signature of the trusted comment.
-Status verify(const PublicKey& key, std::string_view data, std::string_view signature);
+// the data and the signature of the trusted comment, and answers the trusted
+// comment (without its "trusted comment: " label).
+Result<std::string> verify(const PublicKey& key, std::string_view data, std::string_view signature);
 
 }  // namespace quorvane::shell::minisign

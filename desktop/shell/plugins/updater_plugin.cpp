@@ -2,8 +2,11 @@
 
 #include <libsoup/soup.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "../command_table.hpp"
 #include "minisign.hpp"
@@ -21,6 +24,41 @@ constexpr const char* kArch = "aarch64";
 #else
 constexpr const char* kArch = "unknown";
 #endif
+
+// The file name in a trusted comment ("timestamp:... file:<name> ..."; the
+// fields are separated by tabs, or blanks in hand-written comments).
+std::string signed_file_name(const std::string& comment) {
+    const char separator = comment.find('\t') != std::string::npos ? '\t' : ' ';
+    std::size_t start = 0;
+    while (start <= comment.size()) {
+        auto end = comment.find(separator, start);
+        if (end == std::string::npos)
+            end = comment.size();
+        const std::string_view field(comment.data() + start, end - start);
+        if (field.starts_with("file:"))
+            return std::string(field.substr(5));
+        start = end + 1;
+    }
+    return {};
+}
+
+// Whether the signed file name carries `version` as a whole version:
+// "quorvane_0.31.0_amd64.AppImage.tar.gz" is 0.31.0, but not 0.31.01 or 10.31.0.
+bool signed_for_version(const std::string& comment, const std::string& version) {
+    const std::string name = signed_file_name(comment);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (auto at = name.find(version); at != std::string::npos; at = name.find(version, at + 1)) {
+        const auto after = at + version.size();
+        const bool clean_before = at == 0 || (!digit(name[at - 1]) && name[at - 1] != '.');
+        const bool clean_after =
+            after == name.size() ||
+            (!digit(name[after]) &&
+             !(name[after] == '.' && after + 1 < name.size() && digit(name[after + 1])));
+        if (clean_before && clean_after)
+            return true;
+    }
+    return false;
+}
 
 struct Update {
     std::string version;
@@ -58,8 +96,8 @@ class UpdaterPlugin : public CommandTablePlugin {
         const auto& current = app.context().package.version;
         std::string last_error = "no update endpoint configured";
         for (const auto& endpoint : endpoints_) {
-            auto response =
-                get_(fill_endpoint(endpoint, current.to_string()), kMaxUpdateManifestBytes);
+            auto response = get_(fill_endpoint(endpoint, current.to_string()),
+                                 kMaxUpdateManifestBytes, kUpdateCheckLimits);
             if (response && response.value().body.size() > kMaxUpdateManifestBytes)
                 response = Error{"update endpoint answered more than " +
                                  std::to_string(kMaxUpdateManifestBytes) + " bytes"};
@@ -87,6 +125,13 @@ class UpdaterPlugin : public CommandTablePlugin {
             auto version = SemanticVersion::parse(version_text);
             if (!version) {
                 last_error = "update manifest has an invalid version";
+                continue;
+            }
+            // The signature proves who made the package, not how it travelled;
+            // a plain address would still show anyone on the way what is
+            // installed, and let them hold it back.
+            if (!manifest.at("url").get<std::string>().starts_with("https://")) {
+                last_error = "update manifest names a package address that is not HTTPS";
                 continue;
             }
             const auto& v = version.value();
@@ -121,7 +166,7 @@ class UpdaterPlugin : public CommandTablePlugin {
         }
         if (!update)
             throw CommandError("no update available: check for one first");
-        auto response = get_(update->url, max_download_bytes_);
+        auto response = get_(update->url, max_download_bytes_, kUpdateDownloadLimits);
         if (!response)
             throw CommandError(response.error());
         if (response.value().body.size() > max_download_bytes_) {
@@ -132,9 +177,15 @@ class UpdaterPlugin : public CommandTablePlugin {
             throw CommandError("download answered status " +
                                std::to_string(response.value().status));
         }
-        if (auto status = minisign::verify(key_, response.value().body, update->signature);
-            !status) {
-            throw CommandError("update rejected: " + status.error());
+        const auto comment = minisign::verify(key_, response.value().body, update->signature);
+        if (!comment)
+            throw CommandError("update rejected: " + comment.error());
+        // Every package the release key ever signed verifies; only the signed
+        // comment ties this one to the version announced, so an old package
+        // cannot be handed out as a new one.
+        if (!signed_for_version(comment.value(), update->version)) {
+            throw CommandError("update rejected: the package was signed as \"" + comment.value() +
+                               "\", not as version " + update->version);
         }
         std::lock_guard lock(mutex_);
         downloaded_ = std::move(response.value().body);
@@ -154,53 +205,168 @@ class UpdaterPlugin : public CommandTablePlugin {
 
 }  // namespace
 
-Result<HttpResponse> http_get(const std::string& url, std::size_t max_bytes) {
-    SoupSession* session = soup_session_new();
-    SoupMessage* message = soup_message_new("GET", url.c_str());
-    if (message == nullptr) {
-        g_object_unref(session);
-        return Error{"invalid address " + url};
+namespace {
+
+std::string duration_text(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0)
+        return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
+
+// Watches one request from a thread of its own and cancels it once a limit
+// has run out; the request's own reads may each block, so they cannot be
+// trusted to look at the clock themselves.
+class RequestWatch {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    RequestWatch(GCancellable* cancellable, const HttpLimits& limits)
+        : cancellable_(cancellable), limits_(limits), start_(Clock::now()) {
+        last_arrival_ = start_.time_since_epoch().count();
+        thread_ = std::thread([this] { run(); });
     }
+    ~RequestWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    RequestWatch(const RequestWatch&) = delete;
+    RequestWatch& operator=(const RequestWatch&) = delete;
+
+    // The watch now sleeps until the idle limit, which may come before the
+    // connect limit it was sleeping towards.
+    void connected() {
+        arrived();
+        {
+            std::lock_guard lock(mutex_);
+            connected_ = true;
+        }
+        wake_.notify_one();
+    }
+    void arrived() { last_arrival_ = Clock::now().time_since_epoch().count(); }
+
+    // Which limit ran out, once one has.
+    std::optional<std::string> expired() {
+        std::lock_guard lock(mutex_);
+        return reason_;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            const auto now = Clock::now();
+            const Clock::time_point last_arrival{Clock::duration(last_arrival_.load())};
+            const auto total_end = start_ + limits_.total;
+            const auto phase_end =
+                connected_ ? last_arrival + limits_.idle : start_ + limits_.connect;
+            if (now >= total_end) {
+                reason_ = "no complete answer within " + duration_text(limits_.total);
+            } else if (now >= phase_end) {
+                reason_ = connected_ ? "nothing received for " + duration_text(limits_.idle)
+                                     : "no connection within " + duration_text(limits_.connect);
+            }
+            if (reason_) {
+                g_cancellable_cancel(cancellable_);
+                return;
+            }
+            wake_.wait_until(lock, std::min(total_end, phase_end));
+        }
+    }
+
+    GCancellable* cancellable_;
+    HttpLimits limits_;
+    Clock::time_point start_;
+    std::atomic<Clock::rep> last_arrival_;
+    bool connected_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::optional<std::string> reason_;
+    std::thread thread_;
+};
+
+struct ConnectionWatch {
+    RequestWatch* watch;
+    bool tls;
+};
+
+// The connection is usable: connected, and for HTTPS past the TLS handshake.
+void on_network_event(SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data) {
+    const auto* connection = static_cast<const ConnectionWatch*>(data);
+    const bool usable = event == G_SOCKET_CLIENT_COMPLETE ||
+                        event == G_SOCKET_CLIENT_TLS_HANDSHAKED ||
+                        (event == G_SOCKET_CLIENT_CONNECTED && !connection->tls);
+    if (usable)
+        connection->watch->connected();
+}
+
+}  // namespace
+
+Result<HttpResponse> http_get(const std::string& url, std::size_t max_bytes,
+                              const HttpLimits& limits) {
+    SoupMessage* message = soup_message_new("GET", url.c_str());
+    if (message == nullptr)
+        return Error{"invalid address " + url};
+    SoupSession* session = soup_session_new();
+    GCancellable* cancellable = g_cancellable_new();
     const std::string too_large =
         "answer from " + url + " exceeds " + std::to_string(max_bytes) + " bytes";
-    GError* error = nullptr;
     Result<HttpResponse> result = Error{"request failed"};
-    GInputStream* stream = soup_session_send(session, message, nullptr, &error);
-    if (stream == nullptr) {
-        result = Error{std::string("request to ") + url +
-                       " failed: " + (error ? error->message : "unknown error")};
-    } else {
-        const goffset declared =
-            soup_message_headers_get_content_length(soup_message_get_response_headers(message));
-        std::string body;
-        bool failed = false;
-        if (declared > 0 && static_cast<std::uint64_t>(declared) > max_bytes) {
-            result = Error{too_large};
-            failed = true;
-        }
-        char buffer[64 * 1024];
-        while (!failed) {
-            const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
-            if (n < 0) {
-                result = Error{std::string("request to ") + url +
-                               " failed: " + (error ? error->message : "unknown error")};
-                failed = true;
-            } else if (n == 0) {
-                break;
-            } else if (body.size() + static_cast<std::size_t>(n) > max_bytes) {
-                // Stops reading: the rest never reaches memory.
+    GError* error = nullptr;
+    {
+        RequestWatch watch(cancellable, limits);
+        ConnectionWatch connection{&watch, url.starts_with("https://")};
+        g_signal_connect(message, "network-event", G_CALLBACK(on_network_event), &connection);
+        const auto failure = [&](GError* cause) {
+            if (auto reason = watch.expired())
+                return Error{"request to " + url + " timed out: " + *reason};
+            return Error{"request to " + url +
+                         " failed: " + (cause != nullptr ? cause->message : "unknown error")};
+        };
+        GInputStream* stream = soup_session_send(session, message, cancellable, &error);
+        if (stream == nullptr) {
+            result = failure(error);
+        } else {
+            watch.arrived();
+            const goffset declared =
+                soup_message_headers_get_content_length(soup_message_get_response_headers(message));
+            std::string body;
+            bool failed = false;
+            if (declared > 0 && static_cast<std::uint64_t>(declared) > max_bytes) {
                 result = Error{too_large};
                 failed = true;
-            } else {
-                body.append(buffer, static_cast<std::size_t>(n));
             }
+            char buffer[64 * 1024];
+            while (!failed) {
+                const gssize n =
+                    g_input_stream_read(stream, buffer, sizeof buffer, cancellable, &error);
+                if (n < 0) {
+                    result = failure(error);
+                    failed = true;
+                } else if (n == 0) {
+                    break;
+                } else if (body.size() + static_cast<std::size_t>(n) > max_bytes) {
+                    // Stops reading: the rest never reaches memory.
+                    result = Error{too_large};
+                    failed = true;
+                } else {
+                    watch.arrived();
+                    body.append(buffer, static_cast<std::size_t>(n));
+                }
+            }
+            if (!failed)
+                result = HttpResponse{soup_message_get_status(message), std::move(body)};
+            g_input_stream_close(stream, nullptr, nullptr);
+            g_object_unref(stream);
         }
-        if (!failed)
-            result = HttpResponse{soup_message_get_status(message), std::move(body)};
-        g_input_stream_close(stream, nullptr, nullptr);
-        g_object_unref(stream);
+        g_signal_handlers_disconnect_by_data(message, &connection);
     }
     g_clear_error(&error);
+    g_object_unref(cancellable);
     g_object_unref(message);
     g_object_unref(session);
     return result;

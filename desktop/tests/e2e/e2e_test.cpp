@@ -110,6 +110,14 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
                                        {"magic", "glTF"},
                                        {"fnv1a", fnv1a(model)}}}}));
 
+    // Windows the page opened got no bridge: one of another origin had none and
+    // could invoke nothing, and one of the window's own origin was never shown.
+    EXPECT_EQ(r["popups"]["reports"], json::array({{{"popup", "quorvane://localhost:4321"},
+                                                    {"bridge", "undefined"},
+                                                    {"invoke", "refused"}}}));
+    EXPECT_EQ(r["popups"]["own_location"], "about:blank");
+    EXPECT_EQ(r["popups"]["own_bridge"], "undefined");
+
     // The page then opened the same pages under another port of the host: the
     // bridge stayed away from that origin.
     std::optional<json> probe;
@@ -135,6 +143,20 @@ TEST(DesktopEndToEnd, ProgramOpensItsPackagedLandingPage) {
     EXPECT_TRUE(loaded) << "stdout:\n"
                         << shell.read("stdout.txt") << "\nstderr:\n"
                         << shell.read("stderr.txt");
+}
+
+// In a sanitized build the web engine, built without type information,
+// releases its shared objects through the sanitized copy of libstdc++'s code in
+// our program (some 20 s after start, when JavaScriptCore frees a VM); that
+// report is not about our code and must not end the program.
+TEST(DesktopEndToEnd, ProgramOutlivesReportsFromTheWebEnginesOwnCode) {
+    ShellProcess shell(QUORVANE_APP, {}, {"QUORVANE_SIMULATED_KESTRIN=", "UBSAN_OPTIONS="});
+    ASSERT_TRUE(shell.started());
+    // Watches the program for 45 s; it must still be running then.
+    (void)shell.wait_for([] { return false; }, std::chrono::seconds(45));
+    EXPECT_TRUE(shell.started()) << "the program ended; stderr:\n" << shell.read("stderr.txt");
+    EXPECT_EQ(shell.read("stderr.txt").find("runtime error"), std::string::npos)
+        << shell.read("stderr.txt");
 }
 
 }  // namespace

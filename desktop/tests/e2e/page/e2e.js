@@ -92,6 +92,25 @@
     };
   });
 
+  // Windows the page opens get no bridge: one of another origin says what it
+  // can reach; one of the window's own origin is not shown at all (so
+  // neither the bridge nor the key reaches it).
+  const reports = [];
+  window.addEventListener("message", (event) => reports.push(event.data));
+  const remote = window.open("quorvane://localhost:4321/popup.html", "_blank", "width=320,height=240");
+  const own = window.open("/popup.html", "_blank", "width=320,height=240");
+  const popupDeadline = Date.now() + 4000;
+  while (reports.length < 2 && Date.now() < popupDeadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  results.popups = {
+    reports,
+    own_location: (() => { try { return own.location.href; } catch (error) { return "unreadable"; } })(),
+    own_bridge: (() => { try { return typeof own.__QUORVANE__; } catch (error) { return "unreadable"; } })(),
+  };
+  remote.close();
+  own.close();
+
   await write("e2e-results.json", JSON.stringify(results));
   document.getElementById("status").textContent = "done";
 
