@@ -2,16 +2,47 @@
 
 namespace quorvane::shell {
 
-std::uint32_t ResourceTable::add(std::shared_ptr<Resource> resource) {
+Result<std::uint32_t> ResourceTable::add(std::uint64_t page, std::shared_ptr<Resource> resource) {
     std::lock_guard lock(mutex_);
+    // A page that went while its request ran on a worker gets nothing to keep.
+    if (page != page_)
+        return Error{"the page that asked for this resource is gone"};
+    std::size_t held = 0;
+    for (const auto& [id, entry] : resources_)
+        held += entry.page == page ? 1 : 0;
+    if (held >= kMaxPerPage) {
+        return Error{"too many open resources: at most " + std::to_string(kMaxPerPage) +
+                     " may be open at once"};
+    }
     const auto id = next_++;
-    resources_.emplace(id, std::move(resource));
+    resources_.emplace(id, Held{page, std::move(resource)});
     return id;
 }
 
-bool ResourceTable::close(std::uint32_t id) {
+bool ResourceTable::close(std::uint64_t page, std::uint32_t id) {
+    std::shared_ptr<Resource> closing;
     std::lock_guard lock(mutex_);
-    return resources_.erase(id) == 1;
+    const auto it = resources_.find(id);
+    if (it == resources_.end() || it->second.page != page)
+        return false;
+    closing = std::move(it->second.resource);
+    resources_.erase(it);
+    return true;
+}
+
+void ResourceTable::begin_page(std::uint64_t page) {
+    std::map<std::uint32_t, Held> closing;
+    {
+        std::lock_guard lock(mutex_);
+        page_ = page;
+        closing.swap(resources_);
+    }
+    // Closed outside the lock: closing a file may wait on the disk.
+}
+
+std::size_t ResourceTable::size() const {
+    std::lock_guard lock(mutex_);
+    return resources_.size();
 }
 
 bool valid_event_name(std::string_view event) {
@@ -77,7 +108,12 @@ std::string App::page_scripts() const {
     return scripts;
 }
 
+void App::page_changed() {
+    resources_.begin_page(++page_);
+}
+
 void App::handle(Invocation invocation) {
+    invocation.page = page_;
     const auto route = route_command(context_.capabilities, invocation.window, invocation.command,
                                      [this](std::string_view name) { return has_plugin(name); });
     switch (route.kind) {

@@ -41,7 +41,10 @@ class Plugin {
 using CommandHandler = std::function<bool(Invocation&, App&)>;
 using SetupHook = std::function<Status(App&)>;
 
-// Objects the page holds by number (open files), closed through "resources.close".
+// Objects the page holds by number (open files), closed through
+// "resources.close". Each belongs to the page load that opened it: a page
+// reaches only its own, and when it goes (a reload, a navigation) they are
+// closed with it. A page may hold a bounded number at once.
 class Resource {
   public:
     virtual ~Resource() = default;
@@ -49,19 +52,33 @@ class Resource {
 
 class ResourceTable {
   public:
-    std::uint32_t add(std::shared_ptr<Resource> resource);
+    static constexpr std::size_t kMaxPerPage = 128;
+
+    // The number of the new resource, or an error when the page is gone or
+    // holds as many as it may.
+    Result<std::uint32_t> add(std::uint64_t page, std::shared_ptr<Resource> resource);
     template <class T>
-    std::shared_ptr<T> get(std::uint32_t id) const {
+    std::shared_ptr<T> get(std::uint64_t page, std::uint32_t id) const {
         std::lock_guard lock(mutex_);
         const auto it = resources_.find(id);
-        return it == resources_.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+        if (it == resources_.end() || it->second.page != page)
+            return nullptr;
+        return std::dynamic_pointer_cast<T>(it->second.resource);
     }
-    bool close(std::uint32_t id);
+    bool close(std::uint64_t page, std::uint32_t id);
+    // A new page load: everything the earlier pages held is closed.
+    void begin_page(std::uint64_t page);
+    std::size_t size() const;
 
   private:
+    struct Held {
+        std::uint64_t page;
+        std::shared_ptr<Resource> resource;
+    };
     mutable std::mutex mutex_;
     std::uint32_t next_ = 1;
-    std::map<std::uint32_t, std::shared_ptr<Resource>> resources_;
+    std::uint64_t page_ = 0;
+    std::map<std::uint32_t, Held> resources_;
 };
 
 bool valid_event_name(std::string_view event);
@@ -92,6 +109,11 @@ class App {
     // Main thread: access check and routing of one invocation from the page.
     void handle(Invocation invocation);
 
+    // Main thread: the window shows a new page load; what the earlier one
+    // opened is closed.
+    void page_changed();
+    std::uint64_t page() const { return page_; }
+
     // Listener bookkeeping of the page (main thread).
     Status listen(std::string_view event, std::uint64_t id);
     void unlisten(std::string_view event, std::uint64_t id);
@@ -105,6 +127,7 @@ class App {
     FsScope fs_scope_;
     TaskRuntime runtime_;
     ResourceTable resources_;
+    std::uint64_t page_ = 0;
     std::vector<std::unique_ptr<Plugin>> plugins_;
     CommandHandler command_handler_;
     mutable std::mutex listeners_mutex_;

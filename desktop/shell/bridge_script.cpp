@@ -4,7 +4,10 @@ namespace quorvane::shell {
 
 namespace {
 // Answers come back as JSON text {"ok", "value" | "error"}; a failure rejects
-// the promise with the message as a plain string. Events arrive through
+// the promise with the message as a plain string. A file read for the page
+// answers {"ok", "payload", "kind"} instead: its bytes are fetched from the
+// local origin under the payload's ticket and handed over as a Uint8Array,
+// or, for text, decoded as UTF-8 (failing on any byte that is not). Events arrive through
 // __QUORVANE_DELIVER__ with their payload as JSON text, in emission order.
 constexpr const char* kBridge = R"js((() => {
   if (window.__QUORVANE__) return;
@@ -16,15 +19,35 @@ constexpr const char* kBridge = R"js((() => {
   // Taken before any page script runs: a page that later replaces
   // postMessage must not be handed the key.
   const post = channel.postMessage.bind(channel);
+  // Taken early too: a page's error reporting wraps fetch.
+  const fetchPayload = window.fetch.bind(window);
+  const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
   const listeners = new Map();
   let nextListenerId = 1;
+
+  async function receive(answer) {
+    let bytes;
+    try {
+      const response = await fetchPayload(@PAYLOAD@ + answer.payload, { cache: "no-store" });
+      if (!response.ok) throw new Error(String(response.status));
+      bytes = await response.arrayBuffer();
+    } catch (error) {
+      throw "failed to receive the file from the shell: " + String(error);
+    }
+    if (answer.kind !== "text") return new Uint8Array(bytes);
+    try {
+      return utf8.decode(bytes);
+    } catch (error) {
+      throw "file is not valid UTF-8 text";
+    }
+  }
 
   function invoke(command, args) {
     return post({ key, command: String(command), args: args === undefined ? {} : args })
       .then((text) => {
         const answer = JSON.parse(text);
-        if (answer.ok) return answer.value;
-        throw answer.error;
+        if (!answer.ok) throw answer.error;
+        return answer.payload === undefined ? answer.value : receive(answer);
       }, () => {
         throw "invocation refused";
       });
@@ -77,6 +100,8 @@ std::string bridge_script(const std::string& key, const std::string& origin) {
     std::string script = kBridge;
     script.replace(script.find("@ORIGIN@"), 8, nlohmann::json(origin).dump());
     script.replace(script.find("@KEY@"), 5, key);
+    script.replace(script.find("@PAYLOAD@"), 9,
+                   nlohmann::json(std::string(kLocalOrigin) + std::string(kPayloadPath)).dump());
     return script;
 }
 

@@ -3,6 +3,7 @@
 // command handler and the set-up hook; run() builds it from the packaged
 // configuration and runs the event loop on the calling thread.
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "app.hpp"
@@ -32,6 +33,10 @@ class Builder {
 // window.__QUORVANE__. `key` is the per-run secret invocations must carry;
 // only the top frame of `origin` (scheme, host and port) gets it.
 std::string bridge_script(const std::string& key, const std::string& origin);
+
+// Where on the local origin the page fetches a file it read (followed by the
+// answer's ticket).
+inline constexpr std::string_view kPayloadPath = "/.quorvane/payload/";
 
 // The address the window opens for a configured page name.
 std::string window_start_url(const AppConfig& config, const WindowConfig& window);

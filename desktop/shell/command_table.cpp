@@ -2,10 +2,10 @@
 
 namespace quorvane::shell {
 
-void run_operation(const CommandTablePlugin::Operation& run, const Invocation& invocation,
+void run_operation(const CommandTablePlugin::Answering& run, const Invocation& invocation,
                    App& app) {
     try {
-        invocation.resolve(run(invocation.args, app));
+        run(invocation, app);
     } catch (const CommandError& e) {
         invocation.reject(e.what());
     } catch (const std::exception& e) {
@@ -32,6 +32,15 @@ bool CommandTablePlugin::handle(Invocation& invocation, App& app) {
 }
 
 void CommandTablePlugin::add(std::string operation, Operation run, bool on_worker) {
+    add_answering(
+        std::move(operation),
+        [run = std::move(run)](const Invocation& invocation, App& app) {
+            invocation.resolve(run(invocation.args, app));
+        },
+        on_worker);
+}
+
+void CommandTablePlugin::add_answering(std::string operation, Answering run, bool on_worker) {
     operations_.emplace(std::move(operation), Entry{std::move(run), on_worker});
 }
 

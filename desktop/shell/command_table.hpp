@@ -37,8 +37,11 @@ T optional_arg(const nlohmann::json& args, const char* key, T fallback) {
 
 class CommandTablePlugin : public Plugin {
   public:
-    // Runs on the main thread and answers the invocation itself.
+    // Returns the answer to the invocation's arguments.
     using Operation = std::function<nlohmann::json(const nlohmann::json& args, App& app)>;
+    // Answers the invocation itself: for answers that are not JSON (a file's
+    // bytes) and for what belongs to the calling page (its open files).
+    using Answering = std::function<void(const Invocation& invocation, App& app)>;
 
     explicit CommandTablePlugin(std::string name) : name_(std::move(name)) {}
     std::string name() const override { return name_; }
@@ -48,17 +51,18 @@ class CommandTablePlugin : public Plugin {
     // `on_worker`: run on the asynchronous runtime (file and network work)
     // instead of the main thread.
     void add(std::string operation, Operation run, bool on_worker = false);
+    void add_answering(std::string operation, Answering run, bool on_worker = false);
 
   private:
     struct Entry {
-        Operation run;
+        Answering run;
         bool on_worker;
     };
     std::string name_;
     std::map<std::string, Entry, std::less<>> operations_;
 };
 
-void run_operation(const CommandTablePlugin::Operation& run, const Invocation& invocation,
+void run_operation(const CommandTablePlugin::Answering& run, const Invocation& invocation,
                    App& app);
 
 }  // namespace quorvane::shell

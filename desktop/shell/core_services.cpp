@@ -115,11 +115,11 @@ class PathService : public CommandTablePlugin {
 class ResourcesService : public CommandTablePlugin {
   public:
     ResourcesService() : CommandTablePlugin("resources") {
-        add("close", [](const json& args, App& app) {
-            if (!app.resources().close(required_arg<std::uint32_t>(args, "rid"))) {
+        add_answering("close", [](const Invocation& invocation, App& app) {
+            const auto rid = required_arg<std::uint32_t>(invocation.args, "rid");
+            if (!app.resources().close(invocation.page, rid))
                 throw CommandError("resource id is invalid");
-            }
-            return json(nullptr);
+            invocation.resolve(nullptr);
         });
     }
 };

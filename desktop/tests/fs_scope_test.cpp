@@ -242,7 +242,7 @@ TEST_F(FsScopeTest, OpenWriteAndExists) {
     EXPECT_EQ(invoke(*app, "plugin:fs|exists", target).payload, true);
     EXPECT_EQ(text_of(home.path() / "Documents/log.txt"), "ok");
     const auto bytes = invoke(*app, "plugin:fs|read_file", target);
-    EXPECT_EQ(bytes.payload, json({111, 107}));
+    EXPECT_EQ(bytes.payload, json::binary({111, 107}));
     EXPECT_FALSE(invoke(*app, "plugin:fs|write_file",
                         {{"path", "x"}, {"base_dir", "document"}, {"data", "%%%"}})
                      .ok);

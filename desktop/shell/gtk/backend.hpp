@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,10 +76,20 @@ struct Backend {
     std::string reloaded_after_redirect;
     // The question before closing with unsent scans is on screen.
     bool close_question_open = false;
+    // Files read for the page, each waiting under its ticket until the page
+    // fetches it (main thread only).
+    std::map<std::string, std::string> payloads;
 };
 
 // The local origin's scheme handler.
 void serve_local_asset(WebKitURISchemeRequest* request, gpointer data);
+
+// Files read for the page, handed over whole through the local origin
+// (main thread): kept under a fresh ticket, served once, dropped with the
+// page. serve_payload() answers the request when its path is a payload's.
+std::string hold_payload(Backend& backend, std::string bytes);
+bool serve_payload(Backend& backend, WebKitURISchemeRequest* request, std::string_view path);
+void drop_payloads(Backend& backend);
 
 // The page bridge: a fresh key per run, and the handler of its invocations.
 std::string random_key();

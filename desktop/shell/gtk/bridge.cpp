@@ -42,6 +42,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     auto* reply_ref = webkit_script_message_reply_ref(reply);
     auto* js_context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     auto* main_thread = &backend->main_thread;
+    const auto page = backend->app->page();
     // The answer goes back on the main thread, exactly once.
     auto send = [main_thread, reply_ref, js_context](std::string answer_text) {
         main_thread->post([reply_ref, js_context, answer_text = std::move(answer_text)] {
@@ -59,6 +60,19 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
         },
         [send](std::string value_text) {
             send(R"({"ok":true,"value":)" + std::move(value_text) + "}");
+        },
+        [backend, main_thread, page, send](std::string bytes, PayloadKind kind) {
+            main_thread->post([backend, page, send, kind, bytes = std::move(bytes)]() mutable {
+                // A page that has gone would never fetch it.
+                if (backend->app->page() != page) {
+                    send(R"({"ok":false,"error":"the page that asked for this file is gone"})");
+                    return;
+                }
+                const json answer{{"ok", true},
+                                  {"payload", hold_payload(*backend, std::move(bytes))},
+                                  {"kind", kind == PayloadKind::Text ? "text" : "bytes"}};
+                send(answer.dump());
+            });
         });
     auto args = request.value("args", json::object());
     backend->app->handle(

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "../base64.hpp"
 #include "../command_table.hpp"
@@ -50,22 +53,148 @@ int open_file(const ScopedPath& path, int flags) {
 struct OpenFile : Resource {
     explicit OpenFile(int descriptor) : fd(descriptor) {}
     ~OpenFile() override { ::close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
     int fd;
 };
 
+[[noreturn]] void not_regular(const fs::path& path) {
+    throw CommandError("not a regular file: " + path.string());
+}
+
+// Opens a regular file and nothing else. A FIFO would never answer a read and
+// a device would never end one, each holding a worker for good, so the kind
+// is checked before anything is opened for reading or writing, and checked
+// again on what was opened (it may have been swapped in between). Opening
+// without blocking keeps a FIFO swapped in from stalling the open itself.
+int open_regular(const ScopedPath& path, int flags, struct stat& st) {
+    const int probe = open_beneath(path, O_PATH);
+    if (probe >= 0) {
+        const bool regular = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(probe);
+        if (!regular)
+            not_regular(path.full());
+    }
+    const int fd = open_beneath(path, flags | O_NONBLOCK);
+    if (fd < 0 && errno == ENXIO)
+        not_regular(path.full());
+    if (fd < 0)
+        fail("failed to open", path.full());
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        not_regular(path.full());
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// A file to be written. A hard link planted in an allowed folder would carry
+// the write to the same file wherever else it is linked, outside the scope
+// too, so a file with more than one name is refused. Truncation waits until
+// the file is known to be one the page may write.
+int open_for_writing(const ScopedPath& path, int flags, bool truncate) {
+    struct stat st {};
+    const int fd = open_regular(path, flags, st);
+    if (st.st_nlink > 1) {
+        ::close(fd);
+        throw CommandError("refused to write to a file with more than one link: " +
+                           path.full().string());
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        fail("failed to truncate", path.full());
+    }
+    return fd;
+}
+
+// The largest file the page may read whole. Reading answers with the file in
+// one piece, held by the shell until the page has taken it; the web client
+// reads legacy records and scans of a few megabytes at most.
+constexpr std::uint64_t kMaxReadBytes = std::uint64_t{128} << 20;
+
+[[noreturn]] void too_large(const fs::path& path, std::uint64_t size) {
+    throw CommandError("file too large to read: " + path.string() + " holds " +
+                       std::to_string(size) + " bytes, at most " + std::to_string(kMaxReadBytes) +
+                       " may be read");
+}
+
 std::string read_all(const ScopedPath& path) {
-    OpenFile file(open_file(path, O_RDONLY));
-    std::string out;
-    char buffer[65536];
+    struct stat st {};
+    OpenFile file(open_regular(path, O_RDONLY, st));
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kMaxReadBytes)
+        too_large(path.full(), size);
+    // Sized once from the file's own size; a file that grows while it is read
+    // is read on, up to the limit.
+    std::string out(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
     for (;;) {
-        const auto n = ::read(file.fd, buffer, sizeof buffer);
+        if (done == out.size()) {
+            if (out.size() > kMaxReadBytes)
+                too_large(path.full(), out.size());
+            out.resize(std::min<std::size_t>(out.size() + 65536, kMaxReadBytes + 1));
+        }
+        const auto n = ::read(file.fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             fail("failed to read", path.full());
         if (n == 0)
-            return out;
-        out.append(buffer, static_cast<std::size_t>(n));
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    return out;
+}
+
+// Where `text` stops being UTF-8 (overlong forms, surrogates and code points
+// beyond U+10FFFF included), or nothing when it is UTF-8 throughout.
+std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return i;
+        }
+        if (i + length > n || p[i + 1] < low || p[i + 1] > high)
+            return i;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return i;
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
+// Text goes to the page exactly as the file holds it, or not at all: a
+// replacement character in place of a byte that is not UTF-8 would change a
+// record without anyone noticing.
+void require_utf8(std::string_view text, const fs::path& path) {
+    if (const auto at = invalid_utf8_at(text)) {
+        throw CommandError("file is not valid UTF-8 text: " + path.string() + " (byte " +
+                           std::to_string(*at) + ")");
     }
 }
 
@@ -108,7 +237,7 @@ void write_all(int fd, const std::string& bytes, const fs::path& path) {
 }
 
 struct LineReader : Resource {
-    explicit LineReader(int fd) : file(::fdopen(fd, "rb")) {
+    LineReader(int fd, fs::path from) : file(::fdopen(fd, "rb")), path(std::move(from)) {
         if (file == nullptr)
             ::close(fd);
     }
@@ -120,13 +249,41 @@ struct LineReader : Resource {
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
     std::FILE* file;
+    fs::path path;
     char* line = nullptr;
     std::size_t capacity = 0;
     std::mutex mutex;
 };
 
-json directory_entries(const ScopedPath& path) {
-    const int fd = open_file(path, O_RDONLY | O_DIRECTORY);
+// What a listed entry is. For a symlink that is what it leads to, but only
+// when it leads somewhere inside the scope: of a link that leads out, the
+// page learns nothing (not even whether its target is a file or a folder).
+json entry_kinds(App& app, int dir_fd, const fs::path& dir, const char* name) {
+    struct stat own {};
+    if (::fstatat(dir_fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return {{"is_directory", false}, {"is_file", false}, {"is_symlink", false}};
+    if (!S_ISLNK(own.st_mode)) {
+        return {{"is_directory", S_ISDIR(own.st_mode)},
+                {"is_file", S_ISREG(own.st_mode)},
+                {"is_symlink", false}};
+    }
+    json kinds{{"is_directory", false}, {"is_file", false}, {"is_symlink", true}};
+    const auto target = app.fs_scope().check((dir / name).string(), std::nullopt, FsAccess::Read);
+    if (!target)
+        return kinds;
+    const int fd = open_beneath(target.value(), O_PATH);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        kinds["is_directory"] = S_ISDIR(st.st_mode);
+        kinds["is_file"] = S_ISREG(st.st_mode);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return kinds;
+}
+
+json directory_entries(App& app, const ScopedPath& path) {
+    const int fd = open_file(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
@@ -138,14 +295,9 @@ json directory_entries(const ScopedPath& path) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat own {};
-        struct stat target {};
-        const bool has_own = ::fstatat(::dirfd(dir), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0;
-        const bool has_target = ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0;
-        entries.push_back({{"name", name},
-                           {"is_directory", has_target && S_ISDIR(target.st_mode)},
-                           {"is_file", has_target && S_ISREG(target.st_mode)},
-                           {"is_symlink", has_own && S_ISLNK(own.st_mode)}});
+        json listed{{"name", name}};
+        listed.update(entry_kinds(app, ::dirfd(dir), path.full(), entry->d_name));
+        entries.push_back(std::move(listed));
         errno = 0;
     }
     const int error = errno;
@@ -157,11 +309,10 @@ json directory_entries(const ScopedPath& path) {
     return entries;
 }
 
-json bytes_json(const std::string& bytes) {
-    json out = json::array();
-    for (char c : bytes)
-        out.push_back(static_cast<unsigned char>(c));
-    return out;
+std::uint32_t held(Result<std::uint32_t> added) {
+    if (!added)
+        throw CommandError(added.error());
+    return added.value();
 }
 
 class FsPlugin : public CommandTablePlugin {
@@ -195,79 +346,93 @@ class FsPlugin : public CommandTablePlugin {
                 return json(nullptr);
             },
             worker);
-        add(
+        add_answering(
             "open",
-            [](const json& args, App& app) {
-                const bool write = optional_arg<bool>(args, "write", false) ||
-                                   optional_arg<bool>(args, "append", false);
+            [](const Invocation& invocation, App& app) {
+                const auto& args = invocation.args;
+                const bool append = optional_arg<bool>(args, "append", false);
+                const bool write = optional_arg<bool>(args, "write", false) || append;
                 const auto path = scoped(args, app, write ? FsAccess::Write : FsAccess::Read);
-                int flags = write ? O_WRONLY : O_RDONLY;
-                if (optional_arg<bool>(args, "append", false))
-                    flags |= O_APPEND;
-                if (write && optional_arg<bool>(args, "create", true))
-                    flags |= O_CREAT;
-                if (write && optional_arg<bool>(args, "truncate", false))
-                    flags |= O_TRUNC;
-                return json(
-                    app.resources().add(std::make_shared<OpenFile>(open_file(path, flags))));
+                std::shared_ptr<OpenFile> file;
+                if (write) {
+                    int flags = O_WRONLY | (append ? O_APPEND : 0);
+                    if (optional_arg<bool>(args, "create", true))
+                        flags |= O_CREAT;
+                    file = std::make_shared<OpenFile>(
+                        open_for_writing(path, flags, optional_arg<bool>(args, "truncate", false)));
+                } else {
+                    struct stat st {};
+                    file = std::make_shared<OpenFile>(open_regular(path, O_RDONLY, st));
+                }
+                invocation.resolve(held(app.resources().add(invocation.page, std::move(file))));
             },
             worker);
         add(
             "read_dir",
             [](const json& args, App& app) {
-                return directory_entries(scoped(args, app, FsAccess::Read));
+                return directory_entries(app, scoped(args, app, FsAccess::Read));
             },
             worker);
-        add(
+        add_answering(
             "read_file",
-            [](const json& args, App& app) {
-                return bytes_json(read_all(scoped(args, app, FsAccess::Read)));
+            [](const Invocation& invocation, App& app) {
+                invocation.resolve_payload(read_all(scoped(invocation.args, app, FsAccess::Read)),
+                                           PayloadKind::Bytes);
             },
             worker);
-        add(
+        add_answering(
             "read_text_file",
-            [](const json& args, App& app) {
-                return json(read_all(scoped(args, app, FsAccess::Read)));
+            [](const Invocation& invocation, App& app) {
+                const auto path = scoped(invocation.args, app, FsAccess::Read);
+                auto text = read_all(path);
+                require_utf8(text, path.full());
+                invocation.resolve_payload(std::move(text), PayloadKind::Text);
             },
             worker);
-        add(
+        add_answering(
             "read_text_file_lines",
-            [](const json& args, App& app) {
-                const auto path = scoped(args, app, FsAccess::Read);
-                auto reader = std::make_shared<LineReader>(open_file(path, O_RDONLY));
+            [](const Invocation& invocation, App& app) {
+                const auto path = scoped(invocation.args, app, FsAccess::Read);
+                struct stat st {};
+                auto reader =
+                    std::make_shared<LineReader>(open_regular(path, O_RDONLY, st), path.full());
                 if (reader->file == nullptr)
                     fail("failed to open", path.full());
-                return json(app.resources().add(std::move(reader)));
+                invocation.resolve(held(app.resources().add(invocation.page, std::move(reader))));
             },
             worker);
-        add(
+        add_answering(
             "read_text_file_lines_next",
-            [](const json& args, App& app) {
-                auto reader =
-                    app.resources().get<LineReader>(required_arg<std::uint32_t>(args, "rid"));
+            [](const Invocation& invocation, App& app) {
+                auto reader = app.resources().get<LineReader>(
+                    invocation.page, required_arg<std::uint32_t>(invocation.args, "rid"));
                 if (!reader)
                     throw CommandError("resource id is invalid");
                 std::lock_guard lock(reader->mutex);
                 const auto n = ::getline(&reader->line, &reader->capacity, reader->file);
-                if (n < 0)
-                    return json{{"line", nullptr}, {"done", true}};
+                if (n < 0) {
+                    invocation.resolve(json{{"line", nullptr}, {"done", true}});
+                    return;
+                }
                 std::string line(reader->line, static_cast<std::size_t>(n));
                 if (!line.empty() && line.back() == '\n')
                     line.pop_back();
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
-                return json{{"line", line}, {"done", false}};
+                require_utf8(line, reader->path);
+                invocation.resolve(json{{"line", std::move(line)}, {"done", false}});
             },
             worker);
-        add(
+        add_answering(
             "write",
-            [](const json& args, App& app) {
-                auto file = app.resources().get<OpenFile>(required_arg<std::uint32_t>(args, "rid"));
+            [](const Invocation& invocation, App& app) {
+                auto file = app.resources().get<OpenFile>(
+                    invocation.page, required_arg<std::uint32_t>(invocation.args, "rid"));
                 if (!file)
                     throw CommandError("resource id is invalid");
-                const auto bytes = bytes_of(args);
+                const auto bytes = bytes_of(invocation.args);
                 write_all(file->fd, bytes, "open file");
-                return json(bytes.size());
+                invocation.resolve(bytes.size());
             },
             worker);
         add(
@@ -275,11 +440,11 @@ class FsPlugin : public CommandTablePlugin {
             [](const json& args, App& app) {
                 const auto path = scoped(args, app, FsAccess::Write);
                 const auto bytes = bytes_of(args);
-                int flags =
-                    O_WRONLY | (optional_arg<bool>(args, "append", false) ? O_APPEND : O_TRUNC);
+                const bool append = optional_arg<bool>(args, "append", false);
+                int flags = O_WRONLY | (append ? O_APPEND : 0);
                 if (optional_arg<bool>(args, "create", true))
                     flags |= O_CREAT;
-                OpenFile file(open_file(path, flags));
+                OpenFile file(open_for_writing(path, flags, !append));
                 write_all(file.fd, bytes, path.full());
                 return json(nullptr);
             },

@@ -95,6 +95,21 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     EXPECT_NE(shell.read("stderr.txt").find("Error finding Kestrin device: DeviceNotFound"),
               std::string::npos);
 
+    // Read files cross the bridge as what they hold.
+    EXPECT_EQ(r["read_bytes"], json({{"ok", true},
+                                     {"value",
+                                      {{"type", "[object Uint8Array]"},
+                                       {"bytes", {0, 1, 127, 128, 200, 255, 0x4a, 0xe9}}}}}));
+    EXPECT_EQ(r["read_text"],
+              json({{"ok", true}, {"value", "{\"name\":\"Jos\u00e9 \u20ac \U0001D11E\"}"}}));
+    rejected("read_not_utf8", ("file is not valid UTF-8 text: " +
+                               (shell.home() / "Downloads/bytes.bin").string() + " (byte 3)")
+                                  .c_str());
+
+    // The file the first load opened was closed when the page loaded again.
+    rejected("write_after_reload", "resource id is invalid");
+    EXPECT_EQ(read_bytes(shell.home() / "Downloads/held.txt"), "before reload");
+
     // The 3D body can draw: the web view offers WebGL.
     EXPECT_TRUE(r["webgl"].is_string()) << r["webgl"];
 

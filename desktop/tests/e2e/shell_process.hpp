@@ -115,6 +115,7 @@ class ShellProcess {
     }
     const std::filesystem::path& home() const { return home_; }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
   private:
     std::filesystem::path home_;

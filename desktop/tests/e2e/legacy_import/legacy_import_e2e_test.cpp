@@ -52,7 +52,7 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
               json::array({"Analyzing '" + (documents / "legacy-good").string() + "'",
                            "Analyzing '" + (documents / "legacy-hostile").string() + "'",
                            "List of files to upload prepared successfully"}));
-    EXPECT_EQ(r["gathered"], json({{"practitioners", 6}, {"patients", 14}, {"scans", 19}}));
+    EXPECT_EQ(r["gathered"], json({{"practitioners", 6}, {"patients", 15}, {"scans", 19}}));
     // Within one folder the files come in the order the shell lists them, which the platform
     // chooses.
     const fs::path first_scan = r["firstScanPath"].get<std::string>();
@@ -83,6 +83,7 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
         {{"type", "PATIENT_DOB_IN_FUTURE"}, {"id", id('2', 7, h)}},
         {{"type", "INVALID_BIOMETRIC_DATA"}, {"id", id('2', 8, h)}},
         {{"type", "JSON_PARSE_ERROR"}, {"id", id('2', 9, h)}},
+        {{"type", "JSON_PARSE_ERROR"}, {"id", id('2', 11, h)}},
         {{"type", "SCAN_HAS_INVALID_PATIENT"}, {"id", id('3', 2, h)}},
         {{"type", "PATIENT_ID_NOT_FOUND_FOR_SCAN"}, {"id", id('3', 3, h)}},
         {{"type", "SCAN_MATRIX_NONNUMBER_SAMPLE_VALUE"}, {"id", id('3', 4, h)}},
@@ -95,6 +96,13 @@ TEST(LegacyImportEndToEnd, GathersAndConvertsExportsThroughTheShell) {
         {{"type", "JSON_PARSE_ERROR"}, {"id", id('3', 11, h)}},
     });
     EXPECT_EQ(sorted(r["errors"]), sorted(expected));
+
+    // The patient saved as Latin-1 is a file the import cannot parse, because the shell
+    // refuses to read it as text; no layer hands on a replaced letter.
+    const std::string latin1 = r["latin1"]["path"];
+    EXPECT_EQ(r["latin1"]["details"],
+              "Failed to parse JSON file for patient ID " + id('2', 11, h) + " at path " + latin1 +
+                  ": NativeCommandError: file is not valid UTF-8 text: " + latin1 + " (byte 61)");
 
     // A folder outside the shell's scope is refused by the shell, and the gathering says it failed.
     EXPECT_NE(r["outside"].get<std::string>().find("/etc"), std::string::npos) << r["outside"];

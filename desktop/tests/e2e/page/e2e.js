@@ -17,6 +17,17 @@
     return q.invoke("plugin:fs|write_file", { path: name, base_dir: "download", data: btoa(binary) });
   };
 
+  // A file the page opens stays open only as long as the page: the first
+  // load opens one and loads the page again, which tries the old number.
+  const heldRid = new URLSearchParams(window.location.search).get("held");
+  if (heldRid === null) {
+    const rid = await q.invoke("plugin:fs|open", { path: "held.txt", base_dir: "download", write: true });
+    await q.invoke("plugin:fs|write", { rid, data: btoa("before reload") });
+    window.location.replace(window.location.pathname + "?held=" + rid);
+    return;
+  }
+  await attempt("write_after_reload", () => q.invoke("plugin:fs|write", { rid: Number(heldRid), data: btoa(" and after") }));
+
   results.secure_context = window.isSecureContext && !!(window.crypto && window.crypto.subtle);
   results.origin = window.location.origin;
   await attempt("title", () => q.invoke("plugin:window|title"));
@@ -76,6 +87,18 @@
     const gl = canvas.getContext("webgl2") || canvas.getContext("webgl");
     return gl ? gl.getParameter(gl.VERSION) : null;
   })();
+
+  // Files read through the bridge arrive as what they hold: bytes as bytes,
+  // text only when it is UTF-8.
+  const stored = [0, 1, 127, 128, 200, 255, 0x4a, 0xe9];
+  await q.invoke("plugin:fs|write_file", { path: "bytes.bin", base_dir: "download", data: btoa(String.fromCharCode(...stored)) });
+  await attempt("read_bytes", async () => {
+    const bytes = await q.invoke("plugin:fs|read_file", { path: "bytes.bin", base_dir: "download" });
+    return { type: Object.prototype.toString.call(bytes), bytes: [...bytes] };
+  });
+  await write("text.json", '{"name":"Jos\u00e9 \u20ac \ud834\udd1e"}');
+  await attempt("read_text", () => q.invoke("plugin:fs|read_text_file", { path: "text.json", base_dir: "download" }));
+  await attempt("read_not_utf8", () => q.invoke("plugin:fs|read_text_file", { path: "bytes.bin", base_dir: "download" }));
 
   // The 3D body's model, served from the asset table like every page asset.
   await attempt("body_model", async () => {

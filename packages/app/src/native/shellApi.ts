@@ -16,7 +16,10 @@ export type Unlisten = () => void;
 
 /** What the shell injects as `window.__QUORVANE__`. */
 export interface QuorvaneShellApi {
-  /** Runs a command; the promise rejects with the shell's message (a string) when the command fails or is refused. */
+  /**
+   * Runs a command; the promise rejects with the shell's message (a string) when the command fails or is refused.
+   * A file read whole arrives as a string (text) or a Uint8Array (bytes).
+   */
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   /** Subscribes to an event; resolves (or returns) the function that ends the subscription. */
   listen(event: string, handler: NativeEventHandler): Promise<Unlisten> | Unlisten;
@@ -42,7 +45,11 @@ export const NativeCommand = {
   fsReadDir: 'plugin:fs|read_dir',
   /** Whether a path exists. Arguments: { path }. */
   fsExists: 'plugin:fs|exists',
-  /** A whole file as UTF-8 text. Arguments: { path }. */
+  /**
+   * A whole file as UTF-8 text. Arguments: { path }. Refused, with the shell's message, for a file
+   * that is not UTF-8 throughout (no byte is replaced), that is not a regular file, or that is
+   * larger than 128 MiB.
+   */
   fsReadTextFile: 'plugin:fs|read_text_file',
   /** Joins path segments with the platform's separator. Arguments: { paths }. */
   pathJoin: 'plugin:path|join',

@@ -9,7 +9,7 @@ import { NativeCommand } from '../../../native/shellApi';
 import { convert } from '../convertLegacyFiles';
 import { loadAllFilePathsToUpload } from '../gatherLegacyFiles';
 import { nativeLegacyFiles } from '../nativeLegacyFiles';
-import { generateLegacyExport, hostileLegacyExport, legacyId, type LegacyExportTree, type LegacyKind } from './legacyExportFixtures';
+import { generateLegacyExport, hostileLegacyExport, legacyId, patientRecord, type LegacyExportTree, type LegacyKind } from './legacyExportFixtures';
 
 const KINDS: LegacyKind[] = ['practitioners', 'patients', 'scans'];
 
@@ -34,6 +34,11 @@ async function run(): Promise<unknown> {
   // A file that is not UTF-8 at all: the shell must refuse to read it as text, not fail as a whole.
   const notText = await nativeLegacyFiles.join(hostile, 'scans', `${legacyId('scans', 11, 7)}.json`);
   await invokeNative(NativeCommand.fsWriteFile, { path: notText, data: btoa(String.fromCharCode(0xff, 0xfe, 0x7b, 0x80, 0x7d)) });
+  // A patient file that is valid JSON but saved as Latin-1 ("José" with the single byte 0xE9):
+  // refused as a file the import cannot parse, never imported with the letter replaced.
+  const latin1Id = legacyId('patients', 11, 7);
+  const latin1 = await nativeLegacyFiles.join(hostile, 'patients', `${latin1Id}.json`);
+  await invokeNative(NativeCommand.fsWriteFile, { path: latin1, data: btoa(JSON.stringify(patientRecord(11, 1, 7, { FirstName: 'José' }))) });
 
   const toasts: string[] = [];
   const toast = ({ message }: { message: string }) => void toasts.push(message);
@@ -61,6 +66,7 @@ async function run(): Promise<unknown> {
       scans: conversion.scans.size,
     },
     errors: conversion.errors.map(({ type, id }) => ({ type, id })),
+    latin1: { path: latin1, details: conversion.errors.find(({ id }) => id === latin1Id)?.details },
     firstScanSample: firstScan?.data.matrix[6][6][4].sample_value,
     outside,
     outsideToasts,

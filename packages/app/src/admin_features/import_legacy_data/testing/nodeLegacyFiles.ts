@@ -6,6 +6,10 @@ import { join } from 'node:path';
 import type { LegacyFileAccess } from '../legacyFiles';
 import type { LegacyExportTree, LegacyKind } from './legacyExportFixtures';
 
+// Legacy files are UTF-8; a file in another encoding fails its read rather
+// than reaching the readers with replacement characters in place of its bytes.
+const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+
 export const nodeLegacyFiles: LegacyFileAccess = {
   // Like the shell, an entry's kind is that of what a link points to.
   readDir: async (path) =>
@@ -16,7 +20,7 @@ export const nodeLegacyFiles: LegacyFileAccess = {
       }),
     ),
   exists: async (path) => existsSync(path),
-  readTextFile: (path) => readFile(path, 'utf8'),
+  readTextFile: async (path) => utf8.decode(await readFile(path)),
   join: async (...parts) => join(...parts),
 };
 

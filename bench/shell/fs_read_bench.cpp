@@ -1,0 +1,151 @@
+// Reading a whole file through the shell's file-system plugin, as the page
+// does: the real program with a page that reads 16 MiB and 64 MiB files with
+// "read_file" (bytes) and "read_text_file" (UTF-8 text). Prints, per size and
+// operation, the time from invoke to the value at the page (median of the
+// runs) and the shell process's peak memory above its memory just before the
+// read (the worst run), also as a multiple of the file's size. Goals: 64 MiB
+// in under 1 s, a peak of at most 3 times the file.
+//   shell_fs_read_bench [runs]     (default 3; needs an X display, else it
+//                                   runs itself again under xvfb-run)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// kB figure of one line of /proc/<pid>/status ("VmRSS", "VmHWM").
+long status_kb(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atol(line.c_str() + field.size() + 1);
+    }
+    return -1;
+}
+
+// Lets the peak start again from the present use.
+void reset_peak(pid_t pid) {
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+}
+
+// A legacy-record-like text of `size` bytes, UTF-8 throughout (letters of
+// two, three and four bytes among the ASCII).
+void write_text_file(const fs::path& path, std::size_t size) {
+    const std::string line =
+        "{\"FirstName\":\"Jos\xC3\xA9\",\"Fee\":\"12 \xE2\x82\xAC\",\"Clef\":\"\xF0\x9D\x84\x9E\","
+        "\"Values\":[1664,1665,1666,1667,1668]}\n";
+    std::string text;
+    text.reserve(size);
+    while (text.size() + line.size() <= size)
+        text += line;
+    text.append(size - text.size(), ' ');
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Step {
+    std::string command;
+    std::string file;
+    std::size_t size;
+};
+
+struct Figures {
+    std::vector<double> ms;
+    long worst_peak_kb = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
+        if (argc > 1)
+            args.push_back(argv[1]);
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+        std::perror("xvfb-run");
+        return 1;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    quorvane::e2e::ShellProcess shell(QUORVANE_FS_READ_BENCH_APP, {});
+    const fs::path dir = shell.home() / "Downloads/fs-bench";
+    fs::create_directories(dir);
+    std::vector<Step> steps;
+    json plan = json::array();
+    for (const std::size_t mib : {std::size_t{16}, std::size_t{64}}) {
+        const std::string file = std::to_string(mib) + "mib.json";
+        write_text_file(dir / file, mib << 20);
+        for (const char* command : {"plugin:fs|read_file", "plugin:fs|read_text_file"}) {
+            for (int run = 0; run < runs; ++run) {
+                steps.push_back({command, file, mib << 20});
+                plan.push_back({{"command", command}, {"file", file}});
+            }
+        }
+    }
+    std::ofstream(dir / "plan.json.part") << plan.dump();
+    fs::rename(dir / "plan.json.part", dir / "plan.json");
+
+    std::vector<Figures> figures(steps.size() / static_cast<std::size_t>(runs));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto ready = "ready-" + std::to_string(i);
+        const auto done = "done-" + std::to_string(i);
+        if (!shell.wait_for([&] { return fs::exists(dir / ready); }, std::chrono::seconds(600))) {
+            std::fprintf(stderr, "the page never got to step %zu; program stderr:\n%s\n", i,
+                         shell.read("stderr.txt").c_str());
+            return 1;
+        }
+        // Let the page settle, then take the use before the read as the base.
+        usleep(200000);
+        reset_peak(shell.pid());
+        const long before_kb = status_kb(shell.pid(), "VmRSS");
+        std::ofstream(dir / ("go-" + std::to_string(i))).close();
+        std::optional<json> result;
+        shell.wait_for(
+            [&] {
+                auto parsed = json::parse(shell.read("Downloads/fs-bench/" + done), nullptr, false);
+                if (parsed.is_discarded())
+                    return false;
+                result = std::move(parsed);
+                return true;
+            },
+            std::chrono::seconds(600));
+        const long peak_kb = status_kb(shell.pid(), "VmHWM");
+        if (!result || (*result)["ok"] != true) {
+            std::fprintf(stderr, "step %zu (%s of %s) failed: %s\n", i, steps[i].command.c_str(),
+                         steps[i].file.c_str(), result ? result->dump().c_str() : "no answer");
+            return 1;
+        }
+        auto& f = figures[i / static_cast<std::size_t>(runs)];
+        f.ms.push_back((*result)["ms"].get<double>());
+        f.worst_peak_kb = std::max(f.worst_peak_kb, peak_kb - before_kb);
+    }
+    std::printf("shell memory when idle: %.1f MiB\n",
+                static_cast<double>(status_kb(shell.pid(), "VmRSS")) / 1024.0);
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        const Step& step = steps[k * static_cast<std::size_t>(runs)];
+        auto ms = figures[k].ms;
+        std::sort(ms.begin(), ms.end());
+        const double mib = static_cast<double>(step.size) / (1 << 20);
+        const double peak_mib = static_cast<double>(figures[k].worst_peak_kb) / 1024.0;
+        std::printf(
+            "%-26s %3.0f MiB: invoke to value %6.0f ms (median of %d, max %.0f ms); "
+            "shell peak above idle %6.1f MiB (%.2fx the file)\n",
+            step.command.c_str(), mib, ms[ms.size() / 2], runs, ms.back(), peak_mib,
+            peak_mib / mib);
+    }
+    return 0;
+}
