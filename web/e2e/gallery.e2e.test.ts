@@ -41,6 +41,14 @@ describe('UI kit in the browser', () => {
     expect(await background(':has(> #demo-text)')).toBe('rgb(255, 255, 255)');
   });
 
+  it('fades a disabled button of every variant, so that it does not look pressable', async () => {
+    const opacity = (name: string) => page.getByRole('button', { name, exact: true }).evaluate((element) => getComputedStyle(element).opacity);
+    for (const variant of ['solid', 'outline', 'ghost']) {
+      expect(await opacity(`${variant} disabled`), variant).toBe('0.5');
+      expect(await opacity(`${variant} loading`), variant).toBe('1');
+    }
+  });
+
   it('keeps a busy button closed to presses until its work ends, then shows its label again', async () => {
     const save = page.locator('#save-slowly');
     await save.click();
