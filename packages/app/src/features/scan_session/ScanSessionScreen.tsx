@@ -2,7 +2,10 @@ import { useEffect, useRef } from 'react';
 import { Skeleton } from '../../design/feedback/Skeleton';
 import { Page } from '../../design/frame/Page';
 import { useCurrentQuery, useInAppReplace } from '../../design/navigation';
-import { useClinicID, usePatientID, usePreparedSessionID, useSessionID } from './scanSessionAccessors';
+import { ScanProgressBar } from './ScanProgressBar';
+import {
+  useClinicID, useLatestScanProgressReport, usePatientID, usePatientName, usePreparedSessionID, useScanIsRunning, useSessionID,
+} from './scanSessionAccessors';
 import { ProgressEventWatcher } from './useScanProgressEventListener';
 import { SessionLogicEffectsComponent, type LoopTimerRef } from './useSessionControlLoopsEffect';
 import { MosaicLayoutComponent } from './workspace/MosaicLayoutComponent';
@@ -39,12 +42,39 @@ function readParameters(query: URLSearchParams): ScanSessionParameters {
   };
 }
 
+/**
+ * Whose session this is and how far the running scan has come, above every
+ * tab: whatever the tabs hold, a scan of half a minute is never shown as a
+ * bare "Pause Scanning".
+ */
+export function SessionStatusLine() {
+  const patientName = usePatientName();
+  const running = useScanIsRunning();
+  const report = useLatestScanProgressReport();
+  return (
+    <div className="flex min-h-[36px] flex-row flex-wrap items-center justify-between gap-x-4 gap-y-1 border-b border-[#E5E7EB] px-3 py-1" data-testid="session-status">
+      <span className="min-w-0 truncate text-[16px] font-bold">{patientName ?? 'Unnamed patient'}</span>
+      {running && (
+        <div className="flex min-w-0 flex-row items-center gap-2">
+          <span className="text-[14px]">Scanning:</span>
+          <ScanProgressBar report={report} />
+        </div>
+      )}
+    </div>
+  );
+}
+
 export function ScanSessionPageLayout({ tab_layout_component }: { tab_layout_component: ScanSessionTabLayoutComponent }) {
   const session_id = useSessionID();
   const patient_id = usePatientID();
   const clinic_id = useClinicID();
   if (!clinic_id) return <Skeleton grow className="min-h-[50vh] w-full" />;
-  return <ScanSessionTabView key={`${session_id}/${patient_id}/${clinic_id}`} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />;
+  return (
+    <>
+      <SessionStatusLine />
+      <ScanSessionTabView key={`${session_id}/${patient_id}/${clinic_id}`} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />
+    </>
+  );
 }
 
 /** The workspace of the session the loader prepared; any other address goes back at once. */
