@@ -12,7 +12,8 @@ export interface PageProps extends NavbarProps {
   children?: ReactNode;
 }
 
-const PAGE_CARD_CLASS_NAME = 'flex flex-grow flex-col gap-4 bg-white md:gap-8';
+// A short window (the desktop program opens at 800 x 600) keeps its height for the screen's content.
+const PAGE_CARD_CLASS_NAME = 'flex flex-grow flex-col gap-4 bg-white md:gap-8 [@media(max-height:700px)]:gap-2';
 
 export function Page({
   title, titleIconName, customCard, dontPadCard, backHref, forwardHref, accountHref = '/account', currentHref, children,
@@ -33,7 +34,7 @@ export function Page({
   return (
     <div className="flex min-h-screen w-full flex-col bg-background">
       <Navbar backHref={backHref} forwardHref={forwardHref} accountHref={accountHref} currentHref={currentHref} />
-      <div id="page-content-container" className="flex w-full flex-grow flex-col items-center px-4 pb-4">
+      <div id="page-content-container" className="flex w-full flex-grow flex-col items-center px-4 pb-4 [@media(max-height:700px)]:pb-2">
         {typeof customCard === 'function' ? customCard(cardProps) : <Card {...cardProps} />}
       </div>
       <Footer />
