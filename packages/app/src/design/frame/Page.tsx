@@ -7,6 +7,8 @@ import { Navbar, type NavbarProps } from './Navbar';
 export interface PageProps extends NavbarProps {
   title?: string;
   titleIconName?: string;
+  /** Beside the title (see `Card`'s `cardTitleAside`). */
+  titleAside?: ReactNode;
   customCard?: (props: CardProps) => ReactNode;
   dontPadCard?: boolean;
   children?: ReactNode;
@@ -16,7 +18,7 @@ export interface PageProps extends NavbarProps {
 const PAGE_CARD_CLASS_NAME = 'flex flex-grow flex-col gap-4 bg-white md:gap-8 [@media(max-height:700px)]:gap-2';
 
 export function Page({
-  title, titleIconName, customCard, dontPadCard, backHref, forwardHref, accountHref = '/account', currentHref, children,
+  title, titleIconName, titleAside, customCard, dontPadCard, backHref, forwardHref, accountHref = '/account', currentHref, children,
 }: PageProps) {
   const cardTitle =
     title === undefined ? undefined : (
@@ -28,6 +30,7 @@ export function Page({
   const cardProps: CardProps = {
     className: PAGE_CARD_CLASS_NAME,
     cardTitle,
+    cardTitleAside: titleAside,
     mainCardPaddingClassName: dontPadCard ? '' : undefined,
     children,
   };

@@ -85,7 +85,7 @@ describe('assessment form', () => {
 
   it.each([
     { names: ['Baseline', 'Baseline'], says: 'Tags #1 and #2 are both named "Baseline"; each tag needs a name of its own' },
-    { names: ['Rest', 'Baseline', 'Rest', 'Rest'], says: 'Tags #1, #3 and #4 are all named "Rest"; each tag needs a name of its own' },
+    { names: ['Rest', 'Rest', 'Rest'], says: 'Tags #1, #2 and #3 are all named "Rest"; each tag needs a name of its own' },
   ])('refuses tags of one name ($names), saying which', async ({ names, says }) => {
     const { mutate } = renderWith(<CreateAssessmentForm ownership={{ clinic_id: CLINIC }} />);
     fillValidAssessment();

@@ -43,16 +43,16 @@ function readParameters(query: URLSearchParams): ScanSessionParameters {
 }
 
 /**
- * Whose session this is and how far the running scan has come, above every
- * tab: whatever the tabs hold, a scan of half a minute is never shown as a
- * bare "Pause Scanning".
+ * Whose session this is and how far the running scan has come, beside the
+ * page's title and so above every tab: whatever the tabs hold, a scan of half
+ * a minute is never shown as a bare "Pause Scanning".
  */
 export function SessionStatusLine() {
   const patientName = usePatientName();
   const running = useScanIsRunning();
   const report = useLatestScanProgressReport();
   return (
-    <div className="flex min-h-[36px] flex-row flex-wrap items-center justify-between gap-x-4 gap-y-1 border-b border-[#E5E7EB] px-3 py-1" data-testid="session-status">
+    <div className="flex min-h-[36px] flex-row flex-wrap items-center justify-between gap-x-4 gap-y-1 px-4 py-1" data-testid="session-status">
       <span className="min-w-0 truncate text-[16px] font-bold">{patientName ?? 'Unnamed patient'}</span>
       {running && (
         <div className="flex min-w-0 flex-row items-center gap-2">
@@ -69,12 +69,7 @@ export function ScanSessionPageLayout({ tab_layout_component }: { tab_layout_com
   const patient_id = usePatientID();
   const clinic_id = useClinicID();
   if (!clinic_id) return <Skeleton grow className="min-h-[50vh] w-full" />;
-  return (
-    <>
-      <SessionStatusLine />
-      <ScanSessionTabView key={`${session_id}/${patient_id}/${clinic_id}`} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />
-    </>
-  );
+  return <ScanSessionTabView key={`${session_id}/${patient_id}/${clinic_id}`} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />;
 }
 
 /** The workspace of the session the loader prepared; any other address goes back at once. */
@@ -104,7 +99,15 @@ export function ScanSessionScreen({ tab_layout_component }: { tab_layout_compone
   const sessionKey = `${session_id}/${patient_id}/${clinic_id}`;
   return (
     <>
-      <Page title="Scan Session" titleIconName="fitness" accountHref="/account" backHref={backHref} currentHref="/scan_session" dontPadCard>
+      <Page
+        title="Scan Session"
+        titleIconName="fitness"
+        titleAside={<SessionStatusLine />}
+        accountHref="/account"
+        backHref={backHref}
+        currentHref="/scan_session"
+        dontPadCard
+      >
         <ScanSessionPageLayout key={sessionKey} tab_layout_component={tab_layout_component} />
       </Page>
       <SessionLogicEffectsComponent
