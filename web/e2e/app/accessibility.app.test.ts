@@ -347,11 +347,10 @@ async function checkScreen(page: Page, screen: Screen, kind: UserKind, width: ke
 }
 
 // The wide window and the narrow one the screens are also drawn for, where the navigation and tables fold:
-// the desktop window's own size. The narrow one goes first, so that the popups are opened, and checked to
-// open within the window, where that is hardest.
+// the desktop window's own size, where each screen is also checked to fit.
 const VIEWPORTS = { wide: { width: 1280, height: 800 }, narrow: { width: 800, height: 600 } };
 
-describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['narrow', 'wide'] as const).map((width) => [kind, width] as const)))('screens %s, %s', (kind, width) => {
+describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', 'narrow'] as const).map((width) => [kind, width] as const)))('screens %s, %s', (kind, width) => {
   let browser: AppBrowser;
   let page: Page;
 
