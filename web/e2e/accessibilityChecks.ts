@@ -1,6 +1,7 @@
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import type { Locator, Page } from 'playwright-core';
+import { popupOutsideWindow } from './windowFit.ts';
 
 // The accessibility checks every browser harness runs on its screens: axe
 // finds no serious or critical fault, the keyboard alone reaches every control
@@ -276,6 +277,8 @@ export async function popupFaults(page: Page, screen: string, checked: string[] 
       faults.push(`${name}: Enter did not open it`);
       continue;
     }
+    const outside = await popupOutsideWindow(popup);
+    if (outside !== null) faults.push(`${name}: opens beyond the window, ${outside}`);
     if (role === 'dialog') faults.push(...(await dialogFaults(page, name, screen)));
     else {
       for (const violation of await seriousViolations(page, `${screen} (${name})`, OPEN_POPUP)) {
@@ -309,6 +312,8 @@ export async function popupFaults(page: Page, screen: string, checked: string[] 
         await page.keyboard.press('Escape');
         continue;
       }
+      const dialogOutside = await popupOutsideWindow(dialog);
+      if (dialogOutside !== null) faults.push(`${rowName}: opens beyond the window, ${dialogOutside}`);
       faults.push(...(await dialogFaults(page, rowName, screen)));
       if (!(await closes(page, dialog))) {
         faults.push(`${rowName}: Escape did not close it`);

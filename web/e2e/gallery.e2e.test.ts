@@ -41,6 +41,33 @@ describe('UI kit in the browser', () => {
     expect(await background(':has(> #demo-text)')).toBe('rgb(255, 255, 255)');
   });
 
+  it('keeps a long choice list within a short window, wherever its field stands', async () => {
+    await page.setViewportSize({ width: 800, height: 400 });
+    try {
+      const field = page.locator('#multi-select');
+      // The field in the middle: neither side has room for the whole list of nine.
+      await field.evaluate((element) => element.scrollIntoView({ block: 'center' }));
+      await field.click();
+      const list = page.getByRole('menu');
+      await list.waitFor();
+      const box = (await list.boundingBox())!;
+      expect(box.y).toBeGreaterThanOrEqual(0);
+      expect(box.y + box.height).toBeLessThanOrEqual(400);
+      await page.keyboard.press('Escape');
+      await list.waitFor({ state: 'detached' });
+    } finally {
+      await page.setViewportSize({ width: 1200, height: 900 });
+    }
+  });
+
+  it('fades a disabled button of every variant, so that it does not look pressable', async () => {
+    const opacity = (name: string) => page.getByRole('button', { name, exact: true }).evaluate((element) => getComputedStyle(element).opacity);
+    for (const variant of ['solid', 'outline', 'ghost']) {
+      expect(await opacity(`${variant} disabled`), variant).toBe('0.5');
+      expect(await opacity(`${variant} loading`), variant).toBe('1');
+    }
+  });
+
   it('keeps a busy button closed to presses until its work ends, then shows its label again', async () => {
     const save = page.locator('#save-slowly');
     await save.click();

@@ -3,7 +3,8 @@ import { join } from 'node:path';
 import type { Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId, scanMatrix } from './fixtures.ts';
-import { fixedColourPairsReport, focusMenuRow, focusedMenuRow, menusClosed, screenFaults } from '../accessibilityChecks.ts';
+import { fixedColourPairsReport, focusMenuRow, focusedMenuRow, menusClosed, quietAnimations, screenFaults } from '../accessibilityChecks.ts';
+import { windowFitFaults } from '../windowFit.ts';
 import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, toast, type AppBrowser } from './harness.ts';
 
 // Every screen as each kind of user sees it: axe finds no serious or critical
@@ -152,7 +153,15 @@ const clinicianScreens: Screen[] = [
   { name: 'patient overview', path: `/patient?${patient(5, '&patient_sex=female')}`, ready: (page) => page.getByRole('link', { name: 'View past sessions' }) },
   { name: 'past sessions', path: `/past_scan_sessions?${patient(5)}`, ready: cell('Keyboard Check'), row: { locator: rowOf('Keyboard Check'), opens: /\/scan_session\?/ } },
   { name: 'start session wizard', path: `/start_scan_session?${patient(5)}`, ready: (page) => page.getByRole('button', { name: 'Next', exact: true }) },
-  { name: 'start session wizard, electrodes', path: `/start_scan_session?${patient(5)}`, prepare: nextStep, ready: text('Electrode Application') },
+  {
+    // The placement picture, whose marks the slideshow's buttons must leave in view.
+    name: 'start session wizard, electrodes', path: `/start_scan_session?${patient(5)}`, ready: text('Electrode Placement Locations'),
+    prepare: async (page) => {
+      await nextStep(page);
+      await page.getByRole('button', { name: 'Next slide' }).focus();
+      await page.keyboard.press('Enter');
+    },
+  },
   {
     name: 'start session wizard, assessment', path: `/start_scan_session?${patient(5)}`, ready: text('From your clinic 🩺'),
     prepare: async (page) => {
@@ -263,7 +272,11 @@ beforeAll(async () => {
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({
       assessments: [
-        { assessment_id: SESSION.assessment, title: 'Keyboard Check', objective: 'Reach every control', ownership: { clinic_id: riverside } },
+        {
+          assessment_id: SESSION.assessment, title: 'Keyboard Check', objective: 'Reach every control', ownership: { clinic_id: riverside },
+          // A word longer than the summary is wide, as a pasted address is.
+          description: 'See https://clinic.example/protocols/keyboard-check-without-a-mouse-for-every-single-control-on-the-screen first.',
+        },
         { assessment_id: WORKSPACE.assessment, title: 'Workspace Check', objective: 'Use every tile', tags: [{ name: 'Baseline' }, { name: 'After treatment' }], ownership: { clinic_id: riverside } },
       ],
       sessions: [
@@ -307,11 +320,16 @@ async function goInApp(page: Page, path: string): Promise<void> {
  */
 const popupsChecked = new Map<string, Set<string>>();
 
-async function checkScreen(page: Page, screen: Screen, kind: UserKind): Promise<void> {
+async function checkScreen(page: Page, screen: Screen, kind: UserKind, width: keyof typeof VIEWPORTS): Promise<void> {
   await screen.prepare?.(page);
   await screen.ready(page).waitFor({ timeout: 20_000 });
   // A screen held mid-way has a request outstanding for as long as it is checked.
   if (screen.setUp === undefined) await page.waitForLoadState('networkidle');
+  if (width === 'narrow') {
+    // The desktop window opens at 800 x 600: every control and word must be usable there.
+    await quietAnimations(page);
+    expect(await windowFitFaults(page), `what the 800 x 600 window costs ${screen.name}`).toEqual([]);
+  }
   const key = `${kind}: ${screen.name}`;
   const checked: string[] = [];
   const faults = await screenFaults(page, screen.name, {
@@ -328,7 +346,8 @@ async function checkScreen(page: Page, screen: Screen, kind: UserKind): Promise<
   }
 }
 
-// The wide window and the narrow one the screens are also drawn for, where the navigation and tables fold.
+// The wide window and the narrow one the screens are also drawn for, where the navigation and tables fold:
+// the desktop window's own size, where each screen is also checked to fit.
 const VIEWPORTS = { wide: { width: 1280, height: 800 }, narrow: { width: 800, height: 600 } };
 
 describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', 'narrow'] as const).map((width) => [kind, width] as const)))('screens %s, %s', (kind, width) => {
@@ -355,10 +374,13 @@ describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', '
     try {
       if (kind === 'signed out') await page.goto(`${APP}${screen.path}`);
       else await goInApp(page, screen.path);
-      await checkScreen(page, screen, kind);
+      await checkScreen(page, screen, kind, width);
       // QUORVANE_SCREENSHOTS=<folder> keeps a picture of every screen checked, to look at.
       const folder = process.env.QUORVANE_SCREENSHOTS;
-      if (folder) await page.screenshot({ path: join(folder, `${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-')) });
+      if (folder) {
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await page.screenshot({ path: join(folder, `${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-')), fullPage: true });
+      }
     } catch (error) {
       // What the screen looked like when it failed, for whoever reads the failure.
       const shot = join(tmpdir(), `accessibility-${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-'));

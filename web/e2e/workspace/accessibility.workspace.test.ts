@@ -1,6 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, inject, it } from 'vitest';
-import { fixedColourPairsReport, screenFaults } from '../accessibilityChecks.ts';
+import { fixedColourPairsReport, quietAnimations, screenFaults } from '../accessibilityChecks.ts';
+import { windowFitFaults } from '../windowFit.ts';
 import { CLINICS, DESKTOP_ORIGIN, patientId } from './fixtures.ts';
 import { goInApp, launchWorkspaceBrowser, seed, signIn, type WorkspaceBrowser } from './harness.ts';
 import { defaultWorkspaceProfile, loadSessionHref, newSession } from './workspaceRecords.ts';
@@ -26,6 +27,15 @@ async function clinician(viewport: { width: number; height: number }, sampleDela
   return browser.page;
 }
 
+/** At the desktop window's own size, every control and word is usable (see windowFit.ts). */
+async function fitsTheWindow(page: Page, width: string, screen: string): Promise<void> {
+  if (width !== 'narrow') return;
+  await quietAnimations(page);
+  expect(await windowFitFaults(page), `what the 800 x 600 window costs ${screen}`).toEqual([]);
+  const folder = process.env.QUORVANE_SCREENSHOTS;
+  if (folder) await page.screenshot({ path: `${folder}/desktop-${width}-${screen.replace(/[^\w.-]+/g, '-')}.png`, fullPage: true });
+}
+
 const singleScan = `/usb_scan?clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}`;
 
 describe.each(Object.entries(VIEWPORTS))('desktop-only screens, %s', (width, viewport) => {
@@ -34,6 +44,7 @@ describe.each(Object.entries(VIEWPORTS))('desktop-only screens, %s', (width, vie
     const page = await clinician(viewport, 400);
     await goInApp(page, singleScan);
     await page.getByRole('heading', { name: 'Scanning...' }).waitFor();
+    await fitsTheWindow(page, width, 'single scan, scanning');
     expect(await screenFaults(page, `single scan, scanning (${width})`)).toEqual({});
   });
 
@@ -41,6 +52,7 @@ describe.each(Object.entries(VIEWPORTS))('desktop-only screens, %s', (width, vie
     const page = await clinician(viewport, 0, 'Kestrin device not found');
     await goInApp(page, singleScan);
     await page.getByRole('heading', { name: 'Scan failed' }).waitFor();
+    await fitsTheWindow(page, width, 'single scan, failed');
     expect(await screenFaults(page, `single scan, failed (${width})`)).toEqual({});
   });
 
@@ -54,6 +66,8 @@ describe.each(Object.entries(VIEWPORTS))('desktop-only screens, %s', (width, vie
     await start.focus();
     await page.keyboard.press('Enter');
     await page.getByRole('button', { name: 'Pause Scanning' }).waitFor();
+    await page.getByRole('progressbar', { name: 'Scan progress' }).waitFor();
+    await fitsTheWindow(page, width, 'workspace, scanning');
     expect(await screenFaults(page, `workspace, scanning (${width})`, { popups: width === 'wide' })).toEqual({});
     await page.getByRole('button', { name: 'Pause Scanning' }).focus();
     await page.keyboard.press('Enter');

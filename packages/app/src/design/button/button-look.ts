@@ -17,8 +17,9 @@ const SCHEMES: Record<ButtonColorScheme, { theme: string; solid: string; outline
 
 const VARIANTS: Record<ButtonVariant, string> = {
   solid: 'text-white disabled:opacity-50',
-  outline: 'border bg-transparent hover:bg-black/5 active:bg-black/10',
-  ghost: 'bg-transparent hover:bg-black/5 active:bg-black/10 disabled:hover:bg-transparent disabled:active:bg-transparent',
+  // A disabled button of any kind is faded, or a read-only screen's controls would look pressable.
+  outline: 'border bg-transparent hover:bg-black/5 active:bg-black/10 disabled:opacity-50 disabled:hover:bg-transparent disabled:active:bg-transparent',
+  ghost: 'bg-transparent hover:bg-black/5 active:bg-black/10 disabled:opacity-50 disabled:hover:bg-transparent disabled:active:bg-transparent',
 };
 
 export interface ButtonLook {

@@ -3,6 +3,8 @@ import { cn } from '../../utils/cn';
 
 export interface CardProps {
   cardTitle?: ReactNode;
+  /** Drawn on the title's row, right of it where the window is wide enough: a line that would otherwise take a row of its own. */
+  cardTitleAside?: ReactNode;
   raisedSection?: ReactNode;
   className?: string;
   /** Absent: 16 px; the empty text: no padding. */
@@ -10,13 +12,21 @@ export interface CardProps {
   children?: ReactNode;
 }
 
-export function Card({ cardTitle, raisedSection, className, mainCardPaddingClassName, children }: CardProps) {
+export function Card({ cardTitle, cardTitleAside, raisedSection, className, mainCardPaddingClassName, children }: CardProps) {
   const padding = typeof mainCardPaddingClassName === 'string' ? mainCardPaddingClassName : 'p-4';
+  const title = cardTitle !== undefined && (
+    <div className="z-10 flex h-[40px] w-full flex-row items-center rounded-t-[8px] bg-tertiary px-4 text-white shadow-[0_2px_4px_black] sm:w-fit sm:rounded-br-[8px]">
+      {cardTitle}
+    </div>
+  );
   return (
     <div className={cn('flex w-full flex-grow flex-col rounded-[8px] bg-white shadow-lg', className)}>
-      {cardTitle !== undefined && (
-        <div className="z-10 flex h-[40px] w-full flex-row items-center rounded-t-[8px] bg-tertiary px-4 text-white shadow-[0_2px_4px_black] sm:w-fit sm:rounded-br-[8px]">
-          {cardTitle}
+      {cardTitleAside === undefined ? (
+        title
+      ) : (
+        <div className="flex flex-col sm:flex-row sm:items-center">
+          {title}
+          <div className="min-w-0 flex-grow">{cardTitleAside}</div>
         </div>
       )}
       {raisedSection === undefined ? (

@@ -83,7 +83,7 @@ export function Navbar({ backHref, forwardHref, accountHref, currentHref: _curre
   const logoHref = navbarLogoHref(clinics);
   const settingsHref = navbarSettingsHref(clinics, query.get('clinic_id'));
   return (
-    <nav className="flex min-h-[64px] w-full flex-row flex-nowrap items-center justify-between bg-background p-2 sm:p-4">
+    <nav className="flex min-h-[64px] w-full flex-row flex-nowrap items-center justify-between bg-background p-2 sm:p-4 [@media(max-height:700px)]:min-h-[48px] [@media(max-height:700px)]:py-1">
       <InAppLink href={logoHref} aria-label="Quorvane home">
         <img src={quorvaneLogoUrl} alt="Quorvane Logo" width={LOGO_WIDTH} height={LOGO_HEIGHT} style={{ width: LOGO_WIDTH, height: LOGO_HEIGHT }} />
       </InAppLink>

@@ -7,15 +7,18 @@ import { Navbar, type NavbarProps } from './Navbar';
 export interface PageProps extends NavbarProps {
   title?: string;
   titleIconName?: string;
+  /** Beside the title (see `Card`'s `cardTitleAside`). */
+  titleAside?: ReactNode;
   customCard?: (props: CardProps) => ReactNode;
   dontPadCard?: boolean;
   children?: ReactNode;
 }
 
-const PAGE_CARD_CLASS_NAME = 'flex flex-grow flex-col gap-4 bg-white md:gap-8';
+// A short window (the desktop program opens at 800 x 600) keeps its height for the screen's content.
+const PAGE_CARD_CLASS_NAME = 'flex flex-grow flex-col gap-4 bg-white md:gap-8 [@media(max-height:700px)]:gap-2';
 
 export function Page({
-  title, titleIconName, customCard, dontPadCard, backHref, forwardHref, accountHref = '/account', currentHref, children,
+  title, titleIconName, titleAside, customCard, dontPadCard, backHref, forwardHref, accountHref = '/account', currentHref, children,
 }: PageProps) {
   const cardTitle =
     title === undefined ? undefined : (
@@ -27,13 +30,14 @@ export function Page({
   const cardProps: CardProps = {
     className: PAGE_CARD_CLASS_NAME,
     cardTitle,
+    cardTitleAside: titleAside,
     mainCardPaddingClassName: dontPadCard ? '' : undefined,
     children,
   };
   return (
     <div className="flex min-h-screen w-full flex-col bg-background">
       <Navbar backHref={backHref} forwardHref={forwardHref} accountHref={accountHref} currentHref={currentHref} />
-      <div id="page-content-container" className="flex w-full flex-grow flex-col items-center px-4 pb-4">
+      <div id="page-content-container" className="flex w-full flex-grow flex-col items-center px-4 pb-4 [@media(max-height:700px)]:pb-2">
         {typeof customCard === 'function' ? customCard(cardProps) : <Card {...cardProps} />}
       </div>
       <Footer />

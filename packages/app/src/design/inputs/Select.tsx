@@ -79,11 +79,12 @@ export function Select({
     <DropdownMenu.Root modal={false}>
       <DropdownMenu.Trigger asChild>{field}</DropdownMenu.Trigger>
       <DropdownMenu.Portal>
+        {/* No taller than the room on the side it opens to: a long list scrolls rather than running off the window. */}
         <DropdownMenu.Content
           collisionPadding={4}
           sideOffset={4}
           className={cn(
-            'z-50 flex max-h-[350px] min-w-[250px] flex-col gap-2 overflow-y-auto rounded-[6px] border border-[#E5E7EB] bg-white p-4 shadow-md',
+            'z-50 flex max-h-[min(350px,var(--radix-dropdown-menu-content-available-height))] min-w-[250px] flex-col gap-2 overflow-y-auto rounded-[6px] border border-[#E5E7EB] bg-white p-4 shadow-md',
             dropdownClassName,
           )}
         >

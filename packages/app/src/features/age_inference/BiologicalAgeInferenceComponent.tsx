@@ -25,7 +25,8 @@ export function BiologicalAgeInferenceComponent() {
   const chosen = scans.find((scan) => scan.ref.scan_id === scanId);
 
   return (
-    <div className="flex h-full w-full flex-col items-center justify-center gap-4 overflow-auto">
+    // Centred only while it fits: in a short tile the top stays reachable and the result scrolls into view.
+    <div className="flex h-full w-full flex-col items-center gap-4 overflow-auto p-2 [justify-content:safe_center]">
       <SelectAgeInferenceModelInput onModelChange={setModel} />
       {scans.length === 0 ? (
         <p>Please take a scan in order to infer an age.</p>

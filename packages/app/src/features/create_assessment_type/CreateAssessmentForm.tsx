@@ -1,7 +1,7 @@
 import { createAssessmentFormSchema, type CreateAssessmentFormType, type OwnershipDefinition } from '@quorvane/common';
 import { useTRPC } from '@quorvane/trpc-client';
 import { useState } from 'react';
-import { FormProvider, useFormState } from 'react-hook-form';
+import { FormProvider, useFormState, useWatch } from 'react-hook-form';
 import { useToast } from '../../contexts/toasts';
 import { Button } from '../../design/button/Button';
 import { Alert } from '../../design/feedback/Alert';
@@ -24,10 +24,32 @@ export interface CreateAssessmentFormProps {
 
 const asText = (value: unknown) => (typeof value === 'string' ? value : undefined);
 
+/**
+ * Which tags share a name, in words the user can act on: the record's own
+ * check only says that the list is invalid.
+ */
+function repeatedTagNames(tags: readonly { name?: unknown }[] | undefined): string[] {
+  const positions = new Map<string, number[]>();
+  (tags ?? []).forEach((tag, index) => {
+    if (typeof tag.name !== 'string' || tag.name === '') return;
+    positions.set(tag.name, [...(positions.get(tag.name) ?? []), index + 1]);
+  });
+  return [...positions]
+    .filter(([, numbers]) => numbers.length > 1)
+    .map(([name, numbers]) => {
+      const which = `${numbers.slice(0, -1).map((n) => `#${n}`).join(', ')} and #${numbers.at(-1)!}`;
+      return `Tags ${which} are ${numbers.length === 2 ? 'both' : 'all'} named "${name}"; each tag needs a name of its own`;
+    });
+}
+
 /** The "Assessment Tags" field: the tag list editor with the list's own errors beneath. */
 function TagsControl({ submitting }: { submitting: boolean }) {
   const { errors } = useFormState<CreateAssessmentFormType>({ name: 'tags' });
-  const errorText = formControlErrorText(errors.tags, 'tags');
+  const tags = useWatch<CreateAssessmentFormType, 'tags'>({ name: 'tags' });
+  const repeated = repeatedTagNames(tags);
+  const listed = formControlErrorText(errors.tags, 'tags');
+  // The uniqueness check fails without a message of its own ("Invalid input").
+  const errorText = repeated.length > 0 && listed.includes('Invalid input') ? listed.replace('Invalid input', repeated.join(', ')) : listed;
   return (
     <div className="flex w-full max-w-[576px] flex-col gap-2">
       <Label label="Assessment Tags" id="tags" className="text-[#374151]" />

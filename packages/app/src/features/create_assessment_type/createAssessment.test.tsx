@@ -83,16 +83,20 @@ describe('assessment form', () => {
     expect(mutate).not.toHaveBeenCalled();
   });
 
-  it('refuses two tags of one name', async () => {
+  it.each([
+    { names: ['Baseline', 'Baseline'], says: 'Tags #1 and #2 are both named "Baseline"; each tag needs a name of its own' },
+    { names: ['Rest', 'Rest', 'Rest'], says: 'Tags #1, #2 and #3 are all named "Rest"; each tag needs a name of its own' },
+  ])('refuses tags of one name ($names), saying which', async ({ names, says }) => {
     const { mutate } = renderWith(<CreateAssessmentForm ownership={{ clinic_id: CLINIC }} />);
     fillValidAssessment();
-    for (const n of [1, 2]) {
+    for (const [index, name] of names.entries()) {
       fireEvent.click(screen.getByRole('button', { name: 'Add Tag' }));
-      type(`Tag #${n} Name`, 'Baseline');
-      await pickColour(n, '#00bf00');
+      type(`Tag #${index + 1} Name`, name);
+      await pickColour(index + 1, '#00bf00');
     }
     fireEvent.click(screen.getByRole('button', { name: 'Create Assessment' }));
-    await waitFor(() => expect(tagsAlert()?.textContent).toContain('Invalid input'));
+    await waitFor(() => expect(tagsAlert()?.textContent).toContain(says));
+    expect(tagsAlert()?.textContent).not.toContain('Invalid input');
     expect(mutate).not.toHaveBeenCalled();
   });
 

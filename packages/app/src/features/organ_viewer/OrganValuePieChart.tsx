@@ -1,12 +1,17 @@
-import { Cell, Legend, Pie, PieChart, ResponsiveContainer, Tooltip, type PieLabelRenderProps } from 'recharts';
-import { organPieLabelColor, organPieLabelPlacement, organPieSlices } from './organCharts';
+import { useRef } from 'react';
+import { Cell, Legend, Pie, PieChart, Tooltip, type PieLabelRenderProps } from 'recharts';
+import { useElementSize } from '../../design/visualisation/useElementSize';
+import { organPieLabelColor, organPieLabelPlacement, organPieSlices, PIE_OUTER_RADIUS } from './organCharts';
 import { useOrganValues } from './useOrganValues';
 
 const RADIAN = Math.PI / 180;
 
-function SliceLabel({ cx, cy, midAngle, percent, fill }: PieLabelRenderProps) {
+function SliceLabel({ cx, cy, midAngle, percent, fill, outerRadius }: PieLabelRenderProps) {
   const share = Number(percent ?? 0);
-  const { radius, fontSize } = organPieLabelPlacement(share);
+  const placement = organPieLabelPlacement(share);
+  // Placed for the full-size pie; a smaller pie brings its labels in with it.
+  const radius = placement.radius * (Number(outerRadius ?? PIE_OUTER_RADIUS) / PIE_OUTER_RADIUS);
+  const { fontSize } = placement;
   const angle = -Number(midAngle ?? 0) * RADIAN;
   const x = Number(cx) + radius * Math.cos(angle);
   const y = Number(cy) + radius * Math.sin(angle);
@@ -32,28 +37,35 @@ export function OrganValuePieChart() {
     value: count,
     color: band.color,
   }));
+  const box = useRef<HTMLDivElement>(null);
+  const width = useElementSize(box)?.width ?? 0;
+  // The pie stands right of the legend, with room around it for the labels of thin slices.
+  const outerRadius = Math.max(40, Math.min(PIE_OUTER_RADIUS, Math.floor(width * 0.35) - 24));
+  const height = Math.min(400, 2 * outerRadius + 80);
   return (
-    <ResponsiveContainer width="100%" height={400}>
-      <PieChart>
-        <Pie
-          data={slices}
-          dataKey="value"
-          nameKey="name"
-          cx="60%"
-          cy="50%"
-          outerRadius={170}
-          labelLine={false}
-          label={SliceLabel}
-          isAnimationActive={false}
-        >
-          {slices.map((slice) => (
-            <Cell key={slice.name} fill={slice.color} />
-          ))}
-        </Pie>
-        <Tooltip isAnimationActive={false} formatter={(count, label) => [count, label]} />
-        {/* Band order, not the legend's own alphabetical order. */}
-        <Legend layout="vertical" align="left" verticalAlign="middle" itemSorter={null} />
-      </PieChart>
-    </ResponsiveContainer>
+    <div ref={box} className="w-full min-w-0">
+      {width > 0 && (
+        <PieChart width={width} height={height}>
+          <Pie
+            data={slices}
+            dataKey="value"
+            nameKey="name"
+            cx="58%"
+            cy="50%"
+            outerRadius={outerRadius}
+            labelLine={false}
+            label={SliceLabel}
+            isAnimationActive={false}
+          >
+            {slices.map((slice) => (
+              <Cell key={slice.name} fill={slice.color} />
+            ))}
+          </Pie>
+          <Tooltip isAnimationActive={false} formatter={(count, label) => [count, label]} />
+          {/* Band order, not the legend's own alphabetical order. */}
+          <Legend layout="vertical" align="left" verticalAlign="middle" itemSorter={null} />
+        </PieChart>
+      )}
+    </div>
   );
 }

@@ -111,6 +111,16 @@ describe('past sessions', () => {
     );
   });
 
+  it('lists the sessions newest first, whatever order the server answers in', async () => {
+    vi.stubEnv('NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT', 'web');
+    const day = 86_400_000;
+    const at = (n: number, created_at: number) => ({ ...session(n, KNOWN), created_at });
+    renderAt(`/past_scan_sessions?clinic_id=${CLINIC}&patient_id=${PATIENT}`, [at(1, 1_700_000_000_000 + day), at(2, 1_700_000_000_000 + 3 * day), at(3, 1_700_000_000_000)]);
+    await screen.findAllByRole('cell', { name: 'Gluten Check' });
+    const shown = screen.getAllByRole('row').slice(1).map((row) => within(row).getAllByRole('cell')[1]!.textContent);
+    expect(shown).toEqual(['11/17/2023, 10:13:20 PM', '11/15/2023, 10:13:20 PM', '11/14/2023, 10:13:20 PM']);
+  });
+
   it('shows the empty table when the sessions cannot be read', async () => {
     vi.stubEnv('NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT', 'web');
     renderAt(`/past_scan_sessions?clinic_id=${CLINIC}&patient_id=${PATIENT}`, new Error(`Patient ${PATIENT} not found in clinic ${CLINIC}`));

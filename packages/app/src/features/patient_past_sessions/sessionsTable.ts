@@ -14,7 +14,9 @@ export interface SessionsTableDataType {
 export function toSessionsTableRows(sessions: ScanSession[] | undefined, assessments: Assessment[] | undefined): SessionsTableDataType[] {
   if (sessions === undefined) return [];
   const titles = new Map((assessments ?? []).map((assessment) => [assessment.assessment_id, assessment.title]));
-  return sessions.map((session) => ({
+  // The server answers in no order a reader can follow: newest first, as a history is read.
+  const newestFirst = [...sessions].sort((a, b) => b.created_at - a.created_at);
+  return newestFirst.map((session) => ({
     session_id: session.session_id,
     assessment_id: session.assessment_id ?? 'N/A',
     assessment_type: (session.assessment_id !== undefined && titles.get(session.assessment_id)) || 'Unknown',

@@ -19,7 +19,8 @@ function Line({ label, children, className }: { label: string; children: ReactNo
 export function PreviewAssessmentInfo({ assessment, containerClassName }: PreviewAssessmentInfoProps) {
   const tags = assessment.tags ?? [];
   return (
-    <div className={cn('flex flex-col gap-1', containerClassName)} data-testid="assessment-summary">
+    // A long word (a pasted address, a name without spaces) wraps rather than running out of the box.
+    <div className={cn('flex min-w-0 flex-col gap-1 [overflow-wrap:anywhere]', containerClassName)} data-testid="assessment-summary">
       <Line label="Assessment Title:">{assessment.title}</Line>
       <Line label="Assessment Objective:">{assessment.objective}</Line>
       <Line label="Assessment Description:">{assessment.description}</Line>

@@ -2,7 +2,10 @@ import { useEffect, useRef } from 'react';
 import { Skeleton } from '../../design/feedback/Skeleton';
 import { Page } from '../../design/frame/Page';
 import { useCurrentQuery, useInAppReplace } from '../../design/navigation';
-import { useClinicID, usePatientID, usePreparedSessionID, useSessionID } from './scanSessionAccessors';
+import { ScanProgressBar } from './ScanProgressBar';
+import {
+  useClinicID, useLatestScanProgressReport, usePatientID, usePatientName, usePreparedSessionID, useScanIsRunning, useSessionID,
+} from './scanSessionAccessors';
 import { ProgressEventWatcher } from './useScanProgressEventListener';
 import { SessionLogicEffectsComponent, type LoopTimerRef } from './useSessionControlLoopsEffect';
 import { MosaicLayoutComponent } from './workspace/MosaicLayoutComponent';
@@ -37,6 +40,28 @@ function readParameters(query: URLSearchParams): ScanSessionParameters {
     patient_name: read('patient_name'),
     patient_sex: read('patient_sex'),
   };
+}
+
+/**
+ * Whose session this is and how far the running scan has come, beside the
+ * page's title and so above every tab: whatever the tabs hold, a scan of half
+ * a minute is never shown as a bare "Pause Scanning".
+ */
+export function SessionStatusLine() {
+  const patientName = usePatientName();
+  const running = useScanIsRunning();
+  const report = useLatestScanProgressReport();
+  return (
+    <div className="flex min-h-[36px] flex-row flex-wrap items-center justify-between gap-x-4 gap-y-1 px-4 py-1" data-testid="session-status">
+      <span className="min-w-0 truncate text-[16px] font-bold">{patientName ?? 'Unnamed patient'}</span>
+      {running && (
+        <div className="flex min-w-0 flex-row items-center gap-2">
+          <span className="text-[14px]">Scanning:</span>
+          <ScanProgressBar report={report} />
+        </div>
+      )}
+    </div>
+  );
 }
 
 export function ScanSessionPageLayout({ tab_layout_component }: { tab_layout_component: ScanSessionTabLayoutComponent }) {
@@ -74,7 +99,15 @@ export function ScanSessionScreen({ tab_layout_component }: { tab_layout_compone
   const sessionKey = `${session_id}/${patient_id}/${clinic_id}`;
   return (
     <>
-      <Page title="Scan Session" titleIconName="fitness" accountHref="/account" backHref={backHref} currentHref="/scan_session" dontPadCard>
+      <Page
+        title="Scan Session"
+        titleIconName="fitness"
+        titleAside={<SessionStatusLine />}
+        accountHref="/account"
+        backHref={backHref}
+        currentHref="/scan_session"
+        dontPadCard
+      >
         <ScanSessionPageLayout key={sessionKey} tab_layout_component={tab_layout_component} />
       </Page>
       <SessionLogicEffectsComponent

@@ -1,17 +1,24 @@
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { listenNative, type Unlisten } from '../../native';
 import { useAppDispatch } from '../../store/hooks';
 import { isNativeAppEnv } from '../../utils/appEnv';
-import { measurementProgressReportSchema } from './measurementProgressReportSchema';
+import { measurementProgressReportSchema, type MeasurementProgressReport } from './measurementProgressReportSchema';
 import { scanSessionActions } from './scanSessionManagerSlice';
 
 export const SCAN_PROGRESS_EVENT = 'scan_progress';
 
-/** Keeps one subscription to the shell's "scan_progress" events while the calling component exists. */
-export function useScanProgressEventListener(): void {
-  const dispatch = useAppDispatch();
+/**
+ * Keeps one subscription to the shell's "scan_progress" events while the
+ * calling component exists (and `active` holds), handing each valid report
+ * to `onReport`.
+ */
+export function useScanProgressEvents(onReport: (report: MeasurementProgressReport) => void, active = true): void {
+  // The latest handler, so a new one does not cost a new subscription.
+  const handler = useRef(onReport);
+  handler.current = onReport;
 
   useEffect(() => {
+    if (!active) return;
     if (!isNativeAppEnv()) {
       console.warn('useScanProgress: Not implemented for web environment');
       return;
@@ -24,7 +31,7 @@ export function useScanProgressEventListener(): void {
         console.error('Failed to parse scan progress event:', result.error.issues);
         return;
       }
-      dispatch(scanSessionActions.reportScanProgress(result.data));
+      handler.current(result.data);
     });
     subscription.then(
       (stop) => {
@@ -38,7 +45,13 @@ export function useScanProgressEventListener(): void {
       stopped = true;
       unlisten?.();
     };
-  }, [dispatch]);
+  }, [active]);
+}
+
+/** The workspace's subscription: each report becomes the session's latest progress. */
+export function useScanProgressEventListener(): void {
+  const dispatch = useAppDispatch();
+  useScanProgressEvents((report) => dispatch(scanSessionActions.reportScanProgress(report)));
 }
 
 /** Keeps the progress subscription of the workspace; shows nothing. */

@@ -4,7 +4,7 @@ import { Slideshow, fittedScale, slideIndex } from './Slideshow';
 import { howToApplyElectrodesSlides } from './howToApplyElectrodesSlides';
 import { springOffsets } from './spring';
 
-const title = () => screen.getByTestId('slideshow').firstElementChild!.textContent;
+const title = () => screen.getByTestId('slide-title').textContent;
 
 describe('slideshow', () => {
   it.each([

@@ -112,8 +112,29 @@ export function Slideshow({ slides, widthScale }: SlideshowProps) {
 
   return (
     <div ref={view} className="relative flex min-h-[500px] w-full flex-col overflow-hidden" data-testid="slideshow">
-      <div ref={setCaption(0)} className="z-10 p-4 text-center text-[24px] font-bold" aria-live="polite">
-        {current.title}
+      {/* The buttons stand beside the title, not over the picture, whose marks they would hide. */}
+      <div className="z-10 flex flex-row items-center gap-2 px-2 py-4 sm:px-4">
+        <button
+          type="button"
+          aria-label="Previous slide"
+          disabled={!ready}
+          onClick={() => go(-1)}
+          className="flex h-[64px] w-[64px] shrink-0 items-center justify-center rounded-full bg-black disabled:cursor-not-allowed disabled:opacity-50"
+        >
+          <Icon name="chevron-back" size={32} color="white" />
+        </button>
+        <div ref={setCaption(0)} className="min-w-0 flex-1 text-center text-[24px] font-bold" aria-live="polite" data-testid="slide-title">
+          {current.title}
+        </div>
+        <button
+          type="button"
+          aria-label="Next slide"
+          disabled={!ready}
+          onClick={() => go(1)}
+          className="flex h-[64px] w-[64px] shrink-0 items-center justify-center rounded-full bg-black disabled:cursor-not-allowed disabled:opacity-50"
+        >
+          <Icon name="chevron-forward" size={32} color="white" />
+        </button>
       </div>
       <div className="relative flex flex-grow items-center justify-center self-center" style={{ width: areaWidth }}>
         {!ready ? (
@@ -130,20 +151,6 @@ export function Slideshow({ slides, widthScale }: SlideshowProps) {
             </div>
           </>
         )}
-      </div>
-      <div className="pointer-events-none absolute inset-x-0 top-1/2 z-20 flex -translate-y-1/2 flex-row justify-between px-8">
-        {([[-1, 'chevron-back', 'Previous slide'], [1, 'chevron-forward', 'Next slide']] as const).map(([step, glyph, label]) => (
-          <button
-            key={glyph}
-            type="button"
-            aria-label={label}
-            disabled={!ready}
-            onClick={() => go(step)}
-            className="pointer-events-auto flex h-[64px] w-[64px] items-center justify-center rounded-full bg-black disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            <Icon name={glyph} size={32} color="white" />
-          </button>
-        ))}
       </div>
       <div ref={setCaption(1)} className="z-10 w-full p-4 text-left text-[18px] text-[#64748B]">
         {current.description}

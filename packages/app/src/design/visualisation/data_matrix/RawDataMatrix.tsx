@@ -45,7 +45,7 @@ export function MatrixLayout({ dataMatrix, options, stats, fronts, backs }: Matr
     <div className="flex w-full flex-col" data-testid="raw-data-matrix">
       <div
         id={`matrix-x-axis-header-${frontOnTop ? 'front' : 'back'}-${columns}`}
-        className="flex flex-row justify-center"
+        className="flex flex-row [justify-content:safe_center]"
       >
         <div style={{ width: cell_width, minWidth: cell_width }} />
         {Array.from({ length: columns }, (_, x) => (
@@ -59,7 +59,7 @@ export function MatrixLayout({ dataMatrix, options, stats, fronts, backs }: Matr
         ))}
       </div>
       {Array.from({ length: rows }, (_, y) => (
-        <div key={y} className="flex flex-row justify-center" data-matrix-row={`${rowPrefix}${y + 1}`}>
+        <div key={y} className="flex flex-row [justify-content:safe_center]" data-matrix-row={`${rowPrefix}${y + 1}`}>
           <div className="flex items-center justify-center font-bold" style={size}>
             {`${rowPrefix}${y + 1}`}
           </div>

@@ -33,7 +33,7 @@ function cellsDrawnBy(change: () => void): number {
   return drawnCells.count - before;
 }
 
-// Shown per row: scan number, tags, finish time, uploaded, actions.
+// Shown per row: scan number, actions, tags, finish time, uploaded.
 const CELLS_PER_ROW = 5;
 
 describe('scans table', () => {
@@ -57,9 +57,9 @@ describe('scans table', () => {
     expect(cellsDrawnBy(() => store.dispatch(A.setTagUploaded(tagId)))).toBe(CELLS_PER_ROW);
     expect(screen.getAllByRole('row').map((row) => row.textContent)).toEqual([
       expect.stringContaining('Scan #'),
-      expect.stringMatching(/^1None/),
-      expect.stringMatching(/^2Baseline/),
-      expect.stringMatching(/^3None/),
+      expect.stringMatching(/^1[\uE000-\uF8FF]*None/u),
+      expect.stringMatching(/^2[\uE000-\uF8FF]*Baseline/u),
+      expect.stringMatching(/^3[\uE000-\uF8FF]*None/u),
     ]);
 
     // A new scan: its row alone.
@@ -70,5 +70,16 @@ describe('scans table', () => {
       ),
     ).toBe(CELLS_PER_ROW);
     expect(screen.getAllByRole('row')).toHaveLength(5);
+  });
+
+  it('puts the row actions right after the scan\'s number, so that a narrow tile shows them together', () => {
+    const harness = createWorkspaceHarness();
+    harness.store.dispatch(A.setAssessmentDetails(ASSESSMENT));
+    harness.store.dispatch(A.setScans({ scan_refs: [ref(0)], scan_matrices: [makeSerializedMatrix()] }));
+    render(<ScansTable />, { wrapper: harness.Wrapper });
+    const headers = screen.getAllByRole('columnheader').map((header) => header.textContent?.replace(/[\uE000-\uF8FF]/gu, '').trim());
+    expect(headers).toEqual(['Scan #', 'Actions', 'Tags', 'Finish Time', 'Uploaded?']);
+    const cells = screen.getAllByRole('row')[1]!.querySelectorAll('td');
+    expect(cells[1]!.querySelector('[aria-label="Row actions"]')).not.toBeNull();
   });
 });

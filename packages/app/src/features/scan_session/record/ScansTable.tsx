@@ -2,7 +2,8 @@ import { DataMatrix } from '@quorvane/common';
 import type { Row } from '@tanstack/react-table';
 import { useCallback, useLayoutEffect, useMemo, useRef } from 'react';
 import { DataTable } from '../../../design/table/DataTable';
-import type { TableRowActionDefinition } from '../../../design/table/RowActionsMenu';
+import { RowActionsMenu, type TableRowActionDefinition } from '../../../design/table/RowActionsMenu';
+import type { ColumnDef } from '@tanstack/react-table';
 import { useToast } from '../../../contexts/toasts';
 import { useAppDispatch, useAppStore } from '../../../store/hooks';
 import { saveScanFile } from '../saveScanFile';
@@ -11,11 +12,28 @@ import { scanSessionActions } from '../scanSessionManagerSlice';
 import type { ScanSessionManagerScanRef } from '../scanSessionManagerSlice';
 import { SCANS_TABLE_HIDDEN_COLUMNS, scansTableColumns, toScansTableRow, type ScansTableRow } from './scansTableRows';
 
+// Narrow cells, so that the table fits a tile of half the window's width.
 const SCANS_TABLE_STYLES = {
-  tableColumnHeaderClassName: 'px-4 py-2 text-center font-bold',
+  tableColumnHeaderClassName: 'px-1 py-2 text-center text-[14px] font-bold',
   tableBodyRowClassName: 'h-[24px] cursor-pointer hover:bg-primary-light/20',
-  tableCellClassName: 'px-4 py-2 text-center',
+  tableCellClassName: 'px-1 py-2 text-center text-[14px]',
 };
+
+/**
+ * The columns with the row actions right after the scan's number: a scan is
+ * tagged or downloaded with its number in view, however narrow the tile.
+ */
+function withActionsAfterNumber(actions: TableRowActionDefinition<ScansTableRow>[] | undefined): ColumnDef<ScansTableRow>[] {
+  if (actions === undefined) return scansTableColumns;
+  const actionsColumn: ColumnDef<ScansTableRow> = {
+    id: 'actions',
+    header: 'Actions',
+    enableSorting: false,
+    cell: ({ row }) => <RowActionsMenu actions={actions} item={row.original} />,
+  };
+  const after = scansTableColumns.findIndex((column) => column.id === 'scan_number') + 1;
+  return [...scansTableColumns.slice(0, after), actionsColumn, ...scansTableColumns.slice(after)];
+}
 
 /** The session's uploaded scans: select, download and tag them. */
 export function ScansTable() {
@@ -109,6 +127,8 @@ export function ScansTable() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tagNames]);
 
+  const columns = useMemo(() => withActionsAfterNumber(row_actions), [row_actions]);
+
   if (rows.length === 0) {
     return (
       <div className="flex w-full items-center justify-center rounded-[6px] border border-slate-300 p-4">
@@ -118,7 +138,7 @@ export function ScansTable() {
   }
   return (
     <DataTable
-      columns={scansTableColumns}
+      columns={columns}
       data={rows}
       dataTypeName="Session Scans"
       defaultHiddenColumns={SCANS_TABLE_HIDDEN_COLUMNS}

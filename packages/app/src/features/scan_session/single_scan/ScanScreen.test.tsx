@@ -1,6 +1,7 @@
 import { DataMatrix } from '@quorvane/common';
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeNativeBridge } from '../../../test/fakeNativeBridge';
 import { makeSerializedMatrix } from '../testing/fixtures';
 import { createWorkspaceHarness } from '../testing/workspaceHarness';
 import { ScanManagerComponent, ScanSuccessView } from './ScanScreen';
@@ -68,5 +69,32 @@ describe('single-scan upload', () => {
     screen.getByText('Error: Failed to find connected Kestrin USB device!');
     expect(harness.toastTexts()).toEqual(['Scan failed: Error: Failed to find connected Kestrin USB device!']);
     expect(takeScan).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows how far the running scan has come, sample by sample, and stops listening once it ends', async () => {
+    const bridge = new FakeNativeBridge();
+    const restore = bridge.install();
+    try {
+      const harness = createWorkspaceHarness({ at: '/usb_scan' });
+      let finish: (matrix: DataMatrix) => void = () => {};
+      const takeScan = () => new Promise<DataMatrix>((resolve) => { finish = resolve; });
+      render(<ScanManagerComponent clinic_id={CLINIC} patient_id={PATIENT} takeScan={takeScan} />, { wrapper: harness.Wrapper });
+      await act(() => vi.advanceTimersByTimeAsync(10));
+      const bar = screen.getByRole('progressbar', { name: 'Scan progress' });
+      expect([bar.getAttribute('aria-valuenow'), bar.getAttribute('aria-valuemax')]).toEqual(['0', '245']);
+      for (const [front, back, sample, shown] of [[0, 0, 0, '1 of 245 samples'], [3, 4, 2, '128 of 245 samples'], [6, 6, 4, '245 of 245 samples']] as const) {
+        act(() => bridge.emit('scan_progress', { front_electrode_index: front, back_electrode_index: back, sample_index: sample, measurement_value: 1200, timestamp_ms: 1_700_000_000_000 }));
+        screen.getByText(shown);
+        expect(bar.getAttribute('aria-valuetext')).toBe(shown);
+      }
+      // A report the device could not have sent is left out.
+      act(() => bridge.emit('scan_progress', { front_electrode_index: 0, back_electrode_index: 0, sample_index: -1, measurement_value: 1200, timestamp_ms: 1 }));
+      screen.getByText('245 of 245 samples');
+      await act(async () => finish(new DataMatrix(makeSerializedMatrix())));
+      await act(() => vi.advanceTimersByTimeAsync(10));
+      expect(bridge.listenerCount('scan_progress')).toBe(0);
+    } finally {
+      restore();
+    }
   });
 });

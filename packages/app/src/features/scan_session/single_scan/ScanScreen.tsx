@@ -3,14 +3,16 @@ import { useTRPC } from '@quorvane/trpc-client';
 import { useEffect, useRef, useState, useTransition } from 'react';
 import { Button } from '../../../design/button/Button';
 import { LoadingPage } from '../../../design/feedback/LoadingPage';
-import { Spinner } from '../../../design/feedback/Spinner';
 import { Page } from '../../../design/frame/Page';
 import { useCurrentQuery, useInAppNavigate } from '../../../design/navigation';
 import { useToast } from '../../../contexts/toasts';
 import { useNativeAppOnly } from '../../../hooks/useNativeAppOnly';
 import { isNativeAppEnv } from '../../../utils/appEnv';
 import { useAuth } from '../../auth';
+import type { MeasurementProgressReport } from '../measurementProgressReportSchema';
 import { failureMessage } from '../reportError';
+import { ScanProgressBar } from '../ScanProgressBar';
+import { useScanProgressEvents } from '../useScanProgressEventListener';
 import { saveScanFile } from '../saveScanFile';
 import { uploadScan } from './uploadScan';
 
@@ -115,6 +117,9 @@ export function ScanManagerComponent({ clinic_id, patient_id, takeScan }: ScanMa
   const [dataMatrix, setDataMatrix] = useState<DataMatrix>();
   const [scanning, startTransition] = useTransition();
   const started = useRef(false);
+  const [progress, setProgress] = useState<MeasurementProgressReport>();
+  // Subscribed before the scan starts, so its first samples are not missed.
+  useScanProgressEvents(setProgress, endTime === undefined && errorMessage === undefined);
 
   useEffect(() => {
     if (started.current) return;
@@ -147,7 +152,7 @@ export function ScanManagerComponent({ clinic_id, patient_id, takeScan }: ScanMa
     return (
       <div className="flex flex-col items-center gap-4 p-4 text-center">
         <h2 className="text-[20px] font-bold">Scanning...</h2>
-        <Spinner />
+        <ScanProgressBar report={progress} />
         <p>Started at {new Date(startTime).toLocaleTimeString()}.</p>
       </div>
     );

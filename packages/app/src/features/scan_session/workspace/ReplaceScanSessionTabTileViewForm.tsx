@@ -69,7 +69,7 @@ export function ReplaceScanSessionTabTileViewForm({ tile_id }: QuorvaneScanSessi
       schema={replaceViewFormSchema}
       defaultValues={{}}
       onSubmit={replace}
-      className="flex h-full w-full flex-col items-center justify-center gap-4 p-4"
+      className="flex h-full w-full flex-col items-center gap-4 p-4 [justify-content:safe_center]"
       render={({ form }) => (
         <>
           <FormControl<ReplaceViewValues>
