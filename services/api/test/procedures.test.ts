@@ -122,14 +122,14 @@ describe('procedures', () => {
     it('accepts times from a client clock that runs ahead, and stamps the update itself', async () => {
       const ahead = SERVER_NOW + 60_000;
       const group = { ...zonesGroup({ clinic_id: IDS.clinic }, IDS.unknown), created_at: ahead, updated_at: ahead };
-      expectOk(await call('zones.save', group));
+      expectOk(await call('zones.save', group, owner));
       const stored = expectOk(await call('zones.get', IDS.unknown)) as { created_at: number; updated_at: number };
       expect(stored).toMatchObject({ created_at: SERVER_NOW, updated_at: SERVER_NOW });
       expect(zonesGroupDefinitionSchema.safeParse(stored).success).toBe(true);
     });
 
     it('keeps the first creation time when a group is saved again', async () => {
-      expectOk(await call('zones.save', zonesGroup({ clinic_id: IDS.clinic })));
+      expectOk(await call('zones.save', zonesGroup({ clinic_id: IDS.clinic }), owner));
       expect(expectOk(await call('zones.get', IDS.zonesGroup))).toMatchObject({ created_at: 1_000, updated_at: SERVER_NOW });
     });
   });
