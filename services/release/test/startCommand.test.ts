@@ -38,6 +38,23 @@ describe('npm run services', () => {
     await expect(fetch(`${started.release}/api/is_latest_version/0.30.0`)).rejects.toThrow();
   }, 30_000);
 
+  it('keeps the other stand-ins serving when one of them ends', async () => {
+    const run = startServices(['release', 'error-reporting']);
+    await run.listening(2);
+    const pid = Number(/\[services\] error-reporting listening on \S+ \(process (\d+)\)/.exec(run.output())?.[1]);
+    const release = /\[services\] release listening on (\S+)/.exec(run.output())?.[1];
+    expect(pid).toBeGreaterThan(0);
+    expect(pid).not.toBe(run.child.pid);
+    process.kill(pid, 'SIGKILL');
+    const deadline = Date.now() + 10_000;
+    while (!run.output().includes('error-reporting ended') && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(run.output()).toContain('[services] error-reporting ended (SIGKILL); the others go on serving');
+    const answer = await fetch(`${release}/api/is_latest_version/0.30.0`);
+    expect(await answer.json()).toEqual({ is_latest_version: true });
+    run.child.kill('SIGTERM');
+    expect(await run.exited).toBe(0);
+  }, 30_000);
+
   it('starts only the stand-ins named, and refuses unknown names', async () => {
     const one = startServices(['release']);
     expect((await one.listening(1)).map(([name]) => name)).toEqual(['release']);
