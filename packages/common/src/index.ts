@@ -40,7 +40,9 @@ export {
 } from './records/results';
 export {
   addressSchema,
+  clinicNameSchema,
   clinicSchema,
+  newClinicNameSchema,
   queryClinicsOptionsSchema,
   type Address,
   type Clinic,
@@ -50,7 +52,10 @@ export {
   activityLevelOptionsSchema,
   activityLevelSelectOptions,
   displayFullName,
+  BLANK_FIRST_NAME_MESSAGE,
+  BLANK_LAST_NAME_MESSAGE,
   firstNameSchema,
+  hasNameText,
   genderSchema,
   heightUnitSchema,
   humanReadableAllergies,
