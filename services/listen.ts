@@ -66,6 +66,12 @@ export function testModeFromEnvironment(): boolean {
   return readEnv('QUORVANE_STAND_INS_TEST_MODE') === '1';
 }
 
+/** The origins a stand-in is served at: the loopback names with the port it listens on. */
+function ownOrigins(request: IncomingMessage): Set<string> {
+  const port = request.socket.localPort;
+  return new Set(['127.0.0.1', 'localhost', '[::1]'].map((name) => `${standInScheme()}://${name}:${port}`));
+}
+
 /**
  * Why a call to a stand-in's test switch is refused, or undefined when it may
  * go on. Switches exist only in test mode; one that changes something takes a
@@ -74,8 +80,16 @@ export function testModeFromEnvironment(): boolean {
  */
 export function testControlRefusal(request: IncomingMessage, testMode: boolean): { status: number; error: string } | undefined {
   if (!testMode) return { status: 404, error: 'not found' };
+  // The Host and Origin headers are the caller's to write: a page whose own
+  // name has been pointed at loopback (DNS rebinding) sends its name in both.
+  // Only the stand-in's own addresses count.
+  const own = ownOrigins(request);
+  const host = request.headers.host;
+  if (host === undefined || !own.has(`${standInScheme()}://${host.toLowerCase()}`)) {
+    return { status: 403, error: 'test controls answer only at the stand-in\'s own address' };
+  }
   const origin = request.headers.origin;
-  if (origin !== undefined && origin !== `${standInScheme()}://${request.headers.host ?? ''}`) {
+  if (origin !== undefined && !own.has(origin.toLowerCase())) {
     return { status: 403, error: 'test controls take no calls from other origins' };
   }
   const contentType = request.headers['content-type']?.split(';')[0]?.trim().toLowerCase();

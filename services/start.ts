@@ -1,7 +1,8 @@
 // Starts the local stand-ins for the remote services: `npm run services` starts
 // all of them, `npm run services -- release identity` only those named. Each
 // stand-in's module exports start(options) resolving to { url, close }; add a
-// stand-in with one line in the list below.
+// stand-in with one line in the list below. Named together, they run in a
+// process each, so one that ends leaves the others serving.
 //
 // `--tls` (or QUORVANE_STAND_INS_TLS=1) serves every stand-in over HTTPS, as
 // production builds of the web client require, with a self-signed certificate
@@ -48,6 +49,66 @@ function runTrustingCertificate(certificatePath: string): void {
   child.on('exit', (code, signal) => process.exit(code ?? (signal ? 1 : 0)));
 }
 
+/**
+ * A failure that escapes a request (a promise nobody awaited, an error thrown
+ * in a callback) would end the process and every request it serves: it is
+ * written out and the stand-in goes on serving.
+ */
+function keepServingAfterStrayFailures(names: string): void {
+  for (const event of ['uncaughtException', 'unhandledRejection'] as const) {
+    process.on(event, (failure: unknown) => {
+      console.error(`[services] ${names}: a failure escaped a request; still serving:`, failure);
+    });
+  }
+}
+
+/**
+ * Several stand-ins run in a process each, so that one that ends (or fails to
+ * start later) leaves the others serving. Each is this command again with one
+ * name; it says over the IPC channel when it is listening. One that ends
+ * before it listens fails the whole command, as a start failure always did.
+ */
+function superviseApart(names: string[], tls: boolean): void {
+  let stopping = false;
+  const children = names.map((name) => {
+    const child = spawn(process.execPath, [...process.execArgv, process.argv[1]!, ...(tls ? ['--tls'] : []), name], {
+      stdio: ['ignore', 'inherit', 'inherit', 'ipc'],
+    });
+    let listening = false;
+    child.on('message', (message) => {
+      if (message === 'listening') listening = true;
+    });
+    child.on('exit', (code, signal) => {
+      if (stopping) return;
+      const how = signal ?? `status ${code}`;
+      if (!listening) {
+        console.error(`[services] ${name} did not start (${how}); stopping the others`);
+        stop(1);
+        return;
+      }
+      console.error(`[services] ${name} ended (${how}); the others go on serving`);
+      if (children.every(({ child: other }) => other.exitCode !== null || other.signalCode !== null)) process.exit(1);
+    });
+    return { name, child };
+  });
+  const stop = (status: number) => {
+    if (stopping) return;
+    stopping = true;
+    const running = children.filter(({ child }) => child.exitCode === null && child.signalCode === null);
+    let left = running.length;
+    if (left === 0) process.exit(status);
+    for (const { child } of running) {
+      child.once('exit', () => {
+        left -= 1;
+        if (left === 0) process.exit(status);
+      });
+      child.kill('SIGTERM');
+    }
+  };
+  process.once('SIGINT', () => stop(0));
+  process.once('SIGTERM', () => stop(0));
+}
+
 async function main(): Promise<void> {
   const args = process.argv.slice(2);
   const tls = args.includes('--tls') || process.env.QUORVANE_STAND_INS_TLS === '1';
@@ -67,6 +128,11 @@ async function main(): Promise<void> {
     throw new Error(`unknown stand-in(s): ${unknown.join(', ')}; known: ${standIns.map((s) => s.name).join(', ')}`);
   }
   const selected = wanted.length === 0 ? standIns : standIns.filter((standIn) => wanted.includes(standIn.name));
+  if (selected.length > 1) {
+    superviseApart(selected.map((standIn) => standIn.name), tls);
+    return;
+  }
+  keepServingAfterStrayFailures(selected.map((standIn) => standIn.name).join(', '));
 
   const running: Array<{ name: string; service: RunningStandIn }> = [];
   const stopAll = async () => {
@@ -76,7 +142,8 @@ async function main(): Promise<void> {
     for (const standIn of selected) {
       const service = await (await standIn.load()).start();
       running.push({ name: standIn.name, service });
-      console.log(`[services] ${standIn.name} listening on ${service.url}`);
+      console.log(`[services] ${standIn.name} listening on ${service.url} (process ${process.pid})`);
+      process.send?.('listening');
     }
   } catch (error) {
     await stopAll();

@@ -5,8 +5,12 @@ import {
   clinicSchema,
   createAssessmentFormSchema,
   createPatientOptionsSchema,
+  firstNameSchema,
+  lastNameSchema,
   listPatientQuerySchema,
+  middleNameSchema,
   newClinicianUserSchema,
+  newClinicNameSchema,
   ownershipSchema,
   paginationOptionsSchema,
   patientRefSchema,
@@ -88,7 +92,8 @@ const clinicMembershipChangeSchema = z.object({ clinic_id: id, clinician_id: id 
 
 export const createClinicInputSchema = clinicSchema
   .pick({ name: true, owner_id: true, clinic_id: true, legacy: true })
-  .partial({ clinic_id: true, legacy: true });
+  .partial({ clinic_id: true, legacy: true })
+  .extend({ name: newClinicNameSchema });
 
 export const createClinicOutputSchema = z
   .object({ success: z.boolean(), code: z.string(), clinic_id: id.optional() })
@@ -98,9 +103,10 @@ export const createClinicOutputSchema = z
 export const legacyUserDataSchema = z
   .object({
     uid: id,
-    firstName: z.string().optional(),
-    middleName: z.string().optional(),
-    lastName: z.string().optional(),
+    // Bounded as a patient's names are: a legacy patient is listed by its full name.
+    firstName: firstNameSchema.optional(),
+    middleName: middleNameSchema.optional(),
+    lastName: lastNameSchema.optional(),
     email: z.string().optional(),
     phone: z.string().optional(),
     secondary_phone: z.string().optional(),

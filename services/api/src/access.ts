@@ -55,7 +55,7 @@ export function requireOwnershipRead(ctx: AuthedContext, ownership: OwnershipDef
   if ('clinic_id' in ownership) requireClinicMember(ctx, ownership.clinic_id);
 }
 
-/** Writing a global template is for administrators; a clinic's, for its members. */
+/** Writing a global record is for administrators; a clinic's, for its members. */
 export function requireOwnershipWrite(ctx: AuthedContext, ownership: OwnershipDefinition): void {
   if ('global' in ownership) requireAdmin(ctx.actor);
   else requireClinicMember(ctx, ownership.clinic_id);
@@ -75,4 +75,13 @@ export function requirePatientAccess(ctx: AuthedContext, patientId: string): voi
   if (!clinics.some((clinicId) => isMember(ctx, clinicId))) {
     forbidden(`You are not a member of a clinic of patient ${patientId}`);
   }
+}
+
+/**
+ * A clinic's assessments and zone groups shape every session of the clinic, so
+ * only its owner (or an administrator) manages them; global ones are for administrators.
+ */
+export function requireOwnershipManage(ctx: AuthedContext, ownership: OwnershipDefinition): void {
+  if ('global' in ownership) requireAdmin(ctx.actor);
+  else requireClinicOwner(ctx, ownership.clinic_id);
 }

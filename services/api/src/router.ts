@@ -41,13 +41,36 @@ function inputSchemaFor(path: ProcedurePath, now: () => number): z.ZodTypeAny {
   return (procedureCatalogue[path] as ProcedureDefinition).input;
 }
 
+/** Lists whose readers check each row themselves and tell the user of the rows they could not show. */
+const ROWS_CHECKED_BY_READERS: ReadonlySet<ProcedurePath> = new Set(['clinics.list_patients']);
+
+/**
+ * A list answer is checked row by row: a record stored before today's rules
+ * that fails them must not take the rest of its list down with it. Such a row
+ * is logged, and left out, or passed on as it is where the reader checks rows.
+ */
+function answerSchemaFor(path: ProcedurePath, output: z.ZodTypeAny): z.ZodTypeAny {
+  if (!(output instanceof z.ZodArray)) return output;
+  const rowSchema = output.element as z.ZodTypeAny;
+  const passOn = ROWS_CHECKED_BY_READERS.has(path);
+  return z.array(z.unknown()).transform((rows) =>
+    rows.flatMap((row, index) => {
+      const checked = rowSchema.safeParse(row);
+      if (checked.success) return [checked.data as unknown];
+      const reasons = checked.error.issues.map((issue) => `${issue.path.join('.') || '(row)'}: ${issue.message}`).join('; ');
+      console.warn(`[api] ${path}: row ${index} does not pass the answer's rules (${reasons})${passOn ? '' : '; left out'}`);
+      return passOn ? [row] : [];
+    }),
+  );
+}
+
 function buildProcedure(path: ProcedurePath, now: () => number): AnyProcedure {
   const definition: ProcedureDefinition = procedureCatalogue[path];
   const handler = handlers[path] as ProcedureHandler<ProcedurePath>;
   const procedure = authedProcedure
     .input(inputSchemaFor(path, now))
     .use(requireCatalogueScopes(path))
-    .output(definition.output);
+    .output(answerSchemaFor(path, definition.output));
   const resolve = ({ ctx, input }: { ctx: unknown; input: unknown }) =>
     handler(ctx as AuthedContext, input as never);
   return definition.kind === 'query' ? procedure.query(resolve) : procedure.mutation(resolve);

@@ -61,7 +61,9 @@ const TABLE: [string, ProcedurePath, unknown, string][] = [
   ['every patient', 'clinics.list_patients', { type: 'all' }, ADMIN],
   ['add a patient', 'clinics.add_patient', patientOptions, MEMBERS],
   ['add a clinician', 'clinics.add_clinician', { clinic_id: IDS.clinic, clinician_id: IDS.outsider }, OWNERS],
-  ['create an own clinic', 'clinics.create', { name: 'New Clinic', owner_id: IDS.owner }, OWNERS],
+  // A clinic made by anyone but an administrator could pass for a real one.
+  ['create an own clinic', 'clinics.create', { name: 'New Clinic', owner_id: IDS.owner }, ADMIN],
+  ['create a clinic for another user', 'clinics.create', { name: 'New Clinic', owner_id: IDS.clinician }, ADMIN],
   ['import a legacy clinic', 'clinics.create', { name: 'Old Clinic', owner_id: IDS.owner, clinic_id: uuid(1), legacy: true }, ADMIN],
   ['transfer ownership', 'admin.clinics.transfer_clinic_ownership', { clinic_id: IDS.clinic, clinician_id: IDS.clinician }, OWNERS],
   ['list users', 'admin.users.list', undefined, ADMIN],
@@ -71,7 +73,7 @@ const TABLE: [string, ProcedurePath, unknown, string][] = [
   ['create a clinic under a chosen id', 'clinics.create', { name: 'Chosen Id Clinic', owner_id: IDS.owner, clinic_id: uuid(7) }, ADMIN],
   ['clinic assessments', 'assessments.list', { clinic_id: IDS.clinic }, MEMBERS],
   ['every assessment', 'assessments.list', { global: true }, ADMIN],
-  ['create a clinic assessment', 'assessments.create', { title: 'Follow up', objective: 'Again', ownership: { clinic_id: IDS.clinic } }, MEMBERS],
+  ['create a clinic assessment', 'assessments.create', { title: 'Follow up', objective: 'Again', ownership: { clinic_id: IDS.clinic } }, OWNERS],
   ['create a global assessment', 'assessments.create', { title: 'Follow up', objective: 'Again', ownership: { global: true } }, ADMIN],
   ['a clinic assessment', 'assessments.get', { assessment_id: IDS.assessment }, MEMBERS],
   ['a global assessment', 'assessments.get', { assessment_id: IDS.globalAssessment }, EVERYONE],
@@ -99,7 +101,8 @@ const TABLE: [string, ProcedurePath, unknown, string][] = [
   ['clinic zones', 'zones.list', { type: 'CLINIC', clinic_id: IDS.clinic, include_global: true }, MEMBERS],
   ['a clinic zones group', 'zones.get', IDS.zonesGroup, MEMBERS],
   ['a global zones group', 'zones.get', IDS.globalZonesGroup, EVERYONE],
-  ['save a clinic zones group', 'zones.save', zonesGroup({ clinic_id: IDS.clinic }), MEMBERS],
+  ['save a clinic zones group', 'zones.save', zonesGroup({ clinic_id: IDS.clinic }), OWNERS],
+  ['save a new clinic zones group', 'zones.save', zonesGroup({ clinic_id: IDS.clinic }, uuid(8)), OWNERS],
   ['save a global zones group', 'zones.save', zonesGroup({ global: true }, IDS.globalZonesGroup), ADMIN],
   // A save names its group's owner; writing over a stored group also needs the right to write the stored owner's.
   ['save a global zones group as a clinic\'s', 'zones.save', zonesGroup({ clinic_id: IDS.clinic }, IDS.globalZonesGroup), ADMIN],
@@ -173,10 +176,11 @@ describe('access rules', () => {
   });
 
   it('takes the acting user from the token, not from the request', async () => {
-    const token = tokens.get('outsider');
-    // The outsider names the clinic's owner as the owner of a clinic it creates.
-    const outcome = await rawCall(api.trpcUrl, 'clinics.create', { name: 'Takeover', owner_id: IDS.owner }, token);
-    expect(outcome).toMatchObject({ ok: false, code: 'FORBIDDEN', message: 'You may only create clinics that you own' });
+    // A clinic's owner names itself as the owner of a clinic it creates: still not an administrator.
+    for (const caller of ['owner', 'outsider'] as const) {
+      const outcome = await rawCall(api.trpcUrl, 'clinics.create', { name: 'Takeover', owner_id: IDS.owner }, tokens.get(caller));
+      expect(outcome).toMatchObject({ ok: false, code: 'FORBIDDEN', message: 'Only a Quorvane administrator may do this' });
+    }
   });
 
   it('refuses a call without the scopes its procedure needs', async () => {

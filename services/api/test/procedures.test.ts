@@ -122,14 +122,41 @@ describe('procedures', () => {
     it('accepts times from a client clock that runs ahead, and stamps the update itself', async () => {
       const ahead = SERVER_NOW + 60_000;
       const group = { ...zonesGroup({ clinic_id: IDS.clinic }, IDS.unknown), created_at: ahead, updated_at: ahead };
-      expectOk(await call('zones.save', group));
+      expectOk(await call('zones.save', group, owner));
       const stored = expectOk(await call('zones.get', IDS.unknown)) as { created_at: number; updated_at: number };
       expect(stored).toMatchObject({ created_at: SERVER_NOW, updated_at: SERVER_NOW });
       expect(zonesGroupDefinitionSchema.safeParse(stored).success).toBe(true);
     });
 
+    it('refuses an equation nested deeper than the bound with the message, and goes on serving', async () => {
+      // Written as text: the test's own JSON.stringify would run out of stack on the deepest.
+      const scalarText = JSON.stringify({ type: 'scalar', id: IDS.unknown, value: 2 });
+      const nestedText = (depth: number) =>
+        `${`{"operator":"+","id":"${IDS.unknown}","left":`.repeat(depth)}${scalarText}${`,"right":${scalarText}}`.repeat(depth)}`;
+      const save = async (depth: number) => {
+        const group = zonesGroup({ clinic_id: IDS.clinic }, NEW_SCAN);
+        const body = JSON.stringify({ ...group, zone_definitions: [{ ...group.zone_definitions[0], zone_equation: '@' }] });
+        const response = await fetch(`${api.trpcUrl}/zones.save`, {
+          method: 'POST',
+          headers: { 'content-type': 'application/json', authorization: `Bearer ${owner}` },
+          body: body.replace('"@"', nestedText(depth)),
+        });
+        const envelope = (await response.json()) as { error?: { message: string; data: { code: string } } };
+        return envelope.error ? { ok: false as const, code: envelope.error.data.code, message: envelope.error.message } : { ok: true as const };
+      };
+      for (const depth of [33, 800, 1_000, 20_000]) {
+        const outcome = await save(depth);
+        expect(outcome).toMatchObject({ ok: false, code: 'BAD_REQUEST' });
+        const issues = JSON.parse(outcome.ok ? '[]' : outcome.message) as { message: string }[];
+        expect(issues.map((issue) => issue.message)).toEqual(['A zone equation may nest at most 32 blocks deep']);
+      }
+      expect(await save(32)).toEqual({ ok: true });
+      const listed = expectOk(await call('zones.list', { type: 'CLINIC', clinic_id: IDS.clinic, include_global: true })) as unknown[];
+      expect(listed).toHaveLength(3);
+    });
+
     it('keeps the first creation time when a group is saved again', async () => {
-      expectOk(await call('zones.save', zonesGroup({ clinic_id: IDS.clinic })));
+      expectOk(await call('zones.save', zonesGroup({ clinic_id: IDS.clinic }), owner));
       expect(expectOk(await call('zones.get', IDS.zonesGroup))).toMatchObject({ created_at: 1_000, updated_at: SERVER_NOW });
     });
   });

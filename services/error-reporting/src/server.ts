@@ -1,5 +1,8 @@
 import { gunzipSync, inflateSync } from 'node:zlib';
-import { allowAnyOrigin, listenOnLoopback, portFromEnvironment, readBody, sendJson, type RunningStandIn, type StandInOptions } from '../../listen.ts';
+import {
+  allowAnyOrigin, listenOnLoopback, portFromEnvironment, readBody, sendJson, testControlRefusal, testModeFromEnvironment,
+  type RunningStandIn, type StandInOptions,
+} from '../../listen.ts';
 import { parseEnvelope, type Envelope } from './envelope.ts';
 
 export const DEFAULT_ERROR_REPORTING_PORT = 4320;
@@ -10,6 +13,8 @@ export const DEFAULT_PUBLIC_KEY = '0123456789abcdef0123456789abcdef';
 export interface ErrorReportingOptions extends StandInOptions {
   projectId?: string;
   publicKey?: string;
+  /** Offers the recorded envelopes at `/_stand-in/envelopes`; QUORVANE_STAND_INS_TEST_MODE=1 by default. */
+  testMode?: boolean;
 }
 
 export interface ReceivedEnvelope extends Envelope {
@@ -69,6 +74,7 @@ export async function startErrorReportingIngest(options: ErrorReportingOptions =
   const publicKey = options.publicKey ?? DEFAULT_PUBLIC_KEY;
   const envelopes: ReceivedEnvelope[] = [];
   const waiters = new Set<() => void>();
+  const testMode = options.testMode ?? testModeFromEnvironment();
 
   const running = await listenOnLoopback(port, async (request, response) => {
     allowAnyOrigin(response);
@@ -89,6 +95,11 @@ export async function startErrorReportingIngest(options: ErrorReportingOptions =
         envelopes.push({ ...envelope, projectId, text: readableText(envelope, body) });
         for (const wake of waiters) wake();
         return sendJson(response, 200, { id: envelope.header.event_id ?? null });
+      }
+      if (url.pathname === CONTROL_PATH) {
+        // What the application reported may hold patients' data: no page may read or clear it.
+        const refusal = testControlRefusal(request, testMode);
+        if (refusal) return sendJson(response, refusal.status, { error: refusal.error });
       }
       if (url.pathname === CONTROL_PATH && request.method === 'GET') {
         return sendJson(response, 200, envelopes.map(summary));

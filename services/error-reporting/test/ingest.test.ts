@@ -1,10 +1,11 @@
+import { request as httpRequest } from 'node:http';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { parseEnvelope, startErrorReportingIngest, type RunningErrorReportingIngest } from '../src/index.ts';
 
 let ingest: RunningErrorReportingIngest;
 
 beforeAll(async () => {
-  ingest = await startErrorReportingIngest({ port: 0 });
+  ingest = await startErrorReportingIngest({ port: 0, testMode: true });
 });
 afterAll(() => ingest.close());
 beforeEach(() => ingest.clear());
@@ -97,4 +98,52 @@ it('expands compressed replay recordings for leak checks', async () => {
   ]);
   expect((await post(body)).status).toBe(200);
   expect(ingest.envelopes[0]!.text).toContain('"href":"/patient"');
+});
+
+/** A call whose Host and Origin headers a browser page could have written (fetch keeps Host to itself). */
+function rawRequest(url: string, method: string, headers: Record<string, string>): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const call = httpRequest(url, { method, headers }, (response) => {
+      response.resume();
+      resolve(response.statusCode ?? 0);
+    });
+    call.on('error', reject);
+    call.end();
+  });
+}
+
+describe('the recorded envelopes', () => {
+  beforeEach(async () => {
+    await post(eventEnvelope('kept'));
+  });
+
+  it('are offered only in test mode', async () => {
+    const outsideTests = await startErrorReportingIngest({ port: 0, testMode: false });
+    try {
+      expect((await fetch(`${outsideTests.url}/_stand-in/envelopes`)).status).toBe(404);
+      expect((await fetch(`${outsideTests.url}/_stand-in/envelopes`, { method: 'DELETE' })).status).toBe(404);
+    } finally {
+      await outsideTests.close();
+    }
+  });
+
+  it('answer no page of another origin and no name other than the stand-in\'s own', async () => {
+    const port = new URL(ingest.url).port;
+    const refused: [string, Record<string, string>][] = [
+      ['GET', { origin: 'https://evil.example' }],
+      ['DELETE', { origin: 'https://evil.example', 'content-type': 'application/json' }],
+      // A name of the attacker's, resolved to loopback: Host and Origin agree with each other.
+      ['GET', { host: `rebound.evil.example:${port}` }],
+      ['DELETE', { host: `rebound.evil.example:${port}`, origin: `http://rebound.evil.example:${port}`, 'content-type': 'application/json' }],
+    ];
+    for (const [method, headers] of refused) {
+      expect(await rawRequest(`${ingest.url}/_stand-in/envelopes`, method, headers)).toBe(403);
+    }
+    expect(ingest.envelopes).toHaveLength(1);
+    for (const host of [`127.0.0.1:${port}`, `localhost:${port}`]) {
+      expect(await rawRequest(`${ingest.url}/_stand-in/envelopes`, 'GET', { host })).toBe(200);
+    }
+    expect(await rawRequest(`${ingest.url}/_stand-in/envelopes`, 'DELETE', { 'content-type': 'application/json', origin: `http://localhost:${port}` })).toBe(200);
+    expect(ingest.envelopes).toHaveLength(0);
+  });
 });

@@ -1,3 +1,4 @@
+import { request as httpRequest } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startReleaseServer, type ReleaseAnswer, type RunningReleaseServer } from '../src/index.ts';
 
@@ -75,6 +76,22 @@ describe('release stand-in', () => {
     } finally {
       await outsideTests.close();
     }
+  });
+
+  it('refuses the answer switch at a name of another site that points at loopback', async () => {
+    server.setAnswer('compare');
+    const { port } = new URL(server.url);
+    const status = await new Promise<number>((resolve, reject) => {
+      const headers = { host: `rebound.evil.example:${port}`, origin: `http://rebound.evil.example:${port}`, 'content-type': 'application/json' };
+      const call = httpRequest(`${server.url}/_stand-in/answer`, { method: 'PUT', headers }, (response) => {
+        response.resume();
+        resolve(response.statusCode ?? 0);
+      });
+      call.on('error', reject);
+      call.end('{"answer":"outdated"}');
+    });
+    expect(status).toBe(403);
+    expect((await check('0.30.0')).body).toBe('{"is_latest_version":true}');
   });
 
   it('answers 404 elsewhere', async () => {

@@ -15,7 +15,8 @@ function startServices(args: string[]) {
   child.stderr.on('data', (chunk: Buffer) => (output += chunk.toString()));
   const exited = new Promise<number | null>((resolve) => child.on('exit', (code) => resolve(code)));
   const listening = async (count: number) => {
-    const deadline = Date.now() + 20_000;
+    // Named together, the stand-ins start in a process each: give a busy machine time.
+    const deadline = Date.now() + 60_000;
     while ((output.match(/listening on/g) ?? []).length < count) {
       if (Date.now() > deadline || child.exitCode !== null) throw new Error(`stand-ins did not start:\n${output}`);
       await new Promise((resolve) => setTimeout(resolve, 50));
@@ -36,7 +37,25 @@ describe('npm run services', () => {
     run.child.kill('SIGTERM');
     await run.exited;
     await expect(fetch(`${started.release}/api/is_latest_version/0.30.0`)).rejects.toThrow();
-  }, 30_000);
+  }, 90_000);
+
+  it('keeps the other stand-ins serving when one of them ends', async () => {
+    const run = startServices(['release', 'error-reporting']);
+    await run.listening(2);
+    const pid = Number(/\[services\] error-reporting listening on \S+ \(process (\d+)\)/.exec(run.output())?.[1]);
+    const release = /\[services\] release listening on (\S+)/.exec(run.output())?.[1];
+    expect(pid).toBeGreaterThan(0);
+    expect(pid).not.toBe(run.child.pid);
+    process.kill(pid, 'SIGKILL');
+    const deadline = Date.now() + 10_000;
+    while (!run.output().includes('error-reporting ended') && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(run.output()).toContain('[services] error-reporting ended (SIGKILL); the others go on serving');
+    const answer = await fetch(`${release}/api/is_latest_version/0.30.0`);
+    expect(await answer.json()).toEqual({ is_latest_version: true });
+    run.child.kill('SIGTERM');
+    await run.exited;
+    await expect(fetch(`${release}/api/is_latest_version/0.30.0`)).rejects.toThrow();
+  }, 90_000);
 
   it('starts only the stand-ins named, and refuses unknown names', async () => {
     const one = startServices(['release']);

@@ -87,6 +87,10 @@ describe('clinics and users', () => {
     await page.waitForURL(`${APP}/admin/create_clinic`);
     await page.getByRole('button', { name: 'Create New Clinic' }).click();
     await expect.poll(() => toast(page, 'Please enter a name for the clinic!').count()).toBe(1);
+    // The server's refusal reads as its message, not as the rules' JSON.
+    await page.getByPlaceholder('Clinic Name').fill('    ');
+    await page.getByRole('button', { name: 'Create New Clinic' }).click();
+    await expect.poll(() => toast(page, 'Failed to create clinic: Error: Clinic name must not be blank').count()).toBe(1);
     await page.getByPlaceholder('Clinic Name').fill('Lakeside Clinic');
     await page.getByRole('button', { name: 'Create New Clinic' }).click();
     await page.waitForURL(new RegExp(`^${APP}/patients\\?clinic_id=[0-9a-f-]{36}$`));

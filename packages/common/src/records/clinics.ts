@@ -31,13 +31,21 @@ export type Address = z.infer<typeof addressSchema>;
 export const MAX_CLINIC_NAME_LENGTH = 100;
 export const MAX_PRACTICE_TYPE_LENGTH = 64;
 
+export const clinicNameSchema = z
+  .string()
+  .min(3, 'Clinic name must be at least 3 characters long')
+  .max(MAX_CLINIC_NAME_LENGTH, 'Clinic name must be at most 100 characters long');
+
+/** A new clinic's name: spaces alone would pass the length and name nothing. */
+export const newClinicNameSchema = clinicNameSchema.refine(
+  (name) => name.trim().length > 0,
+  'Clinic name must not be blank',
+);
+
 export const clinicSchema = z
   .object({
     clinic_id: uuidSchema,
-    name: z
-      .string()
-      .min(3, 'Clinic name must be at least 3 characters long')
-      .max(MAX_CLINIC_NAME_LENGTH, 'Clinic name must be at most 100 characters long'),
+    name: clinicNameSchema,
     address: addressSchema.nullable().optional(),
     owner_id: uuidSchema,
     clinicians: z.array(uuidSchema).optional(),

@@ -3,7 +3,9 @@ import {
   activityLevelSelectOptions,
   addressSchema,
   biometricSchema,
+  clinicNameSchema,
   clinicSchema,
+  newClinicNameSchema,
   createPatientOptionsSchema,
   displayFullName,
   isValidSex,
@@ -57,6 +59,17 @@ describe('clinics', () => {
     [{ createdAt: 1.5 }, ['createdAt: Expected integer, received float']],
   ])('%j', (change, expected) => {
     expect(issuesOf(clinicSchema, { ...clinic, ...change })).toEqual(expected);
+  });
+
+  it.each([
+    ['North Clinic', []],
+    ['   ', ['Clinic name must not be blank']],
+    [' \t\n ', ['Clinic name must not be blank']],
+    ['n'.repeat(101), ['Clinic name must be at most 100 characters long']],
+  ])('a new clinic named %j', (name, expected) => {
+    expect(messagesOf(newClinicNameSchema, name)).toEqual(expected);
+    // Stored clinics keep the rules they were made under.
+    expect(messagesOf(clinicNameSchema, '   ')).toEqual([]);
   });
 
   it.each([
@@ -257,6 +270,17 @@ describe('patient creation', () => {
     [{ activity_level: 'athletic' }, ['activity_level: Invalid input']],
     [{ activity_level: undefined }, ['activity_level: Required']],
     [{ gender: 'robot' }, ['gender: Please select which gender best applies to you']],
+    [{ firstName: 'f'.repeat(96), middleName: 'm'.repeat(96), lastName: 'l'.repeat(96) }, []],
+    [
+      { firstName: 'f'.repeat(97), middleName: 'm'.repeat(97), lastName: 'l'.repeat(150) },
+      [
+        'firstName: Please enter a first name under 96 characters long',
+        'middleName: Please enter middle name(s) under 96 characters long',
+        'lastName: Please enter a last name under 96 characters long',
+      ],
+    ],
+    [{ firstName: '   ', lastName: '\t ' }, ['firstName: First name must not be blank', 'lastName: Last name must not be blank']],
+    [{ firstName: '' }, ['firstName: First name must not be blank']],
   ])('%j', (change, expected) => {
     expect(issuesOf(createPatientOptionsSchema, { ...patient, ...change })).toEqual(expected);
   });
@@ -275,6 +299,8 @@ describe('new clinician users', () => {
     [{ auth0: 'auth0|123456789' }, ['auth0: String must contain at least 16 character(s)']],
     [{ auth0: 'google|1234567890' }, ['auth0: Auth0 user ID should start with auth0|']],
     [{ firstName: '' }, ['firstName: String must contain at least 1 character(s)']],
+    [{ firstName: ' ', lastName: '   ' }, ['firstName: First name must not be blank', 'lastName: Last name must not be blank']],
+    [{ lastName: 'l'.repeat(97) }, ['lastName: Please enter a last name under 96 characters long']],
     [{ email: 'doc' }, ['email: Invalid email']],
     [{ role: 'admin' }, [": Unrecognized key(s) in object: 'role'"]],
   ])('%j', (change, expected) => {

@@ -14,6 +14,14 @@ export const lastNameSchema = z
   .string()
   .max(MAX_NAME_LENGTH, 'Please enter a last name under 96 characters long');
 
+/** A name of spaces alone names no one. */
+export function hasNameText(text: string): boolean {
+  return text.trim().length > 0;
+}
+
+export const BLANK_FIRST_NAME_MESSAGE = 'First name must not be blank';
+export const BLANK_LAST_NAME_MESSAGE = 'Last name must not be blank';
+
 export interface PersonName {
   firstName: string;
   middleName?: string;

@@ -3,8 +3,14 @@ import { addressSchema } from './clinics';
 import { isIsoDateText } from './isoDate';
 import {
   activityLevelOptionsSchema,
+  BLANK_FIRST_NAME_MESSAGE,
+  BLANK_LAST_NAME_MESSAGE,
+  firstNameSchema,
   genderSchema,
+  hasNameText,
   heightUnitSchema,
+  lastNameSchema,
+  middleNameSchema,
   missingOrgansSchema,
   patientAllergiesSchema,
   sexSchema,
@@ -25,10 +31,12 @@ function leadingPositiveNumber(message: string) {
   }, message);
 }
 
+// The names are bounded as the patient list's full name is, so that a patient
+// the server takes can always be listed.
 export const createPatientOptionsSchema = z.object({
-  firstName: z.string(),
-  middleName: z.string().optional(),
-  lastName: z.string(),
+  firstName: firstNameSchema.refine(hasNameText, BLANK_FIRST_NAME_MESSAGE),
+  middleName: middleNameSchema.optional(),
+  lastName: lastNameSchema.refine(hasNameText, BLANK_LAST_NAME_MESSAGE),
   email: z.string().email(),
   dob: z.union([z.string().refine(isIsoDateText), z.date()]),
   has_electrical_implants: z.boolean(),
@@ -54,8 +62,9 @@ export type CreatePatientOptions = z.infer<typeof createPatientOptionsSchema>;
 export const newClinicianUserSchema = z
   .object({
     email: z.string().email(),
-    firstName: z.string().min(1),
-    lastName: z.string().min(1),
+    // An empty name already fails its length; the blank check is for spaces alone.
+    firstName: firstNameSchema.min(1).refine((text) => text === '' || hasNameText(text), BLANK_FIRST_NAME_MESSAGE),
+    lastName: lastNameSchema.min(1).refine((text) => text === '' || hasNameText(text), BLANK_LAST_NAME_MESSAGE),
     auth0: z
       .string()
       .min(16)

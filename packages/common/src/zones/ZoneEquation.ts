@@ -1,5 +1,8 @@
 import { uuid } from '../uuid';
 import {
+  MAX_ZONE_EQUATION_DEPTH,
+  ZONE_EQUATION_TOO_DEEP_MESSAGE,
+  zoneEquationDepth,
   zoneEquationSchema,
   zoneVariableSchema,
   type IZoneEquation,
@@ -12,6 +15,11 @@ type EquationInput = IZoneEquation | ZoneEquation;
 
 function unwrap(input: unknown): unknown {
   return input instanceof ZoneEquation ? input.currentTree : input;
+}
+
+/** An edit never makes a tree that the shared schema would refuse for its depth. */
+function tooDeep(tree: IZoneEquation): boolean {
+  return zoneEquationDepth(tree, MAX_ZONE_EQUATION_DEPTH) > MAX_ZONE_EQUATION_DEPTH;
 }
 
 /** Whether a node is a variable or a block, as the schemas recognise them. */
@@ -166,7 +174,9 @@ export class ZoneEquation {
     const right = unwrap(right_side_of_equation) as IZoneEquation;
     const root = this.root;
     if (root.id === left_side_id) {
-      this.setTree(ZoneEquation.arithmetic(operation, root, right));
+      const combined = ZoneEquation.arithmetic(operation, root, right);
+      if (tooDeep(combined)) throw new Error(ZONE_EQUATION_TOO_DEEP_MESSAGE);
+      this.setTree(combined);
       return;
     }
     if (this.find(right.id)) {
@@ -176,12 +186,15 @@ export class ZoneEquation {
       left_side_id,
       `Failed to find parent for arithmetic block with ID ${left_side_id}`,
     );
-    if (parent.left.id === left_side_id) {
-      parent.left = ZoneEquation.arithmetic(operation, parent.left, right);
-    } else if (parent.right.id === left_side_id) {
-      parent.right = ZoneEquation.arithmetic(operation, parent.right, right);
-    } else {
-      throw new Error('Failed to add to arithmetic block');
+    let side: 'left' | 'right';
+    if (parent.left.id === left_side_id) side = 'left';
+    else if (parent.right.id === left_side_id) side = 'right';
+    else throw new Error('Failed to add to arithmetic block');
+    const original = parent[side];
+    parent[side] = ZoneEquation.arithmetic(operation, original, right);
+    if (tooDeep(root)) {
+      parent[side] = original;
+      throw new Error(ZONE_EQUATION_TOO_DEEP_MESSAGE);
     }
     this.edits++;
   }

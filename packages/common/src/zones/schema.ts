@@ -67,21 +67,66 @@ export interface ZoneArithmeticOperatorBuildingBlock {
 
 export type IZoneEquation = IZoneVariable | ZoneArithmeticOperatorBuildingBlock;
 
-export const zoneArithmeticOperatorBuildingBlockSchema: z.ZodType<ZoneArithmeticOperatorBuildingBlock> =
-  z.lazy(() =>
-    z
-      .object({
-        operator: zoneEquationArithmeticBuildingBlocksTypeSchema,
-        id: uuidSchema,
-        left: zoneEquationSchema,
-        right: zoneEquationSchema,
-      })
-      .strict(),
-  );
+/** The most blocks on any path from an equation's root to a variable. */
+export const MAX_ZONE_EQUATION_DEPTH = 32;
+export const ZONE_EQUATION_TOO_DEEP_MESSAGE = `A zone equation may nest at most ${MAX_ZONE_EQUATION_DEPTH} blocks deep`;
 
-export const zoneEquationSchema: z.ZodType<IZoneEquation> = z.lazy(() =>
-  z.union([zoneVariableSchema, zoneArithmeticOperatorBuildingBlockSchema]),
+/**
+ * The number of blocks on the longest path from the root, counting stopped
+ * once it passes `stopAbove`. A node with a `left` or `right` counts as a
+ * block, whatever else it holds. The walk keeps its own list rather than
+ * recursing, so no tree, however deep, exhausts the stack.
+ */
+export function zoneEquationDepth(equation: unknown, stopAbove = Number.POSITIVE_INFINITY): number {
+  let deepest = 0;
+  const pending: [unknown, number][] = [[equation, 0]];
+  while (pending.length > 0) {
+    const [node, blocksAbove] = pending.pop()!;
+    if (typeof node !== 'object' || node === null || !('left' in node || 'right' in node)) continue;
+    const depth = blocksAbove + 1;
+    if (depth > deepest) deepest = depth;
+    if (deepest > stopAbove) return deepest;
+    const block = node as { left?: unknown; right?: unknown };
+    pending.push([block.left, depth], [block.right, depth]);
+  }
+  return deepest;
+}
+
+/**
+ * Checks the depth before the recursive schema descends: a tree too deep for
+ * the parser's recursion would otherwise end the process that parses it. The
+ * issue is not fatal, so a choice between record forms (a zone definition)
+ * still reports it rather than a bare "Invalid input".
+ */
+function depthBounded<T>(tree: z.ZodType<T>): z.ZodType<T> {
+  return z
+    .unknown()
+    .superRefine((value, ctx) => {
+      if (zoneEquationDepth(value, MAX_ZONE_EQUATION_DEPTH) > MAX_ZONE_EQUATION_DEPTH) {
+        ctx.addIssue({ code: z.ZodIssueCode.custom, message: ZONE_EQUATION_TOO_DEEP_MESSAGE });
+      }
+    })
+    .pipe(tree) as unknown as z.ZodType<T>;
+}
+
+const zoneArithmeticOperatorBuildingBlockTreeSchema: z.ZodType<ZoneArithmeticOperatorBuildingBlock> = z.lazy(() =>
+  z
+    .object({
+      operator: zoneEquationArithmeticBuildingBlocksTypeSchema,
+      id: uuidSchema,
+      left: zoneEquationTreeSchema,
+      right: zoneEquationTreeSchema,
+    })
+    .strict(),
 );
+
+const zoneEquationTreeSchema: z.ZodType<IZoneEquation> = z.lazy(() =>
+  z.union([zoneVariableSchema, zoneArithmeticOperatorBuildingBlockTreeSchema]),
+);
+
+export const zoneArithmeticOperatorBuildingBlockSchema = depthBounded(zoneArithmeticOperatorBuildingBlockTreeSchema);
+
+export const zoneEquationSchema = depthBounded(zoneEquationTreeSchema);
 
 /** An equation with every variable replaced by its value on one scan. */
 export type ArithmeticEvaluationTree =

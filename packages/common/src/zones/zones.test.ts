@@ -10,6 +10,9 @@ import {
   Zone,
   ZoneEquation,
   ZoneEquationEvaluator,
+  zoneArithmeticOperatorBuildingBlockSchema,
+  zoneEquationDepth,
+  zoneEquationSchema,
   zoneNameSchema,
   zonesGraphColorPalette,
   zonesGroupDefinitionSchema,
@@ -274,6 +277,51 @@ describe('zone variables and names', () => {
   });
 });
 
+const TOO_DEEP = 'A zone equation may nest at most 32 blocks deep';
+
+/** A chain of `depth` blocks, each holding the next on one side and a scalar on the other. */
+function nested(depth: number, side: 'left' | 'right' = 'left'): IZoneEquation {
+  let equation: IZoneEquation = scalar(1);
+  for (let level = 0; level < depth; level++) {
+    equation = side === 'left' ? block('+', equation, scalar(2)) : block('*', scalar(2), equation);
+  }
+  return equation;
+}
+
+describe('equation depth', () => {
+  it('refuses an equation far deeper than the bound with the message, without exhausting the stack', () => {
+    for (const depth of [1_000, 20_000]) {
+      expect(messagesOf(zoneEquationSchema, nested(depth))).toEqual([TOO_DEEP]);
+      expect(messagesOf(zoneArithmeticOperatorBuildingBlockSchema, nested(depth))).toEqual([TOO_DEEP]);
+    }
+  }, 30_000);
+
+  it('stops counting once past the bound, so a tree that refers to itself ends too', () => {
+    const loop = block('+', scalar(1), scalar(2)) as { left: unknown };
+    loop.left = loop;
+    expect(zoneEquationDepth(loop, 32)).toBe(33);
+    expect(zoneEquationDepth(nested(5))).toBe(5);
+    expect(zoneEquationDepth(scalar(1))).toBe(0);
+  });
+
+  it('an edit that would pass the bound is refused and leaves the equation as it was', () => {
+    const deepest = nested(32);
+    let innermost: IZoneEquation = deepest;
+    while ('left' in innermost) innermost = innermost.left;
+    const equation = new ZoneEquation(deepest);
+    const before = structuredClone(deepest);
+    expect(() => equation.addTo(innermost.id, scalar(3))).toThrow(TOO_DEEP);
+    expect(() => equation.multiplyBy(deepest.id, scalar(3))).toThrow(TOO_DEEP);
+    expect(equation.root).toEqual(before);
+    expect(equation.revision).toBe(0);
+    // One level up there is room for one more block.
+    const shallower = new ZoneEquation(nested(31));
+    shallower.addTo(shallower.root.id, scalar(3));
+    expect(zoneEquationDepth(shallower.root)).toBe(32);
+    // Finding a node recognises each node on the way by its schema: slow on a deep chain, so given time.
+  }, 30_000);
+});
+
 describe('zones groups', () => {
   const NOW = Date.UTC(2026, 0, 15, 12);
   beforeEach(() => {
@@ -307,6 +355,9 @@ describe('zones groups', () => {
     ['a dynamic zone flagged hard-coded', { zone_definitions: [{ ...zone(ID_B), hardcoded: true }] }, ['zone_definitions.0.hardcoded: Invalid input', MIXING]],
     ['an unknown hard-coded equation', { zone_definitions: [{ ...meanZone, zone_equation: 'median' }] }, ['zone_definitions.0: Invalid input']],
     ['a scalar without end', { zone_definitions: [{ ...zone(ID_B), zone_equation: scalar(Infinity) }] }, ['zone_definitions.0.zone_equation.value: Number must be finite']],
+    ['an equation nested 32 blocks deep', { zone_definitions: [{ ...zone(ID_B), zone_equation: nested(32) }] }, []],
+    ['an equation nested 33 blocks deep', { zone_definitions: [{ ...zone(ID_B), zone_equation: nested(33) }] }, [`zone_definitions.0.zone_equation: ${TOO_DEEP}`]],
+    ['an equation nested 33 blocks deep on its right', { zone_definitions: [{ ...zone(ID_B), zone_equation: nested(33, 'right') }] }, [`zone_definitions.0.zone_equation: ${TOO_DEEP}`]],
   ])('%s', (_, change, expected) => {
     expect(issuesOf(zonesGroupDefinitionSchema, { ...group, ...change })).toEqual(expected);
   });

@@ -5,8 +5,8 @@ import {
   notFound,
   requireAdmin,
   requireClinicMember,
+  requireOwnershipManage,
   requireOwnershipRead,
-  requireOwnershipWrite,
   requirePatientAccess,
   requirePatientInClinic,
 } from '../access';
@@ -27,7 +27,7 @@ export const assessmentsAndBiometricsHandlers: ProcedureHandlers<
   },
 
   'assessments.create': (ctx, input) => {
-    requireOwnershipWrite(ctx, input.ownership);
+    requireOwnershipManage(ctx, input.ownership);
     const assessment: Assessment = {
       ...input,
       assessment_id: randomUUID(),

@@ -163,11 +163,8 @@ export const usersAndClinicsHandlers: ProcedureHandlers<
   },
 
   'clinics.create': (ctx, input) => {
-    const importing = input.legacy === true || input.clinic_id !== undefined;
-    if (importing) requireAdmin(ctx.actor);
-    if (!ctx.actor.isAdmin && actingUser(ctx.actor).uid !== input.owner_id) {
-      forbidden('You may only create clinics that you own');
-    }
+    // A clinic made by anyone else could pass for a real one and draw patients into it.
+    requireAdmin(ctx.actor);
     requireUser(ctx, input.owner_id);
     const clinicId = input.clinic_id ?? randomUUID();
     if (ctx.store.clinic(clinicId)) {

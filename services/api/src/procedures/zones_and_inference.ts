@@ -2,8 +2,8 @@ import type { UploadedScan, ZonesGroupDefinition } from '@quorvane/common';
 import {
   notFound,
   requireClinicMember,
+  requireOwnershipManage,
   requireOwnershipRead,
-  requireOwnershipWrite,
   requirePatientAccess,
 } from '../access';
 import type { PathsUnder, ProcedureHandlers } from './handler';
@@ -34,10 +34,10 @@ export const zonesAndInferenceHandlers: ProcedureHandlers<
   },
 
   'zones.save': (ctx, input) => {
-    requireOwnershipWrite(ctx, input.ownership);
+    requireOwnershipManage(ctx, input.ownership);
     const existing = ctx.store.zonesGroup(input.zones_group_id);
-    // Moving a group to another owner needs the right to write the old owner's too.
-    if (existing) requireOwnershipWrite(ctx, existing.ownership);
+    // Moving a group to another owner needs the right to manage the old owner's too.
+    if (existing) requireOwnershipManage(ctx, existing.ownership);
     const group: ZonesGroupDefinition = {
       ...input,
       created_at: existing?.created_at ?? input.created_at,

@@ -9,10 +9,11 @@ import { useInAppNavigate } from '../../design/navigation';
 import { useAuth } from '../../features/auth/useAuth';
 import { getClinicPatientsBrowserUrl } from '../../hooks/clinicUrls';
 import { useMyClinicsCacheKey } from '../../hooks/myClinics';
+import { apiFailureMessage } from '../../utils/apiFailureMessage';
 import { AllClinicsListLocalCacheKey } from './adminCacheKeys';
 
 function errorText(failure: unknown): string {
-  return `Error: ${failure instanceof Error ? failure.message : String(failure)}`;
+  return `Error: ${apiFailureMessage(failure)}`;
 }
 
 /** The administrator creating a clinic becomes its owner. */

@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { SWRConfig } from 'swr';
 import { describe, expect, it, vi } from 'vitest';
+import { z } from 'zod';
 import { ToastsProvider } from '../../contexts/toasts';
 import { SessionProvider, signedInAs } from '../../features/auth/testing';
 
@@ -62,6 +63,18 @@ describe('create clinic form', () => {
     // A name of spaces is not empty: the server judges it.
     expect(create).toHaveBeenCalledWith({ name: '   ', owner_id: OWNER });
     expect((screen.getByPlaceholderText('Clinic Name') as HTMLInputElement).value).toBe('   ');
+  });
+
+  it('shows the message of a name the server refuses, not the refusal\'s JSON', async () => {
+    // The server's refusal of an input carries its schema's issues as JSON text.
+    const refusal = z.object({ name: z.string().min(3, 'Clinic name must be at least 3 characters long') }).safeParse({ name: 'ab' });
+    const create = vi.fn(async () => {
+      throw new Error(refusal.error!.message);
+    });
+    renderWith({ users: { get_associated_quorvane_users: { query: async () => [{ uid: OWNER }] } }, clinics: { create: { mutate: create } } }, <CreateClinicForm />);
+    fireEvent.change(screen.getByPlaceholderText('Clinic Name'), { target: { value: 'ab' } });
+    fireEvent.click(screen.getByRole('button', { name: /Create New Clinic/ }));
+    await screen.findByText('Failed to create clinic: Error: Clinic name must be at least 3 characters long');
   });
 
   it('goes to the new clinic\'s patients', async () => {

@@ -65,6 +65,15 @@ describe('step rules', () => {
       'First name must be at least 2 characters long',
       'Last name must be at least 2 characters long',
     ]);
+    expect(messages(personalInfoSchema.safeParse({ ...personal, firstName: 'f'.repeat(96), lastName: 'l'.repeat(96) }))).toEqual([]);
+    expect(messages(personalInfoSchema.safeParse({ ...personal, firstName: 'f'.repeat(150), lastName: 'l'.repeat(97) }))).toEqual([
+      'Please enter a first name under 96 characters long',
+      'Please enter a last name under 96 characters long',
+    ]);
+    expect(messages(personalInfoSchema.safeParse({ ...personal, firstName: '   ', lastName: '  ' }))).toEqual([
+      'First name must not be blank',
+      'Last name must not be blank',
+    ]);
     expect(messages(healthInfoSchema.safeParse({ ...health, weight: 'heavy', activity_level: undefined }))).toEqual([
       'Weight must be a number',
       'Required',

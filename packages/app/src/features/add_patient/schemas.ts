@@ -1,7 +1,12 @@
 import {
   activityLevelOptionsSchema,
+  BLANK_FIRST_NAME_MESSAGE,
+  BLANK_LAST_NAME_MESSAGE,
+  firstNameSchema,
   genderSchema,
+  hasNameText,
   heightUnitSchema,
+  lastNameSchema,
   missingOrgansSchema,
   patientAllergiesSchema,
   sexSchema,
@@ -23,8 +28,13 @@ const chosen = <T extends z.ZodTypeAny>(rule: T) => z.string().pipe(rule);
 
 export const personalInfoSchema = z
   .object({
-    firstName: z.string().min(2, 'First name must be at least 2 characters long'),
-    lastName: z.string().min(2, 'Last name must be at least 2 characters long'),
+    // The server's own name rules, so the form never sends a name it refuses.
+    firstName: firstNameSchema
+      .min(2, 'First name must be at least 2 characters long')
+      .refine((name) => name.length < 2 || hasNameText(name), BLANK_FIRST_NAME_MESSAGE),
+    lastName: lastNameSchema
+      .min(2, 'Last name must be at least 2 characters long')
+      .refine((name) => name.length < 2 || hasNameText(name), BLANK_LAST_NAME_MESSAGE),
     dob: z.date().max(LATEST_DATE_OF_BIRTH, 'Date of birth must be in the past'),
     sex: chosen(sexSchema),
     gender: chosen(genderSchema),

@@ -62,6 +62,25 @@ describe('patients browser', () => {
     );
   });
 
+  it.each([
+    { stored: 'one record', bad: 1, title: '1 patient could not be shown' },
+    { stored: 'two records', bad: 2, title: '2 patients could not be shown' },
+  ])('lists the other patients and says so when $stored past the rules cannot be shown', async ({ bad, title }) => {
+    const tooLong = { user_id: '3f1b2c4d-0000-4000-8000-000000000002', clinic_id: CLINIC, addedAt: 1, fullName: 'n'.repeat(301) };
+    const notARecord = { user_id: 'not-an-id', clinic_id: CLINIC };
+    renderBrowser(async () => [{ user_id: PATIENT, clinic_id: CLINIC, addedAt: 0, fullName: 'Ann Lee' }, tooLong, ...(bad === 2 ? [notARecord] : [])]);
+    expect(await screen.findByText(title)).toBeTruthy();
+    expect(screen.getByRole('cell', { name: 'Ann Lee' })).toBeTruthy();
+    expect(screen.queryByText('Failed to fetch patients list')).toBeNull();
+    expect(screen.queryByRole('cell', { name: 'n'.repeat(301) })).toBeNull();
+  });
+
+  it('shows the notice, not the first-patient invitation, when no stored record can be shown', async () => {
+    renderBrowser(async () => [{ user_id: PATIENT, clinic_id: CLINIC, addedAt: 0, fullName: 'n'.repeat(289) }]);
+    expect(await screen.findByText('1 patient could not be shown')).toBeTruthy();
+    expect(screen.queryByText('Add Your First Patient')).toBeNull();
+  });
+
   it('shows a record without name or sex as "N/A" and opens it with the name placeholder and no sex', async () => {
     renderBrowser(async () => [{ user_id: PATIENT, clinic_id: CLINIC, addedAt: 0 }]);
     fireEvent.click(await screen.findByRole('cell', { name: 'N/A' }));

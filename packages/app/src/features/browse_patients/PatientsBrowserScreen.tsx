@@ -1,4 +1,4 @@
-import type { PatientRef } from '@quorvane/common';
+import { patientRefSchema, type PatientRef } from '@quorvane/common';
 import { useTRPC } from '@quorvane/trpc-client';
 import { useDeferredValue, useEffect, useMemo } from 'react';
 import useSWR from 'swr';
@@ -52,6 +52,17 @@ function NoPatientsYet({ clinic_id }: { clinic_id: string }) {
   );
 }
 
+function UnreadablePatients({ count }: { count: number }) {
+  const one = count === 1;
+  return (
+    <Alert
+      variant="warning"
+      title={one ? '1 patient could not be shown' : `${count} patients could not be shown`}
+      message={`${one ? 'Its stored record does' : 'Their stored records do'} not meet the rules for patient records. The clinic's other patients are listed below.`}
+    />
+  );
+}
+
 /** A clinic's patients: the clinic's home screen. */
 export function PatientsBrowserScreen() {
   const clinic_id = useCurrentQuery().get('clinic_id');
@@ -62,7 +73,13 @@ export function PatientsBrowserScreen() {
   // browser every few milliseconds: a clinic's whole list in one task was long.
   const shownPatients = useDeferredValue(patients);
   const drawing = shownPatients !== patients;
-  const rows = useMemo(() => (Array.isArray(shownPatients) ? shownPatients.map(toPatientsTableData) : undefined), [shownPatients]);
+  // A record stored before today's rules may not meet them: it is left out and
+  // counted, so one such record neither hides the others nor goes unmentioned.
+  const { rows, unreadable } = useMemo(() => {
+    if (!Array.isArray(shownPatients)) return { rows: undefined, unreadable: 0 };
+    const readable = shownPatients.filter((patient) => patientRefSchema.safeParse(patient).success);
+    return { rows: readable.map(toPatientsTableData), unreadable: shownPatients.length - readable.length };
+  }, [shownPatients]);
 
   const noClinic = clinic_id === null;
   useEffect(() => {
@@ -80,10 +97,10 @@ export function PatientsBrowserScreen() {
         message="An error occurred while trying to fetch the list of patients for this clinic. Please try again later."
       />
     );
-  } else if (rows.length === 0) {
+  } else if (rows.length === 0 && unreadable === 0) {
     content = <NoPatientsYet clinic_id={clinic_id} />;
   } else {
-    content = (
+    const table = (
       <DataTable
         columns={patientsTableColumns}
         data={rows}
@@ -102,6 +119,16 @@ export function PatientsBrowserScreen() {
         }
       />
     );
+    // The table keeps its own place in the page; only a notice above it needs a column.
+    content =
+      unreadable > 0 ? (
+        <div className="flex flex-grow flex-col gap-4">
+          <UnreadablePatients count={unreadable} />
+          {table}
+        </div>
+      ) : (
+        table
+      );
   }
 
   return (

@@ -152,6 +152,9 @@ describe('session loader: failures and fallbacks', () => {
     { case: 'reading the session fails', answers: { session: async () => { throw new Error('Scan session not found'); } }, toast: 'failure: Scan session not found' },
     { case: 'one of the five reads fails', answers: { assessment: async () => { throw new Error('down'); } }, toast: 'failure: Error loading all data required to prepare scan session on client' },
     { case: 'the assessment does not validate', answers: { assessment: async () => ({ ...ASSESSMENT, title: 'x' }) }, toast: 'failure: Invalid assessment details' },
+    { case: 'the session is another patient\'s', answers: { session: async () => ({ ...SESSION_A, patient_id: SESSION_B.patient_id, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
+    { case: 'the session is another clinic\'s', answers: { session: async () => ({ ...SESSION_A, clinic_id: '6b1d3eb8-0d6e-4fc9-8a92-bd6a7f8192ff', user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
+    { case: 'the session names no clinic', answers: { session: async () => ({ ...SESSION_A, clinic_id: undefined, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
     { case: 'a scan has no time at all', answers: { scans: [scan(scanId(9), {})] }, toast: `failure: Scan ${scanId(9)} has no finish time` },
   ])('$case: goes back with the failure and the session is not marked prepared', async ({ answers, toast }) => {
     const { trpc } = fakeServer(answers as ServerAnswers);

@@ -199,6 +199,8 @@ export async function loadDefaultSessionProfile(
   }
 }
 
+export const SESSION_OF_ANOTHER_PATIENT = 'This scan session belongs to another patient or clinic';
+
 export type PreparationOutcome = 'prepared' | 'stopped';
 
 /**
@@ -234,6 +236,11 @@ export async function prepareScanSession(
     { context: { requiredScopes: ['read:scan'] } },
   );
   if (!effects.isCurrent()) throw new PreparationOvertaken();
+  // The address names the patient and clinic the workspace records under; a
+  // session of anyone else would put its scans and notes in the wrong record.
+  if (session.patient_id !== params.patient_id || session.clinic_id !== params.clinic_id) {
+    throw new Error(SESSION_OF_ANOTHER_PATIENT);
+  }
   const assessment_id = session.assessment_id;
   if (typeof assessment_id !== 'string' || assessment_id === '') {
     effects.createToast({ message: 'Invalid session assessment ID', variant: 'failure' });

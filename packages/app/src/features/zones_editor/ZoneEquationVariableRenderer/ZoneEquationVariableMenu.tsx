@@ -1,4 +1,4 @@
-import { arithmeticOperatorsIconsMap, type IZoneVariable, type ZoneEquationArithmeticBuildingBlockType } from '@quorvane/common';
+import { arithmeticOperatorsIconsMap, MAX_ZONE_EQUATION_DEPTH, type IZoneVariable, type ZoneEquationArithmeticBuildingBlockType } from '@quorvane/common';
 import * as DropdownMenu from '@radix-ui/react-dropdown-menu';
 import { Icon } from '../../../design/icons/Icon';
 import { cn } from '../../../utils/cn';
@@ -63,8 +63,10 @@ export function ZoneEquationVariableMenu({ label, variable, zone_index, depth, d
           <DropdownMenu.Label className="px-2 pb-1 font-bold">Zone Equation Variable Menu</DropdownMenu.Label>
           <MenuItem label="Replace variable" icon="repeat" opensDialog onSelect={() => openDialog('replace')} />
           <Separator />
+          {/* Combining a variable puts a block in its place: at the deepest level there is no room for one. */}
           {OPERATOR_ITEMS.map(({ label: itemLabel, operator }) => (
-            <MenuItem key={operator} label={itemLabel} icon={arithmeticOperatorsIconsMap[operator]} opensDialog onSelect={() => openDialog(operator)} />
+            <MenuItem key={operator} label={itemLabel} icon={arithmeticOperatorsIconsMap[operator]} opensDialog
+              disabled={depth >= MAX_ZONE_EQUATION_DEPTH} onSelect={() => openDialog(operator)} />
           ))}
           <Separator />
           {/* The variable at depth 0 is the whole equation: it can be replaced, never deleted. */}
