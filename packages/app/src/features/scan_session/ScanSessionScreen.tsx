@@ -3,6 +3,7 @@ import { Skeleton } from '../../design/feedback/Skeleton';
 import { Page } from '../../design/frame/Page';
 import { useCurrentQuery, useInAppReplace } from '../../design/navigation';
 import { useClinicID, usePatientID, usePreparedSessionID, useSessionID } from './scanSessionAccessors';
+import { SessionOutageStatusLine } from './SessionOutageStatusLine';
 import { ProgressEventWatcher } from './useScanProgressEventListener';
 import { SessionLogicEffectsComponent, type LoopTimerRef } from './useSessionControlLoopsEffect';
 import { MosaicLayoutComponent } from './workspace/MosaicLayoutComponent';
@@ -44,7 +45,12 @@ export function ScanSessionPageLayout({ tab_layout_component }: { tab_layout_com
   const patient_id = usePatientID();
   const clinic_id = useClinicID();
   if (!clinic_id) return <Skeleton grow className="min-h-[50vh] w-full" />;
-  return <ScanSessionTabView key={`${session_id}/${patient_id}/${clinic_id}`} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />;
+  return (
+    <>
+      <SessionOutageStatusLine />
+      <ScanSessionTabView key={`${session_id}/${patient_id}/${clinic_id}`} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />
+    </>
+  );
 }
 
 /** The workspace of the session the loader prepared; any other address goes back at once. */
