@@ -1,4 +1,4 @@
-import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { Component, useLayoutEffect, useRef, type ErrorInfo, type ReactNode } from 'react';
 import { Alert } from '../../../design/feedback/Alert';
 import { QuorvaneScanSessionComponentsCatalog, type ComponentCatalogEntry } from './componentCatalog';
 import { SessionTabControlsDropdownMenu } from './SessionTabControlsDropdownMenu';
@@ -80,20 +80,46 @@ export function ScanSessionTabMosaicTileComponent({ tile_id, tab_id, tiles, clin
   const TileComponent = entry.component;
   const chooser = tile.component_id === 'SELECT_COMPONENT';
   return (
+    <TileFrame tile_id={tile_id} chooser={chooser} name={entry.name} toolbar={!chooser && (
+      <ScanSessionTabTileComponentToolbar tile_component_id={tile.component_id} tile_id={tile_id} component_name={entry.name} />
+    )}>
+      <TileErrorBoundary key={tile.component_id} tile_id={tile_id}>
+        <TileComponent tile_id={tile_id} tab_id={tab_id} clinic_id={clinic_id} component_options={tile.component_options} />
+      </TileErrorBoundary>
+    </TileFrame>
+  );
+}
+
+/**
+ * The frame and its scrolling body. A hidden tab's tiles are not laid out,
+ * which loses their scrolling; the body puts it back when its tab is shown.
+ */
+function TileFrame({ tile_id, chooser, name, toolbar, children }: { tile_id: string; chooser: boolean; name: string; toolbar: ReactNode; children: ReactNode }) {
+  const body = useRef<HTMLDivElement>(null);
+  const scrolled = useRef({ top: 0, left: 0 });
+  useLayoutEffect(() => {
+    const element = body.current;
+    if (!element) return;
+    if (element.scrollTop !== scrolled.current.top) element.scrollTop = scrolled.current.top;
+    if (element.scrollLeft !== scrolled.current.left) element.scrollLeft = scrolled.current.left;
+  }, []);
+  return (
     <div id={`tile-layout-${tile_id}`} className={TILE_FRAME_CLASS_NAME}>
-      {!chooser && <ScanSessionTabTileComponentToolbar tile_component_id={tile.component_id} tile_id={tile_id} component_name={entry.name} />}
+      {toolbar}
       {/* The tile scrolls what does not fit: the keyboard reaches it to scroll it. */}
       <div
+        ref={body}
         id={`tile-layout-${tile_id}-component-renderer`}
+        onScroll={(event) => {
+          scrolled.current = { top: event.currentTarget.scrollTop, left: event.currentTarget.scrollLeft };
+        }}
         tabIndex={0}
         role="region"
-        aria-label={chooser ? 'Choose a component' : entry.name}
+        aria-label={chooser ? 'Choose a component' : name}
         className="absolute inset-x-0 bottom-0 flex flex-col overflow-auto outline-none focus-visible:outline focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-[rgba(59,130,246,0.5)]"
         style={{ top: chooser ? 0 : 40 }}
       >
-        <TileErrorBoundary key={tile.component_id} tile_id={tile_id}>
-          <TileComponent tile_id={tile_id} tab_id={tab_id} clinic_id={clinic_id} component_options={tile.component_options} />
-        </TileErrorBoundary>
+        {children}
       </div>
     </div>
   );
