@@ -26,7 +26,7 @@ describe('the session status line', () => {
   it('says what waits for the server while it is away, counting as the queue changes, and goes when it answers', () => {
     const { store, outages, status } = drawn();
     expect(status().textContent).toBe('');
-    act(() => void outages.serverUnanswered());
+    act(() => void outages.serverUnanswered('scans'));
     expect(status().textContent).toBe('The server is not answering. Scans taken now are kept here and sent when it answers again.');
     act(() => store.dispatch(A.saveCompletedScan(makeSerializedMatrix())));
     expect(status().textContent).toBe('The server is not answering. 1 scan is kept here and will be sent when it answers again.');

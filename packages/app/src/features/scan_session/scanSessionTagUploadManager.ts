@@ -39,7 +39,7 @@ export async function scanSessionTagUploadManager<Auth>(input: TagUploadLoopInpu
       return;
     }
     // While the server is away the tag waits with the scans; the outage is told once.
-    if (!input.outages || input.outages.serverUnanswered()) input.createToast({ message: 'Failed to upload tag', variant: 'failure' });
+    if (!input.outages || input.outages.serverUnanswered('tags')) input.createToast({ message: 'Failed to upload tag', variant: 'failure' });
     return;
   }
   input.outages?.serverAnswered();

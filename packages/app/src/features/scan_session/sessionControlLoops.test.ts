@@ -282,7 +282,8 @@ describe('scan upload loop', () => {
     await vi.advanceTimersByTimeAsync(5 * UPLOAD);
     expect(h.upload).toHaveBeenCalledTimes(5);
     expect(outages.get().serverAway).toBe(true);
-    expect(h.toasts).toEqual([{ message: 'An error occurred in the scan session upload loop', variant: 'failure' }]);
+    // Each loop tells the outage once, in its own words.
+    expect(h.toasts.map((t) => t.message).sort()).toEqual(['An error occurred in the scan session upload loop', 'Failed to upload tag']);
 
     h.upload.mockImplementation(async (input) => ({ scan_id: input.scan_id, uploaded_at: Date.now() }));
     h.tagScan.mockImplementation(async () => ({}));
@@ -295,7 +296,7 @@ describe('scan upload loop', () => {
     queue(h, 1);
     h.upload.mockRejectedValue(new TypeError('Failed to fetch'));
     await vi.advanceTimersByTimeAsync(3 * UPLOAD);
-    expect(h.toasts.map((t) => t.message)).toEqual([
+    expect(h.toasts.map((t) => t.message).filter((m) => m.startsWith('An error'))).toEqual([
       'An error occurred in the scan session upload loop',
       'An error occurred in the scan session upload loop',
     ]);

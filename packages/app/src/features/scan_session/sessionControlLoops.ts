@@ -109,7 +109,7 @@ export function startSessionControlLoops<Auth>(options: SessionControlLoopsOptio
       .catch((failure: unknown) => {
         console.error(SCAN_UPLOAD_LOOP_FAILURE_MESSAGE, failure);
         // Told when the outage begins; while it lasts the workspace's status line says what waits.
-        if (outages.serverUnanswered()) createToast({ message: SCAN_UPLOAD_LOOP_FAILURE_MESSAGE, variant: 'failure' });
+        if (outages.serverUnanswered('scans')) createToast({ message: SCAN_UPLOAD_LOOP_FAILURE_MESSAGE, variant: 'failure' });
       })
       .finally(() => {
         inFlight.scan = false;

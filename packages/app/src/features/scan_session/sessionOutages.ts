@@ -13,8 +13,8 @@ const NONE: SessionOutages = { serverAway: false, deviceMissing: false };
 
 /**
  * The loops' view of an outage as one episode: it begins with the first
- * failure (the only one that is told with a toast) and ends with the first
- * answer. The status line of the workspace follows it.
+ * failure (each loop tells its first one with a toast, no later one) and ends
+ * with the first answer. The status line of the workspace follows it.
  */
 export class SessionOutageStatus {
   private state: SessionOutages = NONE;
@@ -34,14 +34,22 @@ export class SessionOutageStatus {
     for (const listener of this.listeners) listener();
   }
 
-  /** An upload got no answer; true when this begins an outage (and so is to be told). */
-  serverUnanswered(): boolean {
-    if (this.state.serverAway) return false;
+  // The loops that have told the user of the outage under way: each tells it once, in its own words.
+  private readonly told = new Set<string>();
+
+  /**
+   * An upload of `loop` ("scans", "tags") got no answer; true when that loop
+   * has not yet told of this outage (and so is to tell it now).
+   */
+  serverUnanswered(loop: string): boolean {
     this.set({ serverAway: true });
+    if (this.told.has(loop)) return false;
+    this.told.add(loop);
     return true;
   }
 
   serverAnswered(): void {
+    this.told.clear();
     this.set({ serverAway: false });
   }
 
@@ -59,6 +67,7 @@ export class SessionOutageStatus {
 
   /** A new session starts without the last one's outages. */
   clear(): void {
+    this.told.clear();
     this.set(NONE);
   }
 }
