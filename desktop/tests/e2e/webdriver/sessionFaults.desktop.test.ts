@@ -5,7 +5,8 @@
 // documented run in docs/DEVELOPMENT.md keeps it away for a minute).
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PROGRAM, press, signInAsClinician, waitFor, waitForNamed, waitForText } from './harness';
+import { join } from 'node:path';
+import { PROGRAM, press, saveScreenshot, signInAsClinician, waitFor, waitForNamed, waitForText } from './harness';
 import { pageHoldsUnsentWork, startSessionThroughWizard, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
 import { startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 import type { WebDriverSession } from './webdriver';
@@ -27,6 +28,12 @@ async function elementsReading(session: WebDriverSession, selector: string, text
   );
 }
 const TOASTS = 'section[aria-label="Notifications"] [role="status"]';
+
+/** A picture of the window as the user sees it, when QUORVANE_E2E_SCREENSHOT_DIR names a folder. */
+async function picture(session: WebDriverSession, name: string): Promise<void> {
+  const folder = process.env.QUORVANE_E2E_SCREENSHOT_DIR;
+  if (folder) await saveScreenshot(session, join(folder, `${name}.png`));
+}
 
 let world: SessionWorld | undefined;
 
@@ -67,6 +74,7 @@ describe('faults during a scan session in the desktop program', () => {
       await waitForText(session, 'An error occurred in the scan session upload loop', 30_000);
       // The outage is told once; the status line says what waits for as long as it lasts.
       await waitForNamed(session, SERVER_AWAY, 'span', 30_000, true);
+      await picture(session, 'api-outage-status');
       await pause(OUTAGE_MS);
       expect(await elementsReading(session, TOASTS, 'An error occurred in the scan session upload loop')).toBeLessThanOrEqual(1);
       await waitForNamed(session, SERVER_AWAY, 'span', 5_000, true);
@@ -107,6 +115,7 @@ describe('faults during a scan session in the desktop program', () => {
       await waitForText(session, 'Scan failed: Failed to connect electrode pairs', 30_000);
       await waitForText(session, 'Failed to find connected Kestrin USB device!', 30_000);
       await waitForText(session, DEVICE_MISSING, 30_000);
+      await picture(session, 'unplugged-status');
       const missingAt = Date.now();
       // Live scanning stays on: once the device is back, scans come again.
       await untilServerHolds(world!, session_id, 'a scan after the device came back', (held) => held.scans.length >= 1, 120_000);
