@@ -42,8 +42,15 @@ describe('a tile that cannot be shown', () => {
     const drawn = render(<ScanSessionTabMosaicTileComponent tile_id={T2} tab_id={TAB} tiles={tab.layout.tiles} clinic_id={id(7)} />, { wrapper: Wrapper });
     const frame = document.getElementById(`tile-layout-${T2}`)!;
     expect(within(frame).getByText('This tile cannot be shown')).toBeTruthy();
-
-    await chooseFromTileMenu(frame, 'Replace tile component');
+    // A copy of a broken tile would be broken too: its menu offers no split.
+    await act(async () => {
+      fireEvent.keyDown(within(frame).getByRole('button', { name: 'Tile menu' }), { key: 'Enter' });
+    });
+    await screen.findByRole('menuitem', { name: 'Replace tile component' });
+    expect(screen.getAllByRole('menuitem').map((row) => row.textContent?.replace(/[\uE000-\uF8FF]/g, '').trim())).toEqual(['Replace tile component', 'Delete tile']);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Replace tile component' }));
+    });
     expect(activeTiles().tiles.find((tile) => tile.tile_id === T2)?.component_id).toBe('SELECT_COMPONENT');
     drawn.unmount();
 

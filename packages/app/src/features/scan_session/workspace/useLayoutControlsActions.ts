@@ -40,6 +40,17 @@ function drawnTileSize(tile_id: string | undefined): { width: number; height: nu
   return document.getElementById(`tile-layout-${tile_id}`)?.getBoundingClientRect();
 }
 
+/** The tile's component can be drawn: a split copies it, which is of use only then. */
+function isDrawable(component_id: string | undefined): boolean {
+  if (!QuorvaneScanSessionComponentsCatalog.isValidComponentId(component_id)) return false;
+  try {
+    QuorvaneScanSessionComponentsCatalog.loadCatalog().get(component_id);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 function hasOptionsForm(component_id: string | undefined): boolean {
   if (!QuorvaneScanSessionComponentsCatalog.isValidComponentId(component_id)) return false;
   try {
@@ -72,8 +83,8 @@ export function useLayoutControlsActions({ tile_id }: { tile_id?: string }): Ses
   const tabMenu = tile_id === undefined;
   const tileCount = activeTab?.layout.tiles.length ?? 0;
   const activeAt = activeTab ? tabs.findIndex((tab) => tab.tab_id === activeTab.tab_id) : -1;
-  const splitListed = activeTab !== null && (!tabMenu || tileCount === 1);
   const tileComponent = activeTab?.layout.tiles.find((tile) => tile.tile_id === tile_id)?.component_id;
+  const splitListed = activeTab !== null && (tabMenu ? tileCount === 1 : isDrawable(tileComponent));
 
   const failWith = (message: string) => (error: unknown) => {
     console.error(message, error);
