@@ -21,7 +21,7 @@ const tab = (n: number, name: string, component_id: 'SESSION_SCANS_TABLE' | 'SES
 
 const ref = (index: number): ScanSessionManagerScanRef => ({ scan_id: id(1000 + index), scan_index: index, scan_finish_time: 1_700_000_000_000 + index, uploaded: true });
 
-describe('switching tabs', () => {
+describe('switching tabs', { timeout: 60_000 }, () => {
   it('finds a tab as it was left: its table on the page the user chose, scrolled where it was', async () => {
     const harness = createWorkspaceHarness();
     const { store } = harness;

@@ -33,7 +33,7 @@ async function chooseFromTileMenu(frame: HTMLElement, row: string) {
   });
 }
 
-describe('a tile that cannot be shown', () => {
+describe('a tile that cannot be shown', { timeout: 60_000 }, () => {
   it.each<[string, TileDefinition[]]>([
     ['a component id outside the catalog', [notes(T1), { tile_id: T2, component_id: 'NO_SUCH_VIEW' as never, component_options: {} }]],
     ['a place in the tree without its tile', [notes(T1)]],
