@@ -210,7 +210,8 @@ describe('UI kit in the browser', () => {
     const next = () => page.getByRole('button', { name: 'Next', exact: true });
     await next().click();
     await page.getByText('Form invalid. Cannot proceed yet').waitFor();
-    expect(await page.getByText('Form has errors').first().isVisible()).toBe(true);
+    // One toast says the step was refused; the form's own would say it twice.
+    expect(await page.getByText('Form has errors').count()).toBe(0);
     expect(await page.getByText('Step 1 of 3').isVisible()).toBe(true);
     await page.locator('#First-name').fill('one');
     await next().click();

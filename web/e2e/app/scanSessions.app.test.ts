@@ -131,6 +131,14 @@ describe('starting a scan session', () => {
 
     await goInApp(page, `/start_scan_session?${patientQuery}`);
     await page.getByText('Has the patient experienced any significant changes to the following information?').waitFor();
+    // A section switched on and left empty is refused at its own step, with one toast.
+    await page.locator('#height_shift-switch').click();
+    await page.getByRole('button', { name: 'Next', exact: true }).click();
+    await expect.poll(() => toast(page, 'Form invalid. Cannot proceed yet').count()).toBe(1);
+    expect(await toast(page, 'Form has errors').count()).toBe(0);
+    await page.locator('#height-error').or(page.getByText('Required', { exact: true })).first().waitFor();
+    await screenshots(page, 'wizard-health-refused');
+    await page.locator('#height_shift-switch').click();
     await page.locator('#weight_shift-switch').click();
     await page.locator('#weight').fill('80.5');
     await choose(page, 'weight_units', 'Pounds (lbs)');
@@ -138,6 +146,19 @@ describe('starting a scan session', () => {
     await choose(page, 'has_allergies', 'Gluten');
     await screenshots(page, 'wizard-health');
     await page.getByRole('button', { name: 'Next', exact: true }).click();
+
+    // Back and Next again keep everything the step held.
+    await page.getByText('Step 2 of 3').waitFor();
+    await page.locator('#electrodes_attached').click();
+    await page.getByRole('button', { name: 'Back', exact: true }).click();
+    await page.getByText('Step 1 of 3').waitFor();
+    expect(await page.locator('#weight').inputValue()).toBe('80.5');
+    expect(await page.locator('#weight_units').textContent()).toContain('Pounds (lbs)');
+    expect(await page.locator('#has_allergies').textContent()).toContain('Gluten');
+    await page.getByRole('button', { name: 'Next', exact: true }).click();
+    await page.getByText('Step 2 of 3').waitFor();
+    expect(await page.locator('#electrodes_attached').getAttribute('aria-checked')).toBe('true');
+    await page.locator('#electrodes_attached').click();
 
     await page.getByText('Electrode Application').waitFor();
     await page.getByRole('button', { name: 'Next slide' }).click();

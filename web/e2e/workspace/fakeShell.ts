@@ -9,6 +9,8 @@ export interface FakeKestrinSettings {
   sampleDelayMs: number;
   /** Failure text the next scan is rejected with (after no progress), once. */
   failNext?: string;
+  /** Failure text every scan is rejected with while it is set (a device unplugged). */
+  failAlways?: string;
 }
 
 export interface FakeShellState extends FakeKestrinSettings {
@@ -70,6 +72,7 @@ const INSTALL_FAKE_SHELL = `function installFakeShell(settings) {
     async invoke(command, args) {
       state.invocations.push(command);
       if (command === 'run_kestrin_usb_test') {
+        if (state.failAlways !== undefined) throw state.failAlways;
         if (state.failNext !== undefined) {
           const failure = state.failNext;
           state.failNext = undefined;

@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, inject, it } from 'vitest';
 import { CLINICS, DESKTOP_ORIGIN, patientId } from './fixtures.ts';
-import { fakeShell, goInApp, launchWorkspaceBrowser, seed, signIn, toast, type WorkspaceBrowser } from './harness.ts';
+import { fakeShell, goInApp, launchWorkspaceBrowser, seed, setFakeKestrin, signIn, toast, type WorkspaceBrowser } from './harness.ts';
 import { defaultWorkspaceProfile, loadSessionHref, newSession, tile, type SessionRecord } from './workspaceRecords.ts';
 
 const urls = () => ({ exportUrl: inject('desktopExportUrl'), identityUrl: inject('workspaceIdentityUrl'), apiUrl: inject('workspaceApiUrl') });
@@ -28,8 +28,8 @@ async function savedProfile() {
   return (await response.json()) as { tabs: { tab_name: string; layout: { tiles: unknown[] } }[] } | null;
 }
 
-async function openSession(user: string, session: SessionRecord): Promise<Page> {
-  browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4 });
+async function openSession(user: string, session: SessionRecord, viewport?: { width: number; height: number }): Promise<Page> {
+  browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4 }, viewport);
   const { page } = browser;
   await signIn(page, user);
   await goInApp(page, loadSessionHref(session));
@@ -43,6 +43,27 @@ async function chooseFromMenu(page: Page, menu: 'Tab menu' | 'Tile menu', row: s
   const scope = within === undefined ? page : page.locator(`[id="tile-toolbar-${within}"]`);
   await scope.getByRole('button', { name: menu }).first().click();
   await page.getByRole('menuitem', { name: row, exact: true }).click();
+}
+
+async function setApiFaults(faults: Record<string, { error: { code: string; message: string } }>): Promise<void> {
+  const response = await fetch(`${urls().apiUrl}/__test/faults`, { method: 'PUT', headers: { 'content-type': 'application/json' }, body: JSON.stringify(faults) });
+  if (!response.ok) throw new Error(`setting API faults failed: ${await response.text()}`);
+}
+
+/** The most toasts reading `text` on screen at once over `ms`. */
+async function mostToastsAtOnce(page: Page, text: string, ms: number): Promise<number> {
+  let most = 0;
+  for (const end = Date.now() + ms; Date.now() < end; ) {
+    most = Math.max(most, await toast(page, text).count());
+    await page.waitForTimeout(250);
+  }
+  return most;
+}
+
+/** QUORVANE_SCREENSHOT_DIR=<folder> keeps a picture of the window, to look at. */
+async function picture(page: Page, name: string): Promise<void> {
+  const folder = process.env.QUORVANE_SCREENSHOT_DIR;
+  if (folder) await page.screenshot({ path: `${folder}/${name}.png` });
 }
 
 describe('scan-session workspace', () => {
@@ -164,5 +185,40 @@ describe('scan-session workspace', () => {
     const stray = newSession();
     await goInApp(page, `/scan_session?session_id=${stray.session_id}&clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}&patient_name=Patient+01`);
     await page.waitForURL(`${DESKTOP_ORIGIN}/patient?clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}&patient_name=Patient+01`);
+  });
+});
+
+describe('outages during a scan session', () => {
+  it.each([
+    [800, 600],
+    [1366, 768],
+  ])('tells the server away and the device missing once, and keeps each in the status line until it ends (%i x %i)', async (width, height) => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record], session_profiles: [defaultWorkspaceProfile()] });
+    const page = await openSession('Colin Clinician', session, { width, height });
+    const status = page.getByRole('status', { name: 'Session status' });
+    const serverAway = 'An error occurred in the scan session upload loop';
+    try {
+      await setApiFaults({ 'scans.upload': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
+      await page.getByRole('button', { name: 'Start Scanning' }).click();
+      await status.getByText(/^The server is not answering\. \d+ scans? (is|are) kept here and will be sent when it answers again\.$/).waitFor({ timeout: 30_000 });
+      // Told once: every 2 s the loop fails again, and no new toast comes.
+      expect(await mostToastsAtOnce(page, serverAway, 6_000)).toBeLessThanOrEqual(1);
+      await picture(page, `outage-server-${width}x${height}`);
+    } finally {
+      await setApiFaults({});
+    }
+    await status.getByText(/not answering/).waitFor({ state: 'detached', timeout: 30_000 });
+    await expect.poll(async () => (await heldBy(session)).scans.length, { timeout: 30_000 }).toBeGreaterThan(0);
+
+    await setFakeKestrin(page, { failAlways: 'Failed to find connected Kestrin USB device!' });
+    const missing = 'The Kestrin device is not connected. Plug it in and turn it on: scanning goes on by itself once it is found.';
+    await status.getByText(missing, { exact: true }).waitFor({ timeout: 30_000 });
+    expect(await mostToastsAtOnce(page, 'Failed to find connected Kestrin USB device!', 5_000)).toBeLessThanOrEqual(1);
+    expect((await fakeShell(page)).invocations.length).toBeGreaterThan(3);
+    await picture(page, `outage-device-${width}x${height}`);
+    await setFakeKestrin(page, { failAlways: undefined });
+    await status.getByText(missing, { exact: true }).waitFor({ state: 'detached', timeout: 30_000 });
+    await page.getByRole('button', { name: 'Pause Scanning' }).click();
   });
 });

@@ -5,14 +5,35 @@
 // documented run in docs/DEVELOPMENT.md keeps it away for a minute).
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PROGRAM, press, signInAsClinician, waitFor, waitForText } from './harness';
+import { join } from 'node:path';
+import { PROGRAM, press, saveScreenshot, signInAsClinician, waitFor, waitForNamed, waitForText } from './harness';
 import { pageHoldsUnsentWork, startSessionThroughWizard, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
 import { startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
+import type { WebDriverSession } from './webdriver';
 
 // The title of the shell's question before closing with unsent scans.
 const QUESTION = 'Scans not uploaded';
 const OUTAGE_MS = Number(process.env.QUORVANE_OUTAGE_SECONDS ?? 15) * 1000;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+// The workspace's lasting status lines while the server or the device is away.
+const SERVER_AWAY = 'The server is not answering.';
+const DEVICE_MISSING = 'The Kestrin device is not connected. Plug it in and turn it on: scanning goes on by itself once it is found.';
+
+/** How many elements matching `selector` read `text`. */
+async function elementsReading(session: WebDriverSession, selector: string, text: string): Promise<number> {
+  return session.execute<number>(
+    'return [...document.querySelectorAll(arguments[0])].filter((element) => element.textContent === arguments[1]).length;',
+    selector,
+    text,
+  );
+}
+const TOASTS = 'section[aria-label="Notifications"] [role="status"]';
+
+/** A picture of the window as the user sees it, when QUORVANE_E2E_SCREENSHOT_DIR names a folder. */
+async function picture(session: WebDriverSession, name: string): Promise<void> {
+  const folder = process.env.QUORVANE_E2E_SCREENSHOT_DIR;
+  if (folder) await saveScreenshot(session, join(folder, `${name}.png`));
+}
 
 let world: SessionWorld | undefined;
 
@@ -51,7 +72,12 @@ describe('faults during a scan session in the desktop program', () => {
       // A tag given while the server is away waits in the queue with the scans.
       await tagScan(session, 2, 'Resting');
       await waitForText(session, 'An error occurred in the scan session upload loop', 30_000);
+      // The outage is told once; the status line says what waits for as long as it lasts.
+      await waitForNamed(session, SERVER_AWAY, 'span', 30_000, true);
+      await picture(session, 'api-outage-status');
       await pause(OUTAGE_MS);
+      expect(await elementsReading(session, TOASTS, 'An error occurred in the scan session upload loop')).toBeLessThanOrEqual(1);
+      await waitForNamed(session, SERVER_AWAY, 'span', 5_000, true);
       expect(await pageHoldsUnsentWork(session)).toBe(true);
       // Scanning stops so that what waits is fixed; the server comes back and takes it all.
       await press(session, 'Pause Scanning');
@@ -88,10 +114,13 @@ describe('faults during a scan session in the desktop program', () => {
       await press(session, 'Start Scanning');
       await waitForText(session, 'Scan failed: Failed to connect electrode pairs', 30_000);
       await waitForText(session, 'Failed to find connected Kestrin USB device!', 30_000);
+      await waitForText(session, DEVICE_MISSING, 30_000);
+      await picture(session, 'unplugged-status');
       const missingAt = Date.now();
       // Live scanning stays on: once the device is back, scans come again.
       await untilServerHolds(world!, session_id, 'a scan after the device came back', (held) => held.scans.length >= 1, 120_000);
       const backMs = Date.now() - missingAt;
+      await waitFor('the device status to clear', async () => ((await elementsReading(session, 'span', DEVICE_MISSING)) === 0 ? true : undefined), 30_000);
       await untilServerHolds(world!, session_id, 'scans after the device came back', (held) => held.scans.length >= 2, 120_000);
       await press(session, 'Pause Scanning');
       await untilQueueDrained(session, 120_000);

@@ -59,3 +59,30 @@ describe('toasts', () => {
     );
   });
 });
+
+describe('toasts beside a modal dialog', () => {
+  it('are announced while a dialog hides the rest of the page', async () => {
+    const { Dialog } = await import('../../design/dialog/Dialog');
+    let api: ToastsContextValue | undefined;
+    function Page() {
+      api = useToast();
+      return (
+        <main>
+          <p>Behind the dialog</p>
+          <Dialog title="Add variable" open onOpenChange={() => {}} content={<p>Form</p>} />
+        </main>
+      );
+    }
+    render(
+      <ToastsProvider>
+        <Page />
+      </ToastsProvider>,
+    );
+    await screen.findByRole('dialog');
+    act(() => api!.createToast({ message: 'Variable name is taken', variant: 'failure' }));
+    // The page behind is hidden; the toast is not.
+    expect(screen.getByText('Behind the dialog').closest('[aria-hidden="true"]')).not.toBeNull();
+    expect(screen.getByText('Variable name is taken').closest('[aria-hidden="true"]')).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('Variable name is taken');
+  });
+});

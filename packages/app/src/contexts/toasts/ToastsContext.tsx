@@ -61,8 +61,11 @@ export function ToastsProvider({ children }: { children?: ReactNode }) {
     <ToastsContext.Provider value={value}>
       {children}
       {/* A landmark rather than a list: each toast is a live status message, which a list item cannot also be. */}
+      {/* A modal dialog hides the rest of the page from assistive technology, but never this: a toast raised */}
+      {/* by the dialog's own form is often its only answer. */}
       <section
         aria-label="Notifications"
+        data-radix-aria-hidden-exclude=""
         className="pointer-events-none fixed bottom-0 right-0 z-50 flex max-w-full flex-col items-end gap-2 p-4"
       >
         {toasts.map((toast) => (

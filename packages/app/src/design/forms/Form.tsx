@@ -8,8 +8,11 @@ import { FormElement } from './form-element';
 import { SubmitContext, type ISubmitContext } from './submit-context';
 
 export interface FormRef<TValues extends FieldValues = FieldValues> {
-  /** Shows every field's errors, then tells whether `values` pass the schema. */
-  validate: (values: TValues) => Promise<boolean>;
+  /**
+   * Shows every field's errors, then tells whether `values` pass the schema;
+   * `quiet` leaves the "Form has errors" toast to a caller that says it its own way.
+   */
+  validate: (values: TValues, options?: { quiet?: boolean }) => Promise<boolean>;
   values: () => TValues;
 }
 
@@ -52,11 +55,11 @@ export function Form<TValues extends FieldValues>({
   };
 
   useImperativeHandle(ref, () => ({
-    validate: async (values) => {
+    validate: async (values, options) => {
       await form.trigger();
       const result = await schema.safeParseAsync(values);
       if (result.success) return true;
-      createToast({ message: 'Form has errors', variant: 'failure' });
+      if (!options?.quiet) createToast({ message: 'Form has errors', variant: 'failure' });
       return false;
     },
     values: () => form.getValues(),

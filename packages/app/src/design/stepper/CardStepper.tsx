@@ -52,7 +52,8 @@ export function CardStepper<TCtx>({
   const form = {
     validate: (values: StepState) => {
       if (!panel.current) throw new Error('Form ref is not set');
-      return panel.current.validate(values);
+      // One toast for a refused step: the stepper's own, below; the fields show what is wrong.
+      return panel.current.validate(values, { quiet: true });
     },
     values: () => {
       if (!panel.current) throw new Error('Form ref is not set');

@@ -82,6 +82,29 @@ describe('DataTable pages', () => {
     await act(async () => rerender(<DataTable columns={columns} data={items(25, 'new')} />));
     expect(screen.getByTestId('table-page-indicator').textContent).toBe('Page 1 of 3');
   });
+
+  it('follows rows arriving at the end while the reader is on the last page, and keeps any other page', async () => {
+    const indicator = () => screen.getByTestId('table-page-indicator').textContent;
+    const grown = (count: number) => <DataTable columns={columns} data={items(count)} followNewRows />;
+    const { rerender } = render(grown(20));
+    // On the first of two pages: new rows leave the reader where they are.
+    await act(async () => rerender(grown(21)));
+    expect(indicator()).toBe('Page 1 of 3');
+    fireEvent.click(screen.getByRole('button', { name: 'Next page' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Next page' }));
+    expect(indicator()).toBe('Page 3 of 3');
+    // On the last page: the newest row is always in sight.
+    for (const count of [22, 30, 31]) await act(async () => rerender(grown(count)));
+    expect(indicator()).toBe('Page 4 of 4');
+    expect(bodyRows().map((row) => row.cells[0].textContent)).toEqual(['row 31']);
+    // A changed row (a tag given) keeps the page.
+    fireEvent.click(screen.getByRole('button', { name: 'Previous page' }));
+    await act(async () => rerender(<DataTable columns={columns} data={items(31).map((item, i) => (i === 12 ? { ...item, note: 'tagged' } : item))} followNewRows />));
+    expect(indicator()).toBe('Page 3 of 4');
+    // Fewer rows than the page shown: the last page that is left.
+    await act(async () => rerender(grown(12)));
+    expect(indicator()).toBe('Page 2 of 2');
+  });
 });
 
 describe('DataTable column visibility choice', () => {

@@ -28,6 +28,12 @@ export interface DataTableProps<TData> {
   onRowPress?: (row: Row<TData>) => void;
   row_actions?: TableRowActionDefinition<TData>[];
   add_row_button?: AddRowButtonProps;
+  /**
+   * For a list that grows while it is read (a session's scans): a change of
+   * the rows keeps the page, and a reader on the last page follows the rows
+   * that arrive onto the new last page.
+   */
+  followNewRows?: boolean;
   styles?: Partial<DataTableStyleProps>;
 }
 
@@ -58,7 +64,7 @@ function useTableColumns<TData>(columns: DataTableProps<TData>['columns'], rowAc
 }
 
 function LoadedDataTable<TData>({
-  columns, data, dataTypeName, defaultHiddenColumns, onRowPress, row_actions, add_row_button, styles,
+  columns, data, dataTypeName, defaultHiddenColumns, onRowPress, row_actions, add_row_button, followNewRows = false, styles,
 }: DataTableProps<TData>) {
   const allColumns = useTableColumns(columns, row_actions);
   const [search, setSearch] = useState('');
@@ -74,13 +80,25 @@ function LoadedDataTable<TData>({
   // keeps the page the user is reading.
   const shownData = useRef(data);
   const shownSearch = useRef(deferredSearch);
+  // The number of pages the reader last saw, to tell whether they were on the last one.
+  const shownPageCount = useRef(0);
+  const pageRef = useRef(pagination.pageIndex);
+  pageRef.current = pagination.pageIndex;
+  // Set after `table` exists; read only in the effect below, after drawing.
+  const pageCountNow = useRef<() => number>(() => 0);
   useEffect(() => {
-    const dataChanged = shownData.current !== data && !dequal(shownData.current, data);
     const searchChanged = shownSearch.current !== deferredSearch;
+    const dataChanged = shownData.current !== data && (followNewRows || !dequal(shownData.current, data));
     shownData.current = data;
     shownSearch.current = deferredSearch;
-    if (dataChanged || searchChanged) setPagination((page) => ({ ...page, pageIndex: 0 }));
-  }, [data, deferredSearch]);
+    if (searchChanged || (dataChanged && !followNewRows)) {
+      setPagination((page) => ({ ...page, pageIndex: 0 }));
+    } else if (dataChanged) {
+      const lastPage = Math.max(0, pageCountNow.current() - 1);
+      const wasOnLastPage = pageRef.current >= shownPageCount.current - 1;
+      if (wasOnLastPage || pageRef.current > lastPage) setPagination((page) => ({ ...page, pageIndex: lastPage }));
+    }
+  }, [data, deferredSearch, followNewRows]);
 
   const table = useReactTable({
     data,
@@ -97,6 +115,10 @@ function LoadedDataTable<TData>({
     getFilteredRowModel: getFilteredRowModel(),
     getSortedRowModel: getSortedRowModel(),
     getPaginationRowModel: getPaginationRowModel(),
+  });
+  pageCountNow.current = () => table.getPageCount();
+  useEffect(() => {
+    shownPageCount.current = table.getPageCount();
   });
 
   return (

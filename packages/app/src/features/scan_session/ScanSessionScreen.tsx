@@ -6,6 +6,7 @@ import { ScanProgressBar } from './ScanProgressBar';
 import {
   useClinicID, useLatestScanProgressReport, usePatientID, usePatientName, usePreparedSessionID, useScanIsRunning, useSessionID,
 } from './scanSessionAccessors';
+import { SessionOutageStatusLine } from './SessionOutageStatusLine';
 import { ProgressEventWatcher } from './useScanProgressEventListener';
 import { SessionLogicEffectsComponent, type LoopTimerRef } from './useSessionControlLoopsEffect';
 import { MosaicLayoutComponent } from './workspace/MosaicLayoutComponent';
@@ -69,7 +70,12 @@ export function ScanSessionPageLayout({ tab_layout_component }: { tab_layout_com
   const patient_id = usePatientID();
   const clinic_id = useClinicID();
   if (!clinic_id) return <Skeleton grow className="min-h-[50vh] w-full" />;
-  return <ScanSessionTabView key={`${session_id}/${patient_id}/${clinic_id}`} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />;
+  return (
+    <>
+      <SessionOutageStatusLine />
+      <ScanSessionTabView key={`${session_id}/${patient_id}/${clinic_id}`} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />
+    </>
+  );
 }
 
 /** The workspace of the session the loader prepared; any other address goes back at once. */

@@ -1,6 +1,7 @@
 import type { Dispatch, UnknownAction } from '@reduxjs/toolkit';
 import type { SerializedDataMatrix } from '@quorvane/common';
 import type { ScanSessionManagerScanRef, UnuploadedScanTag } from './scanSessionManagerSlice';
+import type { SessionOutageStatus } from './sessionOutages';
 
 export type ToastVariant = 'primary' | 'secondary' | 'tertiary' | 'failure' | 'success';
 export type CreateToast = (options: { message: string; variant: ToastVariant; duration?: number }) => void;
@@ -53,6 +54,8 @@ export interface ControlLoopInput {
   dispatch: ScanSessionDispatch;
   createToast: CreateToast;
   errorLog: ScanErrorLog;
+  /** Where a missing device is kept track of, so it is told once rather than at every tick. */
+  outages?: SessionOutageStatus;
 }
 
 export interface ScanUploadLoopInput<Auth = unknown> {
@@ -74,4 +77,6 @@ export interface TagUploadLoopInput<Auth = unknown> {
   createToast: CreateToast;
   trpc: ScanSessionApiContext<Auth>;
   auth: Auth;
+  /** Where an outage of the server is kept track of, so it is told once rather than at every tick. */
+  outages?: SessionOutageStatus;
 }

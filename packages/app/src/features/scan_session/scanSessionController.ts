@@ -22,10 +22,11 @@ export function scanSessionController(input: ControlLoopInput): void {
   void (async () => {
     try {
       const matrix = await takeUsbScan();
+      input.outages?.deviceAnswered();
       dispatch(scanSessionActions.saveCompletedScan(DataMatrix.toJSON(matrix), takenFor));
     } catch (failure) {
       dispatch(scanSessionActions.setRunning(false));
-      onTakeUsbScanError(failure, input.createToast, input.errorLog);
+      onTakeUsbScanError(failure, input.createToast, input.errorLog, input.outages);
       return;
     }
     dispatch(scanSessionActions.setRunning(false));

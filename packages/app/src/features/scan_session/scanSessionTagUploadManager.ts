@@ -33,13 +33,16 @@ export async function scanSessionTagUploadManager<Auth>(input: TagUploadLoopInpu
     reportError(failure);
     const reason = refusalReason(failure);
     if (reason !== undefined) {
+      input.outages?.serverAnswered();
       input.dispatch(scanSessionActions.setTagRefused({ scan_tag_ref_id, reason }));
       input.createToast({ message: tagRefusedMessage(reason), variant: 'failure' });
       return;
     }
-    input.createToast({ message: 'Failed to upload tag', variant: 'failure' });
+    // While the server is away the tag waits with the scans; the outage is told once.
+    if (!input.outages || input.outages.serverUnanswered('tags')) input.createToast({ message: 'Failed to upload tag', variant: 'failure' });
     return;
   }
+  input.outages?.serverAnswered();
 
   try {
     input.dispatch(scanSessionActions.setTagUploaded(scan_tag_ref_id));

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { scanSessionActions as A } from './scanSessionManagerSlice';
 import { ASSESSMENT, SESSION_A, SESSION_B, makeSerializedMatrix } from './testing/fixtures';
 import { createLoopHarness, type LoopHarness } from './testing/loopHarness';
+import { sessionOutagesFor } from './sessionOutages';
 
 const CONTROL = 1250;
 const UPLOAD = 2000;
@@ -80,14 +81,15 @@ describe('control loop', () => {
 
   describe('a failed scan clears the running mark, keeps scanning on and shows the mapped message', () => {
     it.each([
-      ['Failed to find connected Kestrin USB device!', 'Failed to find connected Kestrin USB device!'],
-      ['Scan failed: USB Device not found', 'USB device not found. Is your Quorvane device plugged in and turned on?'],
-      ['DeviceNotFound', 'USB device not found. Is your Quorvane device plugged in and turned on?'],
-      ['Scan failed: USB access denied', 'Permission denied to access USB device'],
-      ['Permission Denied by the system', 'Permission denied to access USB device'],
-      ['Scan thread failed!', 'Scan thread failed!'],
-      ['Scan failed: Failed to read voltage', 'Scan failed: Failed to read voltage'],
-    ])('%s', async (answer, shown) => {
+      // answer, shown, toasts after two failed ticks (a device still missing is told once)
+      ['Failed to find connected Kestrin USB device!', 'Failed to find connected Kestrin USB device!', 1],
+      ['Scan failed: USB Device not found', 'USB device not found. Is your Quorvane device plugged in and turned on?', 1],
+      ['DeviceNotFound', 'USB device not found. Is your Quorvane device plugged in and turned on?', 1],
+      ['Scan failed: USB access denied', 'Permission denied to access USB device', 2],
+      ['Permission Denied by the system', 'Permission denied to access USB device', 2],
+      ['Scan thread failed!', 'Scan thread failed!', 2],
+      ['Scan failed: Failed to read voltage', 'Scan failed: Failed to read voltage', 2],
+    ])('%s', async (answer, shown, afterTwo) => {
       h = createLoopHarness();
       h.scanFails(answer);
       liveScanning(h);
@@ -96,11 +98,38 @@ describe('control loop', () => {
       expect(h.slice().start_new_scans).toBe(true);
       expect(h.toasts).toEqual([{ message: shown, variant: 'failure', duration: 2500 }]);
 
-      // Every tick tries again and shows its failure.
+      // Every tick tries again; a failure of a found device is shown each time, a device still missing only once.
       await vi.advanceTimersByTimeAsync(CONTROL);
       expect(h.scanInvocations()).toBe(2);
-      expect(h.toasts).toHaveLength(2);
+      expect(h.toasts).toHaveLength(afterTwo);
     });
+  });
+
+  it('tells a missing device once, keeps it in the status until a scan reaches it, and tells it again when it goes missing again', async () => {
+    h = createLoopHarness();
+    const outages = sessionOutagesFor(h.store);
+    const answers = ['missing', 'missing', 'missing', 'scan', 'missing', 'Scan failed: Failed to connect electrode pairs', 'missing'];
+    let at = 0;
+    h.bridge.handle('run_kestrin_usb_test', () => {
+      const answer = answers[at++] ?? 'scan';
+      if (answer === 'scan') return Promise.resolve(makeSerializedMatrix());
+      return Promise.reject(answer === 'missing' ? 'Failed to find connected Kestrin USB device!' : answer);
+    });
+    liveScanning(h);
+    const seen: boolean[] = [];
+    for (let tick = 0; tick < answers.length; tick++) {
+      await vi.advanceTimersByTimeAsync(CONTROL);
+      seen.push(outages.get().deviceMissing);
+    }
+    expect(seen).toEqual([true, true, true, false, true, false, true]);
+    expect(h.toasts.map((t) => t.message)).toEqual([
+      'Failed to find connected Kestrin USB device!',
+      'Failed to find connected Kestrin USB device!',
+      'Scan failed: Failed to connect electrode pairs',
+      'Failed to find connected Kestrin USB device!',
+    ]);
+    // Every failure is still in the workspace's error log.
+    expect(h.errorLog.size).toBe(6);
   });
 
   it('keeps the first "Unknown Error" of a workspace silent and shows every later failure', async () => {
@@ -239,6 +268,38 @@ describe('scan upload loop', () => {
     await vi.advanceTimersByTimeAsync(3 * UPLOAD);
     expect(h.upload).not.toHaveBeenCalled();
     expect(h.toasts).toEqual([]);
+  });
+
+  it('tells an outage of the server once, keeps it in the status while every tick fails, and ends it with the first answer', async () => {
+    h = createLoopHarness();
+    const outages = sessionOutagesFor(h.store);
+    const [first, second] = queue(h, 2);
+    h.upload.mockRejectedValue(new TypeError('Failed to fetch'));
+    h.store.dispatch(A.setAssessmentDetails(ASSESSMENT));
+    h.store.dispatch(A.addTagToScan({ scan_id: first, tag: 'Resting' }));
+    h.tagScan.mockRejectedValue(new TypeError('Failed to fetch'));
+    h.start();
+    await vi.advanceTimersByTimeAsync(5 * UPLOAD);
+    expect(h.upload).toHaveBeenCalledTimes(5);
+    expect(outages.get().serverAway).toBe(true);
+    // Each loop tells the outage once, in its own words.
+    expect(h.toasts.map((t) => t.message).sort()).toEqual(['An error occurred in the scan session upload loop', 'Failed to upload tag']);
+
+    h.upload.mockImplementation(async (input) => ({ scan_id: input.scan_id, uploaded_at: Date.now() }));
+    h.tagScan.mockImplementation(async () => ({}));
+    await vi.advanceTimersByTimeAsync(UPLOAD);
+    expect(outages.get().serverAway).toBe(false);
+    await vi.advanceTimersByTimeAsync(2 * UPLOAD);
+    expect(h.slice().uploaded_scan_refs.map((r) => r.scan_id)).toEqual([first, second]);
+
+    // A second outage is a new one, told again.
+    queue(h, 1);
+    h.upload.mockRejectedValue(new TypeError('Failed to fetch'));
+    await vi.advanceTimersByTimeAsync(3 * UPLOAD);
+    expect(h.toasts.map((t) => t.message).filter((m) => m.startsWith('An error'))).toEqual([
+      'An error occurred in the scan session upload loop',
+      'An error occurred in the scan session upload loop',
+    ]);
   });
 
   it('reports an API client that is not ready through the loop toast', async () => {

@@ -4,6 +4,7 @@ import { scanSessionController } from './scanSessionController';
 import { scanSessionScanUploadManager } from './scanSessionScanUploadManager';
 import { scanSessionTagUploadManager } from './scanSessionTagUploadManager';
 import type { CreateToast, ScanErrorLog, ScanSessionApiContext, ScanSessionDispatch } from './loopTypes';
+import { sessionOutagesFor } from './sessionOutages';
 
 export const CONTROL_LOOP_FAILURE_MESSAGE = 'An error occurred in the scan session control loop';
 export const SCAN_UPLOAD_LOOP_FAILURE_MESSAGE = 'An error occurred in the scan session upload loop';
@@ -58,6 +59,7 @@ export function startSessionControlLoops<Auth>(options: SessionControlLoopsOptio
   const { store, trpc, auth, createToast, errorLog } = options;
   const slice = () => store.getState()[SCAN_SESSION_MANAGER_SLICE_NAME];
   const inFlight = uploadsInFlightFor(store);
+  const outages = sessionOutagesFor(store);
 
   const controlTick = () => {
     try {
@@ -72,6 +74,7 @@ export function startSessionControlLoops<Auth>(options: SessionControlLoopsOptio
         dispatch: store.dispatch,
         createToast,
         errorLog,
+        outages,
       });
     } catch (failure) {
       console.error(CONTROL_LOOP_FAILURE_MESSAGE, failure);
@@ -87,6 +90,7 @@ export function startSessionControlLoops<Auth>(options: SessionControlLoopsOptio
       return;
     }
     const state = slice();
+    const sending = state.unuploaded_scan_refs.some((ref) => ref.uploaded !== true);
     inFlight.scan = true;
     scanSessionScanUploadManager({
       unuploaded_scan_refs: state.unuploaded_scan_refs,
@@ -99,9 +103,13 @@ export function startSessionControlLoops<Auth>(options: SessionControlLoopsOptio
       auth,
       createToast,
     })
+      .then(() => {
+        if (sending) outages.serverAnswered();
+      })
       .catch((failure: unknown) => {
         console.error(SCAN_UPLOAD_LOOP_FAILURE_MESSAGE, failure);
-        createToast({ message: SCAN_UPLOAD_LOOP_FAILURE_MESSAGE, variant: 'failure' });
+        // Told when the outage begins; while it lasts the workspace's status line says what waits.
+        if (outages.serverUnanswered('scans')) createToast({ message: SCAN_UPLOAD_LOOP_FAILURE_MESSAGE, variant: 'failure' });
       })
       .finally(() => {
         inFlight.scan = false;
@@ -117,6 +125,7 @@ export function startSessionControlLoops<Auth>(options: SessionControlLoopsOptio
       createToast,
       trpc,
       auth,
+      outages,
     })
       .catch((failure: unknown) => {
         console.error(TAG_UPLOAD_LOOP_FAILURE_MESSAGE, failure);

@@ -6,6 +6,7 @@ import { useAppStore } from '../../store/hooks';
 import { useClinicID, useControlLoopIntervals, usePatientID, useSessionID } from './scanSessionAccessors';
 import { startSessionControlLoops, stopSessionControlLoops } from './sessionControlLoops';
 import type { ScanErrorLog } from './loopTypes';
+import { sessionOutagesFor } from './sessionOutages';
 
 export type LoopTimerRef = MutableRefObject<ReturnType<typeof setInterval> | null>;
 
@@ -35,6 +36,11 @@ export function useSessionControlLoopsEffect({
   const { createToast } = useToast();
   const { control_loop_interval, scan_upload_loop_interval, tag_upload_loop_interval } = useControlLoopIntervals();
   const [errorLog] = useState<ScanErrorLog>(() => new Map());
+
+  // A workspace component per session: a new one starts without the outages of the last.
+  useEffect(() => {
+    sessionOutagesFor(store).clear();
+  }, [store]);
 
   useEffect(() => {
     const timers = startSessionControlLoops({

@@ -8,6 +8,7 @@ import { QUORVANE_INFORMATION_CENTER_URL } from '../../design/frame/maker-links'
 import { Switch } from '../../design/inputs/Switch';
 import { Slideshow } from '../slideshow/Slideshow';
 import { howToApplyElectrodesSlides } from '../slideshow/howToApplyElectrodesSlides';
+import type { StepState } from '../../design/stepper/card-stepper-reducer';
 import { confirmElectrodesAreAttachedSchema, type ConfirmElectrodesAreAttachedFormData } from './schemas';
 
 const REMINDERS = [
@@ -20,13 +21,14 @@ const REMINDERS = [
   'If this is your first time running a scan, be sure to take a thorough read through the procedures in the Quorvane information center below: 📚',
 ];
 
-export function ConfirmElectrodesAttachedForm({ ref }: { ref?: Ref<FormRef<ConfirmElectrodesAreAttachedFormData>> }) {
+export function ConfirmElectrodesAttachedForm({ ref, savedState }: { ref?: Ref<FormRef<ConfirmElectrodesAreAttachedFormData>>; savedState?: StepState }) {
   const { createToast } = useToast();
   return (
     <Form<ConfirmElectrodesAreAttachedFormData>
       id="confirm-electrodes-attached-form"
       ref={ref}
       schema={confirmElectrodesAreAttachedSchema}
+      defaultValues={savedState}
       onSubmit={() => {}}
       className="flex flex-col gap-6"
       render={({ form }) => (

@@ -8,6 +8,7 @@ import { Label } from '../../design/forms/label';
 import { Select } from '../../design/inputs/Select';
 import { useAvailableAssessments } from '../../hooks/useAvailableAssessments';
 import { PreviewAssessmentInfo } from '../preview_assessment_info/PreviewAssessmentInfo';
+import type { StepState } from '../../design/stepper/card-stepper-reducer';
 import { selectAssessmentTypeSchema, type SelectAssessmentTypeFormData } from './schemas';
 
 /** The selected assessment's summary, or nothing while none (or one not in the list) is selected. */
@@ -18,7 +19,7 @@ export function AssessmentTypeInformationPreview({ assessments, control }: { ass
   return <PreviewAssessmentInfo assessment={assessment} containerClassName="rounded-[6px] border border-[#D1D5DB] p-4" />;
 }
 
-export function SelectAssessmentTypeForm({ clinic_id, ref }: { clinic_id: string; ref?: Ref<FormRef<SelectAssessmentTypeFormData>> }) {
+export function SelectAssessmentTypeForm({ clinic_id, ref, savedState }: { clinic_id: string; ref?: Ref<FormRef<SelectAssessmentTypeFormData>>; savedState?: StepState }) {
   const { data: assessments, error, isLoading } = useAvailableAssessments(clinic_id);
   const loaded = assessments !== undefined && error === undefined;
   return (
@@ -26,6 +27,7 @@ export function SelectAssessmentTypeForm({ clinic_id, ref }: { clinic_id: string
       id="select-assessment-type-form"
       ref={ref}
       schema={selectAssessmentTypeSchema}
+      defaultValues={savedState}
       onSubmit={() => {}}
       className="flex flex-col gap-6"
       render={({ form }) => (

@@ -5,6 +5,7 @@ import type { FormRef } from '../../design/forms/Form';
 import { Page } from '../../design/frame/Page';
 import { useCurrentQuery, useInAppNavigate } from '../../design/navigation';
 import { CardStepper, type CardStepDefinition } from '../../design/stepper/CardStepper';
+import type { StepState } from '../../design/stepper/card-stepper-reducer';
 import { asApiClientSession, useAuth } from '../auth/useAuth';
 import { ConfirmElectrodesAttachedForm } from './ConfirmElectrodesAttachedForm';
 import { PatientHealthInfoShiftsProvider, useHealthShifts } from './healthShifts';
@@ -23,19 +24,21 @@ const steps: CardStepDefinition<WizardContext>[] = [
     title: 'Update Information',
     subTitle: 'Let us know if your health information has changed.',
     activeStepContent: 'Has this patient experienced any significant health shifts?',
-    activeStepPanelContent: ({ ref }: { ref?: PanelRef }) => <UpdatePatientHealthInfoForm ref={ref} />,
+    activeStepPanelContent: ({ ref, savedState }: { ref?: PanelRef; savedState?: StepState }) => <UpdatePatientHealthInfoForm ref={ref} savedState={savedState} />,
   },
   {
     title: 'Prepare Scan',
     subTitle: 'Steps to set up an accurate scan.',
     activeStepContent: 'Attach the electrodes as indicated in the diagrams.',
-    activeStepPanelContent: ({ ref }: { ref?: PanelRef }) => <ConfirmElectrodesAttachedForm ref={ref} />,
+    activeStepPanelContent: ({ ref, savedState }: { ref?: PanelRef; savedState?: StepState }) => <ConfirmElectrodesAttachedForm ref={ref} savedState={savedState} />,
   },
   {
     title: 'Select Assessment Type',
     subTitle: 'Let us know what you are measuring!',
     activeStepContent: 'Is this a standard check-up or are you performing an invocation test?',
-    activeStepPanelContent: ({ ctx, ref }: { ctx: WizardContext; ref?: PanelRef }) => <SelectAssessmentTypeForm clinic_id={ctx.clinic_id} ref={ref} />,
+    activeStepPanelContent: ({ ctx, ref, savedState }: { ctx: WizardContext; ref?: PanelRef; savedState?: StepState }) => (
+      <SelectAssessmentTypeForm clinic_id={ctx.clinic_id} ref={ref} savedState={savedState} />
+    ),
   },
 ];
 

@@ -1,5 +1,5 @@
 import { activityLevelSelectOptions, selectAllergiesOptions, selectMissingOrgansOptions } from '@quorvane/common';
-import type { ReactNode, Ref } from 'react';
+import { useMemo, useRef, type ReactNode, type Ref } from 'react';
 import { Controller } from 'react-hook-form';
 import { useToast } from '../../contexts/toasts';
 import { Form, type FormRef } from '../../design/forms/Form';
@@ -8,8 +8,9 @@ import { Label } from '../../design/forms/label';
 import { NumberInput } from '../../design/inputs/NumberInput';
 import { Select, type SelectSelection } from '../../design/inputs/Select';
 import { Switch } from '../../design/inputs/Switch';
-import { useHasHealthShifted, useSetHealthShifted } from './healthShifts';
-import { updateHealthInfoSchema, type IHealthFieldShift, type UpdateHealthInfo } from './schemas';
+import type { StepState } from '../../design/stepper/card-stepper-reducer';
+import { useHasHealthShifted, useHealthShifts, useSetHealthShifted } from './healthShifts';
+import { updateHealthInfoSchemaFor, type IHealthFieldShift, type UpdateHealthInfo } from './schemas';
 
 const IMPLANTS_WARNING = 'DANGER: The scanning process could disrupt new electrical implants. DO NOT PROCEED!!!';
 const IMPLANTS_WARNING_MS = 10_000;
@@ -58,14 +59,21 @@ function ShiftSection({ shift, label, disabled, children }: { shift: keyof IHeal
   );
 }
 
-export function UpdatePatientHealthInfoForm({ ref }: { ref?: Ref<FormRef<UpdateHealthInfo>> }) {
+const HEALTH_DEFAULTS: UpdateHealthInfo = { weight_units: 'kg', height_units: 'cm', has_missing_organs: [], has_allergies: [], change_in_electrical_implants: false };
+
+export function UpdatePatientHealthInfoForm({ ref, savedState }: { ref?: Ref<FormRef<UpdateHealthInfo>>; savedState?: StepState }) {
   const { createToast } = useToast();
+  const shifts = useHealthShifts();
+  const currentShifts = useRef(shifts);
+  currentShifts.current = shifts;
+  const schema = useMemo(() => updateHealthInfoSchemaFor(() => currentShifts.current), []);
   return (
     <Form<UpdateHealthInfo>
       id="update-patient-health-info-form"
       ref={ref}
-      schema={updateHealthInfoSchema}
-      defaultValues={{ weight_units: 'kg', height_units: 'cm', has_missing_organs: [], has_allergies: [], change_in_electrical_implants: false }}
+      schema={schema}
+      // What the step held when the clinician left it wins over the defaults.
+      defaultValues={{ ...HEALTH_DEFAULTS, ...savedState }}
       onSubmit={() => {}}
       className="flex flex-col gap-6"
       render={({ form }) => {

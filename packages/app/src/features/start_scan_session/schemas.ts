@@ -24,6 +24,27 @@ export const updateHealthInfoSchema = z.object({
 
 export type UpdateHealthInfo = z.infer<typeof updateHealthInfoSchema>;
 
+/**
+ * The health step as the clinician has switched it: a section switched on
+ * needs its value here, at its own step, rather than failing the whole
+ * submission at the end. `shifts` is read at each check, so the switches'
+ * latest positions count.
+ */
+export function updateHealthInfoSchemaFor(shifts: () => IHealthFieldShift) {
+  return updateHealthInfoSchema.superRefine((values, context) => {
+    const on = shifts();
+    const required = (path: keyof UpdateHealthInfo, missing: boolean) => {
+      if (missing) context.addIssue({ code: z.ZodIssueCode.custom, path: [path], message: 'Required' });
+    };
+    const blank = (text: string | undefined) => text === undefined || text.trim() === '';
+    if (on.weight_shift) required('weight', blank(values.weight));
+    if (on.height_shift) required('height', blank(values.height));
+    if (on.activity_level_shift) required('activity_level', values.activity_level === undefined);
+    if (on.change_in_missing_organs) required('has_missing_organs', (values.has_missing_organs ?? []).length === 0);
+    if (on.change_in_allergies) required('has_allergies', (values.has_allergies ?? []).length === 0);
+  });
+}
+
 export const confirmElectrodesAreAttachedSchema = z.object({
   electrodes_attached: z.boolean().refine((attached) => attached, 'Please attach all electrodes before continuing.'),
 });

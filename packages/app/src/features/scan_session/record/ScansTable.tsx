@@ -144,6 +144,7 @@ export function ScansTable() {
       defaultHiddenColumns={SCANS_TABLE_HIDDEN_COLUMNS}
       onRowPress={pressRow}
       row_actions={row_actions}
+      followNewRows
       styles={SCANS_TABLE_STYLES}
     />
   );

@@ -1,6 +1,5 @@
-import type { ComponentType } from 'react';
+import { Activity, useState, type ComponentType, type ReactElement } from 'react';
 import type { MosaicLayout } from '@quorvane/common';
-import type { ReactElement } from 'react';
 import { Button } from '../../../design/button/Button';
 import { useToast } from '../../../contexts/toasts';
 import { useAppDispatch } from '../../../store/hooks';
@@ -141,21 +140,42 @@ export interface ScanSessionTabViewProps {
   clinic_id: string;
 }
 
-/** The workspace body: the tab strip, the active tab's panel and the two dialogs. */
+/**
+ * The tabs drawn so far: a tab is drawn when it is first shown and then kept
+ * while it exists, so coming back to it finds its tables, charts and
+ * scrolling as they were left.
+ */
+function useShownTabIds(tabs: TabProfile[], activeTabId: string | null): string[] {
+  const [shown, setShown] = useState<string[]>(() => (activeTabId ? [activeTabId] : []));
+  const existing = shown.filter((tab_id) => tabs.some((tab) => tab.tab_id === tab_id));
+  const next = activeTabId && !existing.includes(activeTabId) ? [...existing, activeTabId] : existing;
+  if (next.length !== shown.length || next.some((tab_id, at) => tab_id !== shown[at])) setShown(next);
+  return next;
+}
+
+/** The workspace body: the tab strip, the tabs' panels (the active one shown) and the two dialogs. */
 export function ScanSessionTabView({ tab_layout_component, clinic_id }: ScanSessionTabViewProps) {
   const tabs = useTabProfiles();
   const activeTab = useActiveTabProfile();
   const renameOpen = useIsRenameTabDialogOpen();
   const settingsTile = useIsOpenUpdateTileSettingsDialogTile();
+  const activeTabId = activeTab?.tab_id ?? null;
+  const shownTabIds = useShownTabIds(tabs, activeTabId);
   return (
     <div id="session-tabs-root" className="flex w-full flex-grow flex-col">
-      <ScanSessionTabListControlsComponent tabProfiles={tabs} activeTabId={activeTab?.tab_id ?? null} />
+      <ScanSessionTabListControlsComponent tabProfiles={tabs} activeTabId={activeTabId} />
       {tabs.length === 0 ? (
         <NoTabsFoundView />
       ) : (
-        activeTab && (
-          <SessionTabContent key={activeTab.tab_id} tab_profile={activeTab} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />
-        )
+        // A hidden tab keeps its state but follows the store only when shown
+        // again, so the tabs out of sight cost a live session nothing.
+        tabs
+          .filter((tab) => shownTabIds.includes(tab.tab_id))
+          .map((tab) => (
+            <Activity key={tab.tab_id} mode={tab.tab_id === activeTabId ? 'visible' : 'hidden'}>
+              <SessionTabContent tab_profile={tab} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />
+            </Activity>
+          ))
       )}
       <RenameTabDialog open={renameOpen} />
       {settingsTile !== null && activeTab && (

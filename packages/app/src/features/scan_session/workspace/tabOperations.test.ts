@@ -2,7 +2,7 @@ import { createDefaultTab, scanSessionTabProfileDefinitionSchema, type MosaicLay
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import {
-  chooserTile, copyTab, deleteTabTile, insertOrganTab, neighbourAfterRemoval, organTab, removeFromTree, repositionTab,
+  chooserTile, copyTab, deleteTabTile, insertOrganTab, neighbourAfterRemoval, organTab, reinitializeTabTile, removeFromTree, repositionTab,
   replaceTabTile, splitTabTile, splitTree, tabLayoutDisagreements, tabListProblems, treeLeaves, withLayoutTree,
   type TabProfile,
 } from './tabOperations';
@@ -54,6 +54,33 @@ describe('tile tree operations', () => {
     ['replacing a tile without id', () => replaceTabTile(tabWith(T1), chooserTile('')), 'Failed to find tile to update in tab'],
   ])('refuses %s', (_, operation, message) => {
     expect(operation).toThrow(new Error(message));
+  });
+});
+
+describe('mending a place in the tree whose tile is missing', () => {
+  // A stored profile whose tree names T2, which none of its tiles is.
+  const broken = (): TabProfile => {
+    const tab = tabWith({ direction: 'row', first: T1, second: T2, splitPercentage: 40 });
+    return { ...tab, layout: { ...tab.layout, tiles: tab.layout.tiles.filter((tile) => tile.tile_id !== T2) } };
+  };
+
+  it('deletes it from the tree, leaving a tab whose tree and tiles agree', () => {
+    const mended = deleteTabTile(broken(), T2);
+    expect(mended.layout).toEqual({ tiles: broken().layout.tiles, mosaic_layout: T1 });
+    expect(tabLayoutDisagreements(mended)).toEqual([]);
+  });
+
+  it('turns it into the component chooser in its place', () => {
+    const mended = reinitializeTabTile(broken(), T2);
+    expect(mended.layout.tiles.map((tile) => [tile.tile_id, tile.component_id])).toEqual([[T1, 'SESSION_NOTES'], [T2, 'SELECT_COMPONENT']]);
+    expect(mended.layout.mosaic_layout).toEqual(broken().layout.mosaic_layout);
+    expect(tabLayoutDisagreements(mended)).toEqual([]);
+  });
+
+  it('still refuses a tile that is nowhere, and the last place of a tab', () => {
+    expect(() => reinitializeTabTile(broken(), T3)).toThrow(new Error('Failed to find tile in active tab'));
+    const lone = { ...tabWith(T2), layout: { tiles: [], mosaic_layout: T2 } };
+    expect(() => deleteTabTile(lone, T2)).toThrow(new Error('Cannot delete the only tile in a tab.'));
   });
 });
 

@@ -138,7 +138,20 @@ export function splitTabTile(tab: TabProfile, tile_id: string, direction: SplitD
   };
 }
 
+/**
+ * A place in the tree whose tile is missing from the tab's tiles (a stored
+ * profile can hold one): it draws as a broken tile, and can be removed or
+ * given a component like any other.
+ */
+function isOrphanLeaf(tab: TabProfile, tile_id: string): boolean {
+  return !findTile(tab, tile_id) && treeLeaves(tab.layout.mosaic_layout).includes(tile_id);
+}
+
 export function deleteTabTile(tab: TabProfile, tile_id: string): TabProfile {
+  if (isOrphanLeaf(tab, tile_id)) {
+    if (!isSplitNode(tab.layout.mosaic_layout)) throw new Error('Cannot delete the only tile in a tab.');
+    return withLayoutTree(tab, removeFromTree(tab.layout.mosaic_layout, tile_id));
+  }
   if (tab.layout.tiles.length <= 1) throw new Error('Cannot delete the only tile in a tab.');
   if (!findTile(tab, tile_id)) throw new Error(`Tile with ID ${tile_id} not found in active tab`);
   return {
@@ -162,6 +175,13 @@ export function replaceTabTile(tab: TabProfile, tile: TileDefinition): TabProfil
 
 export function chooserTile(tile_id: string): TileDefinition {
   return { tile_id, component_id: 'SELECT_COMPONENT', component_options: {} };
+}
+
+/** The tile turned back into the component chooser, in its place; a place without a tile gets a chooser tile. */
+export function reinitializeTabTile(tab: TabProfile, tile_id: string): TabProfile {
+  if (isOrphanLeaf(tab, tile_id)) return { ...tab, layout: { ...tab.layout, tiles: [...tab.layout.tiles, chooserTile(tile_id)] } };
+  if (!findTile(tab, tile_id)) throw new Error('Failed to find tile in active tab');
+  return replaceTabTile(tab, chooserTile(tile_id));
 }
 
 export function withLayoutTree(tab: TabProfile, mosaic_layout: MosaicLayout): TabProfile {

@@ -21,6 +21,36 @@ export interface SessionTabControlActionDefinition {
   onPress: () => void;
 }
 
+/**
+ * The smallest tile a split may leave: below it a tile's toolbar crowds out
+ * its name and its component has no room to show anything.
+ */
+export const MINIMUM_TILE_WIDTH = 240;
+export const MINIMUM_TILE_HEIGHT = 160;
+
+/** Whether halving a tile of this size leaves two tiles of at least the minimum size. */
+export function splitLeavesRoom(size: { width: number; height: number } | undefined, direction: 'row' | 'column'): boolean {
+  // A tile not laid out (nothing to measure) is not refused for it.
+  if (!size || (size.width === 0 && size.height === 0)) return true;
+  return direction === 'row' ? size.width / 2 >= MINIMUM_TILE_WIDTH : size.height / 2 >= MINIMUM_TILE_HEIGHT;
+}
+
+function drawnTileSize(tile_id: string | undefined): { width: number; height: number } | undefined {
+  if (tile_id === undefined || typeof document === 'undefined') return undefined;
+  return document.getElementById(`tile-layout-${tile_id}`)?.getBoundingClientRect();
+}
+
+/** The tile's component can be drawn: a split copies it, which is of use only then. */
+function isDrawable(component_id: string | undefined): boolean {
+  if (!QuorvaneScanSessionComponentsCatalog.isValidComponentId(component_id)) return false;
+  try {
+    QuorvaneScanSessionComponentsCatalog.loadCatalog().get(component_id);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 function hasOptionsForm(component_id: string | undefined): boolean {
   if (!QuorvaneScanSessionComponentsCatalog.isValidComponentId(component_id)) return false;
   try {
@@ -53,8 +83,8 @@ export function useLayoutControlsActions({ tile_id }: { tile_id?: string }): Ses
   const tabMenu = tile_id === undefined;
   const tileCount = activeTab?.layout.tiles.length ?? 0;
   const activeAt = activeTab ? tabs.findIndex((tab) => tab.tab_id === activeTab.tab_id) : -1;
-  const splitListed = activeTab !== null && (!tabMenu || tileCount === 1);
   const tileComponent = activeTab?.layout.tiles.find((tile) => tile.tile_id === tile_id)?.component_id;
+  const splitListed = activeTab !== null && (tabMenu ? tileCount === 1 : isDrawable(tileComponent));
 
   const failWith = (message: string) => (error: unknown) => {
     console.error(message, error);
@@ -68,8 +98,11 @@ export function useLayoutControlsActions({ tile_id }: { tile_id?: string }): Ses
     }
   };
 
+  const splitTarget = tileCount === 1 ? activeTab?.layout.tiles[0]?.tile_id : tile_id;
+  // Measured when the menu is drawn, that is when it opens: the tile's size then.
+  const splitSize = splitListed ? drawnTileSize(splitTarget) : undefined;
   const split = (direction: 'row' | 'column', failure: string) => () => {
-    const target = tileCount === 1 ? activeTab?.layout.tiles[0]?.tile_id : tile_id;
+    const target = splitTarget;
     if (target === undefined) {
       createToast({ message: failure, variant: 'failure' });
       return;
@@ -78,8 +111,20 @@ export function useLayoutControlsActions({ tile_id }: { tile_id?: string }): Ses
   };
 
   const tabRows: SessionTabControlActionDefinition[] = [
-    { id: 'split-horizontal', label: 'Split tile horizontally', icon: 'code-sharp', disabled: !splitListed, onPress: split('row', 'Failed to split tile horizontally') },
-    { id: 'split-vertical', label: 'Split tile vertically', icon: 'chevron-expand-sharp', disabled: !splitListed, onPress: split('column', 'Failed to split tile vertically') },
+    {
+      id: 'split-horizontal',
+      label: 'Split tile horizontally',
+      icon: 'code-sharp',
+      disabled: !splitListed || !splitLeavesRoom(splitSize, 'row'),
+      onPress: split('row', 'Failed to split tile horizontally'),
+    },
+    {
+      id: 'split-vertical',
+      label: 'Split tile vertically',
+      icon: 'chevron-expand-sharp',
+      disabled: !splitListed || !splitLeavesRoom(splitSize, 'column'),
+      onPress: split('column', 'Failed to split tile vertically'),
+    },
   ];
   if (!tabMenu) {
     return [

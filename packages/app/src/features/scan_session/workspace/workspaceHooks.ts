@@ -13,8 +13,8 @@ import { selectScanSession } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import { reportError } from '../reportError';
 import {
-  TabMoveError, chooserTile, copyTab, deleteTabTile, hasOrganTab, insertOrganTab, neighbourAfterRemoval, organTab,
-  removeTab, repositionTab, replaceTabTile, splitTabTile, tabListProblems, withLayoutTree,
+  TabMoveError, copyTab, deleteTabTile, hasOrganTab, insertOrganTab, neighbourAfterRemoval, organTab,
+  reinitializeTabTile, removeTab, repositionTab, replaceTabTile, splitTabTile, tabListProblems, withLayoutTree,
   type SplitDirection, type TabMoveDirection, type TabProfile, type TileDefinition,
 } from './tabOperations';
 
@@ -247,15 +247,14 @@ export function useUpdateSessionTabTile() {
 
 export function useReinitializeTile() {
   const current = useCurrentTabs();
-  const update = useUpdateSessionTabTile();
+  const dispatch = useAppDispatch();
   return useCallback(
     (tile_id: string) => {
       const { active } = current();
       if (!active) throw new Error('No ID found for active tab');
-      if (!active.layout.tiles.some((tile) => tile.tile_id === tile_id)) throw new Error('Failed to find tile in active tab');
-      update(chooserTile(tile_id));
+      dispatch(scanSessionActions.setSessionTabState(reinitializeTabTile(active, tile_id)));
     },
-    [current, update],
+    [current, dispatch],
   );
 }
 
