@@ -9,6 +9,7 @@ import { saveScanFile } from '../saveScanFile';
 import { selectScanSession, useSessionAssessmentDetails, useUploadedScanRefs } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import type { ScanSessionManagerScanRef } from '../scanSessionManagerSlice';
+import { SetAsideScans } from './SetAsideScans';
 import { SCANS_TABLE_HIDDEN_COLUMNS, scansTableColumns, toScansTableRow, type ScansTableRow } from './scansTableRows';
 
 const SCANS_TABLE_STYLES = {
@@ -109,22 +110,26 @@ export function ScansTable() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tagNames]);
 
-  if (rows.length === 0) {
-    return (
+  const table =
+    rows.length === 0 ? (
       <div className="flex w-full items-center justify-center rounded-[6px] border border-slate-300 p-4">
         <span className="italic">Scans table is empty; start scanning to populate it</span>
       </div>
+    ) : (
+      <DataTable
+        columns={scansTableColumns}
+        data={rows}
+        dataTypeName="Session Scans"
+        defaultHiddenColumns={SCANS_TABLE_HIDDEN_COLUMNS}
+        onRowPress={pressRow}
+        row_actions={row_actions}
+        styles={SCANS_TABLE_STYLES}
+      />
     );
-  }
   return (
-    <DataTable
-      columns={scansTableColumns}
-      data={rows}
-      dataTypeName="Session Scans"
-      defaultHiddenColumns={SCANS_TABLE_HIDDEN_COLUMNS}
-      onRowPress={pressRow}
-      row_actions={row_actions}
-      styles={SCANS_TABLE_STYLES}
-    />
+    <div className="flex w-full flex-col gap-4">
+      <SetAsideScans />
+      {table}
+    </div>
   );
 }
