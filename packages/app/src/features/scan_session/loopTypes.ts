@@ -20,6 +20,7 @@ export interface ScanSessionApiClient {
         scan_id: string;
         session_id: string;
         clinic_id: string;
+        measurement_time?: number;
       }): Promise<unknown>;
     };
   };

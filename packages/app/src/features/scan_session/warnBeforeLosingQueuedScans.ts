@@ -1,3 +1,4 @@
+import { isNativeAppEnv } from '../../utils/appEnv';
 import { holdUnsentWork } from '../../utils/unsentWork';
 import { SCAN_SESSION_MANAGER_SLICE_NAME, type ScanSessionManagerState } from './scanSessionManagerSlice';
 
@@ -24,8 +25,11 @@ export function holdsUnsentScanWork(state: ScanSessionManagerState): boolean {
 
 const counted = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
-/** What closing now would leave behind, in a sentence, for the shell's question. */
-export function describeUnsentScanWork(state: ScanSessionManagerState): string {
+/**
+ * What closing now would leave behind, for the shell's question. `kept`: the
+ * scans are also kept on this computer (the desktop build) and survive it.
+ */
+export function describeUnsentScanWork(state: ScanSessionManagerState, { kept = false } = {}): string {
   const parts: string[] = [];
   if (state.running_status.running) parts.push('a scan under way');
   const queued = state.unuploaded_scan_refs.length;
@@ -36,7 +40,11 @@ export function describeUnsentScanWork(state: ScanSessionManagerState): string {
   if (tags > 0) parts.push(`${counted(tags, 'tag', 'tags')} waiting for the server`);
   if (parts.length === 0) return '';
   const list = parts.length === 1 ? parts[0] : `${parts.slice(0, -1).join(', ')} and ${parts[parts.length - 1]}`;
-  return `This session has ${list}.`;
+  const lost =
+    kept && queued + setAside > 0
+      ? ' Its scans are kept on this computer and uploaded after the next sign-in; tags and a scan under way are lost if you close now.'
+      : ' If you close Quorvane now, they are lost.';
+  return `This session has ${list}.${lost}`;
 }
 
 /**
@@ -56,7 +64,9 @@ export function warnBeforeLosingQueuedScans(
     event.preventDefault();
     // Older engines ask only when a return value is set.
     event.returnValue = '';
-    (event as unknown as Record<string, unknown>)[UNSENT_WORK_EVENT_FIELD] = describeUnsentScanWork(slice());
+    (event as unknown as Record<string, unknown>)[UNSENT_WORK_EVENT_FIELD] = describeUnsentScanWork(slice(), {
+      kept: isNativeAppEnv(),
+    });
   };
   target.addEventListener('beforeunload', onBeforeUnload);
   const release = holdUnsentWork(holds);

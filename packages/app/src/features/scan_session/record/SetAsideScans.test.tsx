@@ -54,7 +54,9 @@ describe('set-aside scans in the scans table', () => {
     const list = screen.getByRole('region', { name: 'Scans set aside (1)' });
     within(list).getByText(REASON);
     expect(holdsUnsentScanWork(slice())).toBe(true);
-    expect(describeUnsentScanWork(slice())).toBe('This session has 1 scan set aside by the server and not saved.');
+    expect(describeUnsentScanWork(slice())).toBe(
+      'This session has 1 scan set aside by the server and not saved. If you close Quorvane now, they are lost.',
+    );
 
     await act(async () => within(list).getByRole('button', { name: 'Download scan data' }).click());
     await act(() => vi.waitFor(() => expect(within(list).queryByText('(saved to a file)')).not.toBeNull()));
@@ -80,15 +82,19 @@ describe('set-aside scans in the scans table', () => {
 });
 
 describe('what closing the window would leave behind', () => {
+  const KEPT = ' Its scans are kept on this computer and uploaded after the next sign-in; tags and a scan under way are lost if you close now.';
+  const LOST = ' If you close Quorvane now, they are lost.';
   it.each([
-    [{}, ''],
-    [{ running: true }, 'This session has a scan under way.'],
-    [{ queued: 3, tags: 1 }, 'This session has 3 scans waiting for the server and 1 tag waiting for the server.'],
+    [{}, false, ''],
+    [{ running: true }, true, `This session has a scan under way.${LOST}`],
+    [{ queued: 3, tags: 1 }, false, `This session has 3 scans waiting for the server and 1 tag waiting for the server.${LOST}`],
+    [{ queued: 3, tags: 1 }, true, `This session has 3 scans waiting for the server and 1 tag waiting for the server.${KEPT}`],
     [
       { running: true, queued: 1, setAside: 2, tags: 2 },
-      'This session has a scan under way, 1 scan waiting for the server, 2 scans set aside by the server and not saved and 2 tags waiting for the server.',
+      true,
+      `This session has a scan under way, 1 scan waiting for the server, 2 scans set aside by the server and not saved and 2 tags waiting for the server.${KEPT}`,
     ],
-  ])('%o', (counts: { running?: boolean; queued?: number; setAside?: number; tags?: number }, expected) => {
+  ])('%o, kept on this computer: %s', (counts: { running?: boolean; queued?: number; setAside?: number; tags?: number }, kept, expected) => {
     const { store, slice } = (() => {
       const harness = createWorkspaceHarness();
       const s = harness.store;
@@ -103,7 +109,7 @@ describe('what closing the window would leave behind', () => {
       store.dispatch(A.setScanRefused({ scan_id: ref.scan_id, reason: REASON }));
     }
     for (let i = 0; i < (counts.tags ?? 0); i++) store.dispatch(A.addTagToScan({ scan_id: SESSION_A.session_id, tag: 'Resting' }));
-    expect(describeUnsentScanWork(slice())).toBe(expected);
+    expect(describeUnsentScanWork(slice(), { kept })).toBe(expected);
     expect(holdsUnsentScanWork(slice())).toBe(expected !== '');
   });
 });
