@@ -12,6 +12,7 @@ const IDENTITY = 'https://127.0.0.1:4200';
 export interface HeldScan {
   scan_id: string;
   uploaded_at: number | string;
+  measurement_time?: number;
   data: { matrix: { timestamp_ms: number }[][][] };
 }
 
