@@ -10,6 +10,7 @@ import {
   type ScanSessionManagerScanRef,
   type ScanSessionManagerState,
 } from './scanSessionManagerSlice';
+import { scanRefusedMessage } from './scanSessionScanUploadManager';
 import { UPLOAD_CALL_TIME_LIMIT_MS, refusalReason, withTimeLimit } from './uploadFailures';
 
 // A scan the patient sat for exists, until the server has it, only in this
@@ -182,7 +183,7 @@ export async function sendKeptScans<Auth>(input: SendKeptScansInput<Auth>): Prom
             reason,
           }),
         );
-        input.createToast?.({ message: `The server refused a scan; it was set aside: ${reason}`, variant: 'failure' });
+        input.createToast?.({ message: scanRefusedMessage(reason), variant: 'failure' });
         continue;
       }
     }
