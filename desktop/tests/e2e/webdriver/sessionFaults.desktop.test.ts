@@ -149,7 +149,8 @@ describe('faults during a scan session in the desktop program', () => {
           const url = new URL(await session.url());
           if (url.port === '4200') return true;
           const shown = await session.execute<string>('return document.body?.innerText ?? ""');
-          return shown.includes('Log in') || url.pathname === '/dashboard' || url.pathname === '/patients' ? true : undefined;
+          // Signed out: the landing page offers "Log in"; still signed in: "Go to your account".
+          return shown.includes('Log in') || shown.includes('Go to your account') ? true : undefined;
         },
         90_000,
       );
