@@ -4,9 +4,9 @@
 // process dying while they wait.
 // QUORVANE_OUTAGE_SECONDS sets the outage (15 in the test command; the
 // documented run in docs/DEVELOPMENT.md keeps it away for a minute).
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PROGRAM, chooseClinicianOnProvider, press, signInAsClinician, waitFor, waitForText } from './harness';
+import { PROGRAM, press, signInAsClinician, waitFor, waitForText } from './harness';
 import {
   pageHoldsUnsentWork,
   scansWaiting,
@@ -129,34 +129,49 @@ describe('faults during a scan session in the desktop program', () => {
       await press(session, 'Start Scanning');
       await waitFor('three scans waiting for the server', async () => ((await scansWaiting(session)) >= 3 ? true : undefined), 120_000);
       await press(session, 'Pause Scanning');
-      await waitFor('the scan under way to end', async () => ((await unsentWorkDescribed(session)).includes('under way') ? undefined : true), 60_000);
+      await waitFor('the scan under way to end', async () => ((await unsentWorkDescribed(session)).startsWith('This session has a scan under way') ? undefined : true), 60_000);
       const waiting = await scansWaiting(session);
       // The page keeps each scan when it is queued; give the last write a moment.
       await pause(2_000);
 
       const crashedAt = Date.now();
-      process.kill(program.webProcessPid(), 'SIGKILL');
+      const crashed = program.webProcessPid();
+      // Where the program keeps its data (the web process inherits the program's environment).
+      const dataHome = /(?:^|\0)XDG_DATA_HOME=([^\0]*)/.exec(readFileSync(`/proc/${crashed}/environ`, 'latin1'))?.[1];
+      expect(dataHome).toBeTruthy();
+      process.kill(crashed, 'SIGKILL');
       await waitFor('the notice that the application was restarted', () => (program.windowShown(RESTARTED) ? true : undefined), 30_000);
       program.closeWindowNamed(RESTARTED);
+      // The window is drawn again by a new web process.
+      await waitFor(
+        'a new web process',
+        () => {
+          try {
+            return program.webProcessPid() !== crashed ? true : undefined;
+          } catch {
+            return undefined;
+          }
+        },
+        30_000,
+      );
       expect(program.programRunning()).toBe(true);
 
-      // The window works again: it shows the application's first page, and the user signs in.
+      // The driver ends its session with the page that crashed; the user signs in
+      // again in a program on the same data folder, as after a restart.
+      await program.close();
       await world!.startApi();
       const backAt = Date.now();
+      const again = await world!.openProgram('healthy', 1, { XDG_DATA_HOME: dataHome });
       await waitFor(
-        'the application to draw again',
+        'the landing page',
         async () => {
-          const url = new URL(await session.url());
-          if (url.port === '4200') return true;
-          const shown = await session.execute<string>('return document.body?.innerText ?? ""');
-          // Signed out: the landing page offers "Log in"; still signed in: "Go to your account".
+          const shown = await again.session.execute<string>('return document.body?.innerText ?? ""').catch(() => '');
           return shown.includes('Log in') || shown.includes('Go to your account') ? true : undefined;
         },
         90_000,
       );
-      if (new URL(await session.url()).port === '4200') await chooseClinicianOnProvider(session);
-      else if ((await session.execute<string>('return document.body?.innerText ?? ""')).includes('Log in')) {
-        await signInAsClinician(session, { pressLogIn: true });
+      if ((await again.session.execute<string>('return document.body?.innerText ?? ""')).includes('Log in')) {
+        await signInAsClinician(again.session, { pressLogIn: true });
       }
       const held = await untilServerHolds(world!, session_id, `the ${waiting} kept scans`, (h) => h.scans.length >= waiting, 120_000);
       await pause(5_000);

@@ -128,7 +128,8 @@ async function readKeptScans(folder: KeptScansFolder): Promise<KeptScan[]> {
       console.error('A kept scan could not be read', failure);
     }
   }
-  return scans;
+  // In the order taken, as the session's own loop would have sent them.
+  return scans.sort((a, b) => a.measurement_time - b.measurement_time);
 }
 
 export interface SendKeptScansInput<Auth> {
