@@ -21,10 +21,9 @@ void on_notice_closed(GtkDialog* dialog, int, gpointer data) {
 void tell_user(Backend& backend) {
     if (backend.window == nullptr || backend.restart_notice != nullptr)
         return;
-    GtkWidget* dialog =
-        gtk_message_dialog_new(GTK_WINDOW(backend.window), GTK_DIALOG_DESTROY_WITH_PARENT,
-                               GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
-                               "Quorvane stopped unexpectedly and was started again");
+    GtkWidget* dialog = gtk_message_dialog_new(
+        GTK_WINDOW(backend.window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+        GTK_BUTTONS_OK, "Quorvane stopped unexpectedly and was started again");
     gtk_window_set_title(GTK_WINDOW(dialog), "Quorvane was restarted");
     gtk_message_dialog_format_secondary_text(
         GTK_MESSAGE_DIALOG(dialog),
@@ -43,7 +42,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         return;
     std::fprintf(stderr, "The web process %s; loading the application again\n",
                  reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
-                                                                   : "crashed");
+                                                                    : "crashed");
     // The application starts from its first page: what the old page held in
     // memory is gone, and its screens expect to be reached from there.
     webkit_web_view_load_uri(view, backend->start_url.c_str());
@@ -53,8 +52,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }  // namespace
 
 void restart_after_web_process_ends(Backend& backend) {
-    g_signal_connect(backend.view, "web-process-terminated",
-                     G_CALLBACK(on_web_process_terminated), &backend);
+    g_signal_connect(backend.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     &backend);
 }
 
 }  // namespace quorvane::shell::gtk
