@@ -4,6 +4,7 @@
 
 #include "hardware_client/measurements/data_matrix.hpp"
 #include "scan_command.hpp"
+#include "unsent_scans.hpp"
 
 namespace quorvane {
 
@@ -12,6 +13,13 @@ constexpr std::string_view kScanCommand = "run_kestrin_usb_test";
 }
 
 bool dispatch_command(shell::Invocation& invocation, shell::App& app) {
+    if (is_unsent_scans_command(invocation.command)) {
+        app.runtime().spawn(
+            [inv = std::move(invocation), folder = unsent_scans_folder(app)]() mutable {
+                unsent_scans_command_task(std::move(inv), std::move(folder));
+            });
+        return true;
+    }
     if (invocation.command != kScanCommand)
         return false;
     app.runtime().spawn(

@@ -2,6 +2,9 @@
 // application's command, the three rejection texts, the open rule, events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core_services.hpp"
@@ -167,6 +170,58 @@ TEST(TaskRuntime, LongTaskDoesNotHoldBackOthers) {
     EXPECT_EQ(second_ran.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     release.set_value();
     runtime.spawn([] { throw std::runtime_error("task failure stays on its worker"); });
+}
+
+}  // namespace
+
+namespace {
+
+// The kept unsent scans: written whole or not at all, read back, forgotten,
+// and only under names made of a scan id.
+TEST_F(CommandsTest, UnsentScansAreKeptWholeReadBackAndForgotten) {
+    const std::string first = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
+    const std::string second = "7a2b3c4d-5e6f-4071-8b9c-0d1e2f3a4b5c";
+    const auto folder = *app->directories().resolve("AppData") / "unsent_scans";
+
+    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload, json::array());
+    for (const auto& [id, record] : {std::pair{first, R"({"n":1})"}, {second, R"({"n":2})"}}) {
+        const auto answer = invoke(*app, "keep_unsent_scan", {{"scan_id", id}, {"record", record}});
+        EXPECT_TRUE(answer.ok) << answer.payload;
+    }
+    // Kept again with new content: the new record replaces the old one.
+    EXPECT_TRUE(
+        invoke(*app, "keep_unsent_scan", {{"scan_id", first}, {"record", R"({"n":3})"}}).ok);
+    auto listed = invoke(*app, "list_unsent_scans").payload.get<std::vector<std::string>>();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{R"({"n":2})", R"({"n":3})"}));
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    // What a crash left mid-write is dropped; the record written before stays whole.
+    {
+        std::ofstream torn(folder / (second + ".json.partial"));
+        torn << R"({"n":)";
+    }
+    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(folder / (second + ".json.partial")));
+
+    EXPECT_TRUE(invoke(*app, "forget_unsent_scan", {{"scan_id", first}}).ok);
+    EXPECT_TRUE(invoke(*app, "forget_unsent_scan", {{"scan_id", first}}).ok);  // already gone
+    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload, json::array({R"({"n":2})"}));
+}
+
+TEST_F(CommandsTest, UnsentScansRefuseNamesThatAreNotScanIds) {
+    for (const json& id : {json("../../.bashrc"), json("6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4/"),
+                           json(""), json(42), json(nullptr)}) {
+        const auto answer = invoke(*app, "keep_unsent_scan", {{"scan_id", id}, {"record", "{}"}});
+        EXPECT_FALSE(answer.ok) << id;
+        EXPECT_EQ(answer.payload, "invalid argument scan_id: not a scan id") << id;
+    }
+    const auto answer =
+        invoke(*app, "keep_unsent_scan",
+               {{"scan_id", "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b"}, {"record", 7}});
+    EXPECT_EQ(answer.payload, "invalid argument record: not text");
+    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload, json::array());
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ struct Backend {
     // Files read for the page, each waiting under its ticket until the page
     // fetches it (main thread only).
     std::map<std::string, std::string> payloads;
+    // The page the window opens with, loaded again when the web process ends.
+    std::string start_url;
+    // The notice that the web process ended and the application was loaded again.
+    GtkWidget* restart_notice = nullptr;
 };
 
 // The local origin's scheme handler.
@@ -122,6 +126,10 @@ void allow_automation(Backend& backend, WebKitWebContext* web_context);
 // window closes when the view says so, whoever asked (the window manager or a
 // WebDriver session).
 void ask_page_before_closing(Backend& backend);
+
+// A web process that crashes or is ended for its memory: the application is
+// loaded again in a new one and the user is told.
+void restart_after_web_process_ends(Backend& backend);
 
 // Windows the page opens (the identity provider's sign-in prompt), each over
 // the main window and closed when the page closes it.

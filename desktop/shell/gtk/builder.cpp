@@ -93,6 +93,7 @@ Status create_window(Backend& backend, const WindowConfig& config) {
         "is-controlled-by-automation", automation_enabled() ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     ask_page_before_closing(backend);
+    restart_after_web_process_ends(backend);
     WebKitSettings* settings = webkit_web_view_get_settings(backend.view);
     webkit_settings_set_enable_javascript(settings, TRUE);
 #ifdef NDEBUG
@@ -122,6 +123,7 @@ Status create_window(Backend& backend, const WindowConfig& config) {
 #if defined(QUORVANE_DEV_START_ADDRESS)
     start_url = development_start_url(start_url);
 #endif
+    backend.start_url = start_url;
     webkit_web_view_load_uri(backend.view, start_url.c_str());
     return {};
 }

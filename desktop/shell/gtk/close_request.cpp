@@ -4,14 +4,23 @@
 // it is cancelled, asks the user whether to keep the window open. WebKit's own
 // prompt is not used: it is skipped while the view is under automation, and
 // its words cannot say what would be lost.
+#include <string>
+
 #include "backend.hpp"
 
 namespace quorvane::shell::gtk {
 namespace {
 
+// The page may also say, in the event's field "quorvaneUnsentWork", what
+// closing would lose; the question then shows its words.
 constexpr const char* kAskPage =
     "(() => { const event = new Event('beforeunload', { cancelable: true });"
-    " window.dispatchEvent(event); return event.defaultPrevented; })()";
+    " window.dispatchEvent(event); if (!event.defaultPrevented) return false;"
+    " const what = event.quorvaneUnsentWork;"
+    " return typeof what === 'string' && what !== '' ? what : true; })()";
+constexpr const char* kUnsentWorkFallback =
+    "Some scans or tags of this session have not reached the server. If you close "
+    "Quorvane now, they will be lost. Keep it open until they are uploaded.";
 // A page that does not answer (busy, or broken) is treated as holding work.
 constexpr guint kPageAnswerLimitMs = 3000;
 
@@ -38,7 +47,7 @@ void on_question_answered(GtkDialog* dialog, int response, gpointer data) {
         close_window(*backend);
 }
 
-void ask_user(Backend& backend) {
+void ask_user(Backend& backend, const std::string& what_is_unsent) {
     if (backend.window == nullptr || backend.close_question_open)
         return;
     backend.close_question_open = true;
@@ -47,9 +56,8 @@ void ask_user(Backend& backend) {
                                GTK_BUTTONS_NONE, "Scans have not been uploaded yet");
     gtk_window_set_title(GTK_WINDOW(dialog), "Scans not uploaded");
     gtk_message_dialog_format_secondary_text(
-        GTK_MESSAGE_DIALOG(dialog),
-        "Some scans or tags of this session have not reached the server. If you close "
-        "Quorvane now, they will be lost. Keep it open until they are uploaded.");
+        GTK_MESSAGE_DIALOG(dialog), "%s",
+        what_is_unsent.empty() ? kUnsentWorkFallback : what_is_unsent.c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Close Anyway", GTK_RESPONSE_REJECT, "Keep Open",
                            GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -72,8 +80,16 @@ void on_page_answer(GObject* view, GAsyncResult* result, gpointer data) {
     JSCValue* value =
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
     // A page that cannot be asked (an error page, no script) holds nothing of ours.
-    const bool holds_work =
-        value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value) != FALSE;
+    bool holds_work = false;
+    std::string what_is_unsent;
+    if (value != nullptr && jsc_value_is_string(value)) {
+        holds_work = true;
+        gchar* text = jsc_value_to_string(value);
+        what_is_unsent = text != nullptr ? text : "";
+        g_free(text);
+    } else if (value != nullptr && jsc_value_is_boolean(value)) {
+        holds_work = jsc_value_to_boolean(value) != FALSE;
+    }
     if (value != nullptr)
         g_object_unref(value);
     if (error != nullptr)
@@ -82,7 +98,7 @@ void on_page_answer(GObject* view, GAsyncResult* result, gpointer data) {
     if (!take_turn(static_cast<CloseRequest*>(data), backend))
         return;
     if (holds_work)
-        ask_user(*backend);
+        ask_user(*backend, what_is_unsent);
     else
         close_window(*backend);
 }
@@ -90,7 +106,7 @@ void on_page_answer(GObject* view, GAsyncResult* result, gpointer data) {
 gboolean on_page_answer_late(gpointer data) {
     Backend* backend = nullptr;
     if (take_turn(static_cast<CloseRequest*>(data), backend))
-        ask_user(*backend);
+        ask_user(*backend, {});
     return G_SOURCE_REMOVE;
 }
 

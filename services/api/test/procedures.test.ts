@@ -52,6 +52,27 @@ describe('procedures', () => {
       expect(stored).not.toHaveProperty('device_serial');
     });
 
+    it('files a scan under the time it was taken: the one named, else its last sample, else the upload', async () => {
+      const stamped = dataMatrix();
+      stamped.matrix.forEach((row, front) =>
+        row.forEach((pair, back) =>
+          pair.forEach((sample, index) => Object.assign(sample, { timestamp_ms: 1_600_000_000_000 + (front * 7 + back) * 10 + index })),
+        ),
+      );
+      const lastSample = 1_600_000_000_000 + 48 * 10 + 4;
+      const cases = [
+        { data: stamped, measurement_time: 1_650_000_000_000, expected: 1_650_000_000_000 },
+        { data: stamped, expected: lastSample },
+        { data: dataMatrix(), expected: SERVER_NOW },
+      ];
+      for (const [i, { expected, ...fields }] of cases.entries()) {
+        const scan_id = `80000000-0000-4000-8000-00000000010${i}`;
+        expectOk(await call('scans.upload', { ...fields, patient_id: IDS.patient, clinic_id: IDS.clinic, scan_id }));
+        const [stored] = expectOk(await call('scans.query', { type: 'exact', scan_id })) as { measurement_time: number }[];
+        expect(stored.measurement_time).toBe(expected);
+      }
+    });
+
     it('gives a new scan an id when none is sent', async () => {
       const answer = expectOk(await call('scans.upload', { data: dataMatrix(), patient_id: IDS.patient, clinic_id: IDS.clinic })) as {
         scan_id: string;

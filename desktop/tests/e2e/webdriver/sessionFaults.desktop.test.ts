@@ -1,18 +1,31 @@
 // Faults during a scan session in the desktop program: the API server away
 // for a while, the device unplugged in the middle of a scan and plugged back,
-// and the window closed while scans still wait for the server.
+// the window closed while scans still wait for the server, and the web
+// process dying while they wait.
 // QUORVANE_OUTAGE_SECONDS sets the outage (15 in the test command; the
 // documented run in docs/DEVELOPMENT.md keeps it away for a minute).
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { join } from 'node:path';
 import { PROGRAM, press, saveScreenshot, signInAsClinician, waitFor, waitForNamed, waitForText } from './harness';
-import { pageHoldsUnsentWork, startSessionThroughWizard, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import {
+  pageHoldsUnsentWork,
+  scansWaiting,
+  startSessionThroughWizard,
+  tagScan,
+  unsentWorkDescribed,
+  untilQueueDrained,
+  untilServerHolds,
+  uploadedScansShown,
+  withPicture,
+} from './sessionSteps';
 import { startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 import type { WebDriverSession } from './webdriver';
 
 // The title of the shell's question before closing with unsent scans.
 const QUESTION = 'Scans not uploaded';
+// The title of the shell's notice after the web process ended and the application was loaded again.
+const RESTARTED = 'Quorvane was restarted';
 const OUTAGE_MS = Number(process.env.QUORVANE_OUTAGE_SECONDS ?? 15) * 1000;
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 // The workspace's lasting status lines while the server or the device is away.
@@ -135,6 +148,77 @@ describe('faults during a scan session in the desktop program', () => {
     });
   });
 
+  it('brings the application back when the web process dies, and sends the scans it held once, after the next sign-in', async () => {
+    const program = await world!.openProgram('healthy', 1);
+    const { session } = program;
+    await withPicture(session, 'web-process-crash', async () => {
+      await signInAsClinician(session, { pressLogIn: true });
+      const session_id = await startSessionThroughWizard(session);
+      await world!.stopApi();
+      await press(session, 'Start Scanning');
+      await waitFor('three scans waiting for the server', async () => ((await scansWaiting(session)) >= 3 ? true : undefined), 120_000);
+      await press(session, 'Pause Scanning');
+      await waitFor('the scan under way to end', async () => ((await unsentWorkDescribed(session)).startsWith('This session has a scan under way') ? undefined : true), 60_000);
+      const waiting = await scansWaiting(session);
+      // The page keeps each scan when it is queued; give the last write a moment.
+      await pause(2_000);
+
+      const crashedAt = Date.now();
+      const crashed = program.webProcessPid();
+      // Where the program keeps its data (the web process inherits the program's environment).
+      const dataHome = /(?:^|\0)XDG_DATA_HOME=([^\0]*)/.exec(readFileSync(`/proc/${crashed}/environ`, 'latin1'))?.[1];
+      expect(dataHome).toBeTruthy();
+      process.kill(crashed, 'SIGKILL');
+      await waitFor('the notice that the application was restarted', () => (program.windowShown(RESTARTED) ? true : undefined), 30_000);
+      program.closeWindowNamed(RESTARTED);
+      // The window is drawn again by a new web process.
+      await waitFor(
+        'a new web process',
+        () => {
+          try {
+            return program.webProcessPid() !== crashed ? true : undefined;
+          } catch {
+            return undefined;
+          }
+        },
+        30_000,
+      );
+      expect(program.programRunning()).toBe(true);
+
+      // The driver ends its session with the page that crashed; the user signs in
+      // again in a program on the same data folder, as after a restart.
+      await program.close();
+      await world!.startApi();
+      const backAt = Date.now();
+      const again = await world!.openProgram('healthy', 1, { XDG_DATA_HOME: dataHome });
+      await waitFor(
+        'the landing page',
+        async () => {
+          const shown = await again.session.execute<string>('return document.body?.innerText ?? ""').catch(() => '');
+          return shown.includes('Log in') || shown.includes('Go to your account') ? true : undefined;
+        },
+        90_000,
+      );
+      if ((await again.session.execute<string>('return document.body?.innerText ?? ""')).includes('Log in')) {
+        await signInAsClinician(again.session, { pressLogIn: true });
+      }
+      const held = await untilServerHolds(world!, session_id, `the ${waiting} kept scans`, (h) => h.scans.length >= waiting, 120_000);
+      await pause(5_000);
+      const { scans } = await world!.held(session_id);
+      const { distinct, inOrder } = takenOnceInOrder(scans);
+      console.log(
+        `[faults] web process killed with ${waiting} scans waiting: ${scans.length} on the server ` +
+          `${((Date.now() - crashedAt) / 1000).toFixed(1)} s later, ${distinct} distinct`,
+      );
+      expect(held.scans.length).toBe(waiting);
+      expect(scans).toHaveLength(waiting);
+      expect(distinct).toBe(waiting);
+      expect(inOrder).toBe(true);
+      // Each is filed under the time it was taken, before the server came back, not the time it arrived.
+      for (const scan of scans) expect(scan.measurement_time).toBeLessThan(backAt);
+    });
+  });
+
   it('asks before the window closes while scans wait for the server, and closes once they are sent', async () => {
     const program = await world!.openProgram('healthy', 1);
     const { session } = program;
@@ -167,7 +251,7 @@ describe('faults during a scan session in the desktop program', () => {
     });
   });
 
-  it('closes anyway when the user says so, and the scans not yet sent are lost with the window', async () => {
+  it('closes anyway when the user says so, and sends nothing more until the next sign-in', async () => {
     const program = await world!.openProgram('healthy', 1);
     const { session } = program;
     await withPicture(session, 'close-anyway', async () => {
@@ -183,7 +267,7 @@ describe('faults during a scan session in the desktop program', () => {
       // "Keep Open" has the focus; the button before it is "Close Anyway".
       program.typeIntoWindowNamed(QUESTION, ['shift+Tab', 'Return']);
       await waitFor('the program to end', () => (program.programRunning() ? undefined : true), 20_000);
-      // The queue lived in the window's memory only: nothing reaches the server afterwards.
+      // The program has ended: its scans wait on this computer for the next sign-in.
       await world!.startApi();
       await pause(4_000);
       expect((await world!.held(session_id)).scans).toEqual([]);

@@ -108,6 +108,23 @@ export async function pageHoldsUnsentWork(session: WebDriverSession): Promise<bo
   `);
 }
 
+/**
+ * What the page says closing would leave behind (the words of the shell's
+ * question), or '' when it holds nothing unsent.
+ */
+export async function unsentWorkDescribed(session: WebDriverSession): Promise<string> {
+  return session.execute<string>(`
+    const event = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented ? String(event.quorvaneUnsentWork ?? '') : '';
+  `);
+}
+
+/** How many scans the page holds waiting for the server, from what it says closing would leave behind. */
+export async function scansWaiting(session: WebDriverSession): Promise<number> {
+  return Number(/(\d+) scans? waiting for the server/.exec(await unsentWorkDescribed(session))?.[1] ?? 0);
+}
+
 /** Waits, polling the server every two seconds, until `test` holds for what it holds of the session. */
 export async function untilServerHolds(
   world: SessionWorld,

@@ -12,6 +12,7 @@ const IDENTITY = 'https://127.0.0.1:4200';
 export interface HeldScan {
   scan_id: string;
   uploaded_at: number | string;
+  measurement_time?: number;
   data: { matrix: { timestamp_ms: number }[][][] };
 }
 
@@ -45,7 +46,8 @@ export interface SessionWorld {
   endSignInSessions(): Promise<void>;
   stopApi(): Promise<void>;
   startApi(): Promise<void>;
-  openProgram(kestrinScenario: string, scanWaitMs?: number): Promise<SessionProgram>;
+  /** `env`: more of the program's environment (a data folder of an earlier program, for one). */
+  openProgram(kestrinScenario: string, scanWaitMs?: number, env?: NodeJS.ProcessEnv): Promise<SessionProgram>;
   close(): Promise<void>;
 }
 
@@ -154,11 +156,11 @@ export async function startSessionWorld({ accessTokenTtlSeconds }: { accessToken
     async endSignInSessions() {
       await standInRequest('POST', `${IDENTITY}/__test/end-sessions`, world.certificate, {});
     },
-    async openProgram(kestrinScenario, scanWaitMs) {
-      const opened = await world.openProgram(
-        kestrinScenario,
-        scanWaitMs === undefined ? {} : { QUORVANE_SIMULATED_KESTRIN_WAIT_MS: String(scanWaitMs) },
-      );
+    async openProgram(kestrinScenario, scanWaitMs, env = {}) {
+      const opened = await world.openProgram(kestrinScenario, {
+        ...(scanWaitMs === undefined ? {} : { QUORVANE_SIMULATED_KESTRIN_WAIT_MS: String(scanWaitMs) }),
+        ...env,
+      });
       const { display } = world;
       const driverPid = opened.driver.child.pid as number;
       const xdotool = (args: string[]) => xdotoolOn(display, args);

@@ -55,4 +55,10 @@ export const NativeCommand = {
   pathJoin: 'plugin:path|join',
   /** Runs one scan on the Kestrin device. No arguments. */
   runKestrinUsbTest: 'run_kestrin_usb_test',
+  /** Keeps a scan not yet on the server in the app's data folder, written whole. Arguments: { scan_id, record } (text). */
+  keepUnsentScan: 'keep_unsent_scan',
+  /** Removes a kept scan; one already gone is fine. Arguments: { scan_id }. */
+  forgetUnsentScan: 'forget_unsent_scan',
+  /** The kept scans' records, as texts. No arguments. */
+  listUnsentScans: 'list_unsent_scans',
 } as const;

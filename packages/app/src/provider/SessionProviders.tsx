@@ -4,6 +4,7 @@ import { ToastsProvider } from '../contexts/toasts';
 import { IconFontProvider } from '../design/icons/IconFontProvider';
 import { asApiClientSession, useAuth } from '../features/auth/useAuth';
 import { BiologicalAgeInferenceClientProvider } from '../features/inference';
+import { KeptScansKeeper } from '../features/scan_session/KeptScansKeeper';
 import { QuorvaneReduxStoreProvider } from '../store';
 
 /** The API client reads the identity session it sits in. */
@@ -21,6 +22,7 @@ export function SessionProviders({ children }: { children?: ReactNode }) {
           <ToastsProvider>
             {children}
             <IconFontProvider />
+            <KeptScansKeeper />
           </ToastsProvider>
         </QuorvaneReduxStoreProvider>
       </BiologicalAgeInferenceClientProvider>

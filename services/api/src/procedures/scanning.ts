@@ -14,6 +14,25 @@ import {
 import type { AuthedContext } from '../trpc';
 import type { PathsUnder, ProcedureHandlers } from './handler';
 
+/**
+ * When a scan was taken, read from its own samples: the device stamps each
+ * sample with its time, and the last of them is when the scan finished. An
+ * upload that names no time (sent late, or by a client that does not say)
+ * would otherwise be filed under the time it reached the server.
+ */
+function latestSampleTime(data: { matrix: { timestamp_ms?: number }[][][] }): number | undefined {
+  let latest: number | undefined;
+  for (const row of data.matrix) {
+    for (const pair of row) {
+      for (const sample of pair) {
+        const stamp = sample.timestamp_ms;
+        if (stamp !== undefined && (latest === undefined || stamp > latest)) latest = stamp;
+      }
+    }
+  }
+  return latest === undefined ? undefined : Math.round(latest);
+}
+
 function badRequest(message: string): never {
   throw new TRPCError({ code: 'BAD_REQUEST', message });
 }
@@ -94,7 +113,7 @@ export const scanningHandlers: ProcedureHandlers<
     const uploadedAt = ctx.now();
     const scan: UploadedScan = {
       data: input.data,
-      measurement_time: input.measurement_time ?? uploadedAt,
+      measurement_time: input.measurement_time ?? latestSampleTime(input.data) ?? uploadedAt,
       uploaded_at: uploadedAt,
       patient_id: input.patient_id,
       ...(input.clinic_id !== undefined && { clinic_id: input.clinic_id }),

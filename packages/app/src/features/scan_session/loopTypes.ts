@@ -21,6 +21,7 @@ export interface ScanSessionApiClient {
         scan_id: string;
         session_id: string;
         clinic_id: string;
+        measurement_time?: number;
       }): Promise<unknown>;
     };
   };

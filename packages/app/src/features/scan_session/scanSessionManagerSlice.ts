@@ -38,6 +38,8 @@ export interface ScanSessionManagerScanRef {
 export interface UploadRefusal {
   reason: string;
   refused_at: number;
+  /** When the user saved the scan to a file; until then it is work that closing would lose. */
+  saved_at?: number;
 }
 
 /** A scan the server refused for good: set aside, kept with its matrix, never sent again. */
@@ -299,6 +301,53 @@ const scanSessionManagerSlice = createSlice({
       },
       prepare(request: { scan_id: string; reason: string }) {
         return { payload: { scan_id: request?.scan_id, reason: request?.reason, refused_at: Date.now() } };
+      },
+    },
+
+    /** Puts a set-aside scan back at the end of the queue, to be sent again under its own id. */
+    retryRefusedScan(state, action: PayloadAction<string>) {
+      const scan_id = action.payload;
+      if (!isText(scan_id)) throw new Error('Invalid scan UUID');
+      const at = state.refused_scan_refs.findIndex((ref) => ref.scan_id === scan_id);
+      if (at < 0) throw new Error(`Scan with UUID ${scan_id} not found in set-aside scans list`);
+      if (state.unuploaded_scan_refs.length !== state.unuploaded_scan_matrices.length) {
+        throw new Error('Unuploaded scan references and matrices out of sync');
+      }
+      const [{ refusal: _refusal, ...ref }] = state.refused_scan_refs.splice(at, 1);
+      const [matrix] = state.refused_scan_matrices.splice(at, 1);
+      state.unuploaded_scan_refs.push({ ...ref, scan_index: state.unuploaded_scan_refs.length });
+      state.unuploaded_scan_matrices.push(matrix);
+    },
+
+    /** Notes that the user saved a set-aside scan to a file; it stays listed, to retry or save again. */
+    setRefusedScanSaved: {
+      reducer(state, action: PayloadAction<{ scan_id: string; saved_at: number }>) {
+        const { scan_id, saved_at } = action.payload;
+        const ref = state.refused_scan_refs.find((listed) => listed.scan_id === scan_id);
+        if (!ref) throw new Error(`Scan with UUID ${scan_id} not found in set-aside scans list`);
+        ref.refusal.saved_at = saved_at;
+      },
+      prepare(scan_id: string) {
+        return { payload: { scan_id, saved_at: Date.now() } };
+      },
+    },
+
+    /**
+     * Sets aside a scan kept on this computer from an earlier run that the
+     * server has now refused for good, so the user sees it with the session's
+     * other set-aside scans. A scan already listed is not listed twice.
+     */
+    setAsideKeptScan: {
+      reducer(state, action: PayloadAction<{ ref: ScanSessionManagerScanRef; matrix: SerializedDataMatrix } & RefusalPayload>) {
+        const { ref, matrix, reason, refused_at } = action.payload;
+        if (!isText(ref?.scan_id)) throw new Error('Invalid scan UUID');
+        if (isAbsent(matrix) || typeof matrix !== 'object') throw new Error('Invalid scan DataMatrix');
+        if (state.refused_scan_refs.some((listed) => listed.scan_id === ref.scan_id)) return;
+        state.refused_scan_refs.push({ ...ref, refusal: { reason, refused_at } });
+        state.refused_scan_matrices.push(matrix);
+      },
+      prepare(request: { ref: ScanSessionManagerScanRef; matrix: SerializedDataMatrix; reason: string }) {
+        return { payload: { ...request, refused_at: Date.now() } };
       },
     },
 

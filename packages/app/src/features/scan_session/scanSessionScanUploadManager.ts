@@ -34,7 +34,16 @@ export async function scanSessionScanUploadManager<Auth>(input: ScanUploadLoopIn
 
   try {
     await withTimeLimit(
-      trpc.getClient().scans.upload.mutate({ data: matrix, patient_id, scan_id: ref.scan_id, session_id, clinic_id }),
+      trpc.getClient().scans.upload.mutate({
+        data: matrix,
+        patient_id,
+        scan_id: ref.scan_id,
+        session_id,
+        clinic_id,
+        // When the scan was taken, not when it reaches the server: a scan that
+        // waited out an outage keeps its place and time in the session.
+        measurement_time: ref.scan_finish_time,
+      }),
       UPLOAD_CALL_TIME_LIMIT_MS,
       `The upload of scan ${ref.scan_id}`,
     );

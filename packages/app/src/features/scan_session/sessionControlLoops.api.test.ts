@@ -92,7 +92,13 @@ describe('session loops against the local API server', () => {
 
       const stored = (await client.client.scans.query.query({ type: 'exact', scan_id })) as { session_id?: string; data: unknown }[];
       expect(stored).toHaveLength(1);
-      expect(stored[0]).toMatchObject({ session_id: IDS.session, patient_id: IDS.patient, clinic_id: IDS.clinic });
+      // Filed under the time the scan finished here, not its upload time nor the device's sample clock.
+      expect(stored[0]).toMatchObject({
+        session_id: IDS.session,
+        patient_id: IDS.patient,
+        clinic_id: IDS.clinic,
+        measurement_time: slice().uploaded_scan_refs[0].scan_finish_time,
+      });
       expect(stored[0].data).toEqual(slice().uploaded_scan_matrices[0]);
       const tags = (await client.client.scan_tags.list_tags.query({ session_id: IDS.session })) as { scan_id: string; tag_name: string }[];
       expect(tags.filter((tag) => tag.scan_id === scan_id).map((tag) => tag.tag_name)).toEqual(['Resting']);

@@ -200,7 +200,12 @@ describe('scan upload loop', () => {
     await vi.advanceTimersByTimeAsync(UPLOAD);
     expect(h.trpc.setAuth).toHaveBeenCalledWith({ isAuthenticated: true });
     expect(h.upload).toHaveBeenCalledTimes(1);
-    expect(h.upload.mock.calls[0][0]).toEqual({ data: h.slice().uploaded_scan_matrices[0], scan_id: first, ...SESSION_A });
+    expect(h.upload.mock.calls[0][0]).toEqual({
+      data: h.slice().uploaded_scan_matrices[0],
+      scan_id: first,
+      measurement_time: h.slice().uploaded_scan_refs[0].scan_finish_time,
+      ...SESSION_A,
+    });
     expect(h.slice().uploaded_scan_refs.map((r) => r.scan_id)).toEqual([first]);
     expect(h.slice().unuploaded_scan_refs.map((r) => r.scan_id)).toEqual([second]);
   });

@@ -10,6 +10,7 @@ import { saveScanFile } from '../saveScanFile';
 import { selectScanSession, useSessionAssessmentDetails, useUploadedScanRefs } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import type { ScanSessionManagerScanRef } from '../scanSessionManagerSlice';
+import { SetAsideScans } from './SetAsideScans';
 import { SCANS_TABLE_HIDDEN_COLUMNS, scansTableColumns, toScansTableRow, type ScansTableRow } from './scansTableRows';
 
 // Narrow cells, so that the table fits a tile of half the window's width.
@@ -129,23 +130,27 @@ export function ScansTable() {
 
   const columns = useMemo(() => withActionsAfterNumber(row_actions), [row_actions]);
 
-  if (rows.length === 0) {
-    return (
+  const table =
+    rows.length === 0 ? (
       <div className="flex w-full items-center justify-center rounded-[6px] border border-slate-300 p-4">
         <span className="italic">Scans table is empty; start scanning to populate it</span>
       </div>
+    ) : (
+      <DataTable
+        columns={columns}
+        data={rows}
+        dataTypeName="Session Scans"
+        defaultHiddenColumns={SCANS_TABLE_HIDDEN_COLUMNS}
+        onRowPress={pressRow}
+        row_actions={row_actions}
+        followNewRows
+        styles={SCANS_TABLE_STYLES}
+      />
     );
-  }
   return (
-    <DataTable
-      columns={columns}
-      data={rows}
-      dataTypeName="Session Scans"
-      defaultHiddenColumns={SCANS_TABLE_HIDDEN_COLUMNS}
-      onRowPress={pressRow}
-      row_actions={row_actions}
-      followNewRows
-      styles={SCANS_TABLE_STYLES}
-    />
+    <div className="flex w-full flex-col gap-4">
+      <SetAsideScans />
+      {table}
+    </div>
   );
 }

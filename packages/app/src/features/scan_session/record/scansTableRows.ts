@@ -15,6 +15,8 @@ export const SCANS_TABLE_HIDDEN_COLUMNS = ['scan_index', 'scan_id'];
 // One formatter for every row: a thousand calls of toLocaleTimeString each build their own.
 const timeOfDay = new Intl.DateTimeFormat(undefined, { hour: 'numeric', minute: 'numeric', second: 'numeric' });
 
+export const formatTimeOfDay = (time: number): string => timeOfDay.format(time);
+
 export function toScansTableRow(ref: ScanSessionManagerScanRef): ScansTableRow {
   return {
     scan_index: String(ref.scan_index),
