@@ -1,8 +1,8 @@
 import { expect, it } from 'vitest';
 import { formatFigures, runWorkspaceBenchmark } from './workspace_bench';
 
-it('workspace with 1,000 uploaded scans: first draw of each tab and the longest tasks', async () => {
-  const figures = await runWorkspaceBenchmark(1_000);
+it('workspace with 1,000 uploaded scans (QUORVANE_BENCH_SCANS for another count): first draw of each tab and the longest tasks', async () => {
+  const figures = await runWorkspaceBenchmark(Number(process.env.QUORVANE_BENCH_SCANS ?? 1_000));
   console.log(formatFigures(figures));
   expect(figures.progressEvents).toBe(245);
 }, 600_000);
