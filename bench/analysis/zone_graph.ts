@@ -21,7 +21,7 @@ import { join } from 'node:path';
 import type { AddressInfo } from 'node:net';
 import { pathToFileURL } from 'node:url';
 import { launchBrowser } from '../../web/e2e/browser';
-import { cpuAndWall, longestCpu, traceTasks, type TracedTask } from '../common/taskTrace';
+import { cpuAndWall, longestCpu, traceTasks, type TracedTask } from '../../web/e2e/taskTrace';
 
 export interface ZoneGraphFigures {
   scans: number;

@@ -25,7 +25,7 @@ import { goInApp, launchWorkspaceBrowser, seed, signIn } from '../../web/e2e/wor
 import { benchWorkspaceProfile, loadSessionHref, newSession } from '../../web/e2e/workspace/workspaceRecords.ts';
 import { CLINICS, USERS, patientId } from '../../web/e2e/workspace/fixtures.ts';
 import { fixtureZonesGroup } from '../../packages/app/src/features/scan_session/analysis/testing/sessionFixture.ts';
-import { cpuAndWall, longestCpu, traceTasks, type TracedTask } from '../common/taskTrace.ts';
+import { cpuAndWall, longestCpu, traceTasks, type TracedTask } from '../../web/e2e/taskTrace.ts';
 
 export interface WorkspaceFigures {
   scans: number;

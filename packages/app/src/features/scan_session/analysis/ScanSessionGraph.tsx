@@ -5,6 +5,7 @@ import {
   useCallback,
   useContext,
   useDeferredValue,
+  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -24,7 +25,7 @@ import { useClinicID, useNumUploadedScans, useSessionID, useUploadedScans } from
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import { UnconfiguredTileComponent } from './UnconfiguredTileComponent';
 import { LinePath, scanAxis, tickLabel, valueAxis, valueAxisWidth, ZoneValueColumns, type Axis } from './zoneGraphScale';
-import { buildZoneGraphRows, ZoneValueResolver, zoneEvaluatorsFor, type ZoneGraphRow } from './zoneValueCache';
+import { extendZoneGraphRows, ZoneValueResolver, zoneEvaluatorsFor, type UploadedScan, type ZoneGraphRow } from './zoneValueCache';
 
 export interface ScanSessionGraphProps {
   options: { graph_view_mode?: string };
@@ -124,13 +125,7 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   // One resolver per group object: its cache outlives uploads, so a new scan
   // costs one evaluation per zone; a changed group (an edited equation) starts afresh.
   const resolver = useMemo(() => new ZoneValueResolver(zoneEvaluatorsFor(zones_group)), [zones_group]);
-  const previousRows = useRef<{ resolver: ZoneValueResolver; rows: ZoneGraphRow[] } | null>(null);
-  const rows = useMemo(() => {
-    const previous = previousRows.current?.resolver === resolver ? previousRows.current.rows : [];
-    const built = buildZoneGraphRows(resolver, session_id, zones_group, scans, previous);
-    previousRows.current = { resolver, rows: built };
-    return built;
-  }, [resolver, session_id, zones_group, scans]);
+  const rows = useRowsInSlices(resolver, session_id, zones_group, scans);
   const series = useMemo(
     () => zones_group.zone_definitions.map((zone) => ({ zone_id: zone.zone_id, name: zone.zone_name, color: zone.color })),
     [zones_group],
@@ -171,7 +166,7 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   }, []);
   const onLeave = useCallback(() => setHovered(null), []);
 
-  const firstDrawingPending = scans === NO_SCANS && uploaded.length > 0;
+  const firstDrawingPending = (scans === NO_SCANS && uploaded.length > 0) || rows.length < scans.length;
   if (!size || size.width < 200 || size.height < 200 || firstDrawingPending) return <Skeleton grow />;
   const width = size.width - 20;
   const height = size.height - 20;
@@ -201,6 +196,34 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
       )}
     </div>
   );
+}
+
+/** Evaluation time one task may spend on new rows; the rest follow in later tasks. */
+const EVALUATION_SLICE_MS = 8;
+
+/**
+ * The chart's rows, evaluated a slice at a time: a session opened with a
+ * thousand scans is evaluated over many short tasks, and the chart shows
+ * the scans evaluated so far.
+ */
+function useRowsInSlices(resolver: ZoneValueResolver, session_id: string, group: ZonesGroupDefinition, scans: readonly UploadedScan[]) {
+  const held = useRef<{ resolver: ZoneValueResolver; rows: ZoneGraphRow[] } | null>(null);
+  const [slices, setSlices] = useState(0);
+  const rows = useMemo(() => {
+    const previous = held.current?.resolver === resolver ? held.current.rows : [];
+    const built = extendZoneGraphRows(resolver, session_id, group, scans, previous, EVALUATION_SLICE_MS);
+    held.current = { resolver, rows: built };
+    return built;
+    // `slices` asks for the next slice of the same scans.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [resolver, session_id, group, scans, slices]);
+  const complete = rows.length >= scans.length;
+  useEffect(() => {
+    if (complete) return;
+    const next = setTimeout(() => setSlices((count) => count + 1), 0);
+    return () => clearTimeout(next);
+  }, [complete, rows]);
+  return rows;
 }
 
 type Series = { zone_id: string; name: string; color: string }[];
