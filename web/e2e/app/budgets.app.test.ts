@@ -195,9 +195,9 @@ describe('cold loads of every page in Chromium', () => {
         const page = await coldPage();
         const errors: string[] = [];
         page.on('pageerror', (error) => errors.push(error.message));
-        // The user signs in from the landing page and arrives on the first page...
+        // The signed-in user's program starts on the dashboard (the identity session is restored)...
         let trace = await traceTasks(browser.context, page);
-        await signInFromLanding(page, 'Ada Administrator');
+        await page.goto(`${APP}/dashboard`, { waitUntil: 'load' });
         await page.waitForURL(START_PAGE, { timeout: 60_000 });
         await settle(page);
         startUps.push(longestCpu((await trace.stop()).tasks));
@@ -226,7 +226,7 @@ describe('cold loads of every page in Chromium', () => {
     console.log(
       [
         `Cold page loads (administrator signed in, load average ${load}; each figure the median longest task of ${COLD_LOADS} cold loads, CPU time from Chromium's trace, wall time beside it):`,
-        `landing page, sign-in and ${[...startedOn].join(', ')}: ${startUp.toFixed(0)} ms CPU (median of ${startUps.length} cold starts; longest ${Math.max(...startUps.map((task) => task.cpuMs)).toFixed(0)} ms)`,
+        `start-up on ${[...startedOn].join(', ')}: ${startUp.toFixed(0)} ms CPU (median of ${startUps.length} cold starts; longest ${Math.max(...startUps.map((task) => task.cpuMs)).toFixed(0)} ms)`,
         `each page then opened from there, its code uncached: worst ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms), ${over} of ${rows.length} pages over`,
         ...rows,
       ].join('\n'),

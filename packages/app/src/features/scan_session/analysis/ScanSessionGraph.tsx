@@ -250,7 +250,8 @@ interface ZonesLineChartProps {
 }
 
 const CHART_STYLE = { cursor: 'pointer' };
-const CHART_MARGIN = { top: 10, right: 12, bottom: 5, left: 0 };
+// Room on the right for half of the last scan-axis label.
+const CHART_MARGIN = { top: 10, right: 24, bottom: 5, left: 0 };
 const AXIS_TICK = { fontSize: 12 };
 
 /**
