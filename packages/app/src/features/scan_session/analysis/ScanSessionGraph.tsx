@@ -252,7 +252,26 @@ interface ZonesLineChartProps {
 const CHART_STYLE = { cursor: 'pointer' };
 // Room on the right for half of the last scan-axis label.
 const CHART_MARGIN = { top: 10, right: 24, bottom: 5, left: 0 };
-const AXIS_TICK = { fontSize: 12 };
+interface AxisTickProps {
+  x?: number | string;
+  y?: number | string;
+  textAnchor?: 'start' | 'middle' | 'end' | 'inherit';
+  payload: { value: unknown };
+}
+
+/**
+ * A tick label as plain SVG text: the chart library's own label measures its
+ * words through the page's layout, once per tick on every drawing of the axes.
+ */
+function AxisTick({ x, y, textAnchor, text, dy }: AxisTickProps & { text: string; dy: string }) {
+  return (
+    <text x={x} y={y} dy={dy} textAnchor={textAnchor} fontSize={12} fill="#666" className="recharts-cartesian-axis-tick-value">
+      {text}
+    </text>
+  );
+}
+
+const xTick = (props: AxisTickProps) => <AxisTick {...props} text={String(props.payload.value)} dy="0.71em" />;
 
 /**
  * The grid, the axes and the legend are the chart library's, over rounded
@@ -274,7 +293,7 @@ const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, serie
   const xAxis = useStableAxis(scanAxis(rows.length - 1, Math.max(2, Math.floor(width / 90))));
   const xDomain = useMemo(() => [xAxis.min, xAxis.max], [xAxis]);
   const yDomain = useMemo(() => [yAxis.min, yAxis.max], [yAxis]);
-  const yFormat = useCallback((tick: number) => tickLabel(tick, yAxis.decimals), [yAxis.decimals]);
+  const yTick = useCallback((props: AxisTickProps) => <AxisTick {...props} text={tickLabel(Number(props.payload.value), yAxis.decimals)} dy="0.32em" />, [yAxis.decimals]);
   const legend = useCallback(() => <ZonesLegend series={series} />, [series]);
   // Two rows fix the horizontal axis's ends; the lines do not pass through the library.
   const extent = useMemo(() => [{ scan_index: xAxis.min }, { scan_index: xAxis.max }], [xAxis]);
@@ -284,14 +303,13 @@ const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, serie
     () => (
       <LineChart width={width} height={height} data={extent} margin={CHART_MARGIN}>
         <CartesianGrid strokeDasharray="3 3" />
-        <XAxis dataKey="scan_index" type="number" domain={xDomain} ticks={xAxis.ticks} interval={0} tick={AXIS_TICK} allowDataOverflow />
+        <XAxis dataKey="scan_index" type="number" domain={xDomain} ticks={xAxis.ticks} interval={0} tick={xTick} allowDataOverflow />
         <YAxis
           type="number"
           domain={yDomain}
           ticks={yAxis.ticks}
           interval={0}
-          tick={AXIS_TICK}
-          tickFormatter={yFormat}
+          tick={yTick}
           width={valueAxisWidth(yAxis)}
           allowDataOverflow
         />
@@ -299,7 +317,7 @@ const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, serie
         <ZoneLines columns={columns} series={series} xMax={xAxis.max} yAxis={yAxis} showDots={showDots} selectScan={selectScan} geometry={geometry} />
       </LineChart>
     ),
-    [width, height, extent, xDomain, xAxis, yDomain, yAxis, yFormat, legend, columns, series, showDots, selectScan, geometry],
+    [width, height, extent, xDomain, xAxis, yDomain, yAxis, yTick, legend, columns, series, showDots, selectScan, geometry],
   );
   return (
     <div data-scan-count={rows.length}>
