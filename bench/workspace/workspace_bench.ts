@@ -173,7 +173,8 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
       const loadTrace = await traceTasks(context, page);
       const loadStart = await now(page);
       await goInApp(page, loadSessionHref(session));
-      await page.waitForURL('**/scan_session?**', { timeout: 120_000, waitUntil: 'commit' });
+      // The loader reads every scan from the stand-in: a longer session takes longer.
+      await page.waitForURL('**/scan_session?**', { timeout: 120_000 * Math.max(1, scanCount / 1_000), waitUntil: 'commit' });
       const opened = await now(page);
       const firstDraw: WorkspaceFigures['firstDraw'] = [];
       await tabDrawn(page, profile.tabs[0].layout.tiles.length);
