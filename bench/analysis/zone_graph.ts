@@ -6,30 +6,35 @@
  * - one more scan arriving: from the upload's dispatch to the next frame
  *   (the chart's cache evaluates only the new scan);
  * - the longest task while scans arrive every 1,250 ms, as the control loop
- *   brings them (goal: no task over 50 ms);
+ *   brings them (goal: at most 16 ms CPU per arriving scan, whatever the
+ *   session's length);
  * - hovering: from a pointer move to the tooltip naming that scan.
+ *
+ * Tasks are read from Chromium's trace with their CPU time beside their wall
+ * time: on a shared machine a task's wall time includes waiting for a core.
  *
  *   npx tsx bench/analysis/zone_graph.ts [scans]
  */
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { AddressInfo } from 'node:net';
 import { pathToFileURL } from 'node:url';
 import { launchBrowser } from '../../web/e2e/browser';
+import { cpuAndWall, longestCpu, traceTasks, type TracedTask } from '../../web/e2e/taskTrace';
 
 export interface ZoneGraphFigures {
   scans: number;
   points: number;
   dotsDrawn: boolean;
   firstDrawMs: number;
-  longestTaskDuringLoadMs: number;
+  longestTaskDuringLoad: TracedTask;
   oneMoreScanMs: { median: number; worst: number; samples: number };
-  longestTaskOneMoreMs: number;
-  longestTaskHoveringMs: number;
+  longestTaskOneMore: TracedTask;
+  longestTaskHovering: TracedTask;
   arrivals: number;
-  longestTaskWhileArrivingMs: number;
-  tasksOver50MsWhileArriving: number;
+  longestTaskWhileArriving: TracedTask;
+  tasksOver16MsCpuWhileArriving: number;
   hoverMs: { median: number; worst: number };
 }
 
@@ -58,14 +63,11 @@ async function servedGallery() {
   };
 }
 
-// Runs in the page before its scripts: records long tasks and the moment the graph's lines appear.
+// Runs in the page before its scripts: records the moment the graph's lines appear.
 const PROBE = `
-  window.__bench = { longTasks: [], firstDraw: null };
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) window.__bench.longTasks.push({ start: entry.startTime, duration: entry.duration });
-  }).observe({ type: 'longtask', buffered: true });
+  window.__bench = { firstDraw: null };
   new MutationObserver((_, observer) => {
-    if (document.querySelectorAll('[data-testid="zones-equation-graph"] .recharts-line-curve').length >= 8) {
+    if (document.querySelectorAll('[data-testid="zones-equation-graph"] .zone-graph-line-curve').length >= 8) {
       window.__bench.firstDraw = performance.now();
       observer.disconnect();
     }
@@ -86,21 +88,15 @@ const ONE_MORE_SCAN = `(async () => {
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     costs.push(performance.now() - start);
   }
-  const from = performance.now() - costs.reduce((a, b) => a + b + 300, 0);
-  const during = window.__bench.longTasks.filter((t) => t.start >= from);
-  return { costs, longest: Math.max(0, ...during.map((t) => t.duration)) };
+  return costs;
 })()`;
 
 const ARRIVING = `(async () => {
-  const bench = window.__bench;
   const gallery = window.__analysisGallery;
-  const from = performance.now();
   for (let i = 0; i < COUNT; i++) {
     gallery.uploadOneMoreScan();
     await new Promise((resolve) => setTimeout(resolve, 1250));
   }
-  const during = bench.longTasks.filter((t) => t.start >= from);
-  return { longest: Math.max(0, ...during.map((t) => t.duration)), over50: during.length };
 })()`;
 
 export async function runZoneGraphBenchmark(scans = 1_000, arrivals = 12): Promise<ZoneGraphFigures> {
@@ -110,27 +106,33 @@ export async function runZoneGraphBenchmark(scans = 1_000, arrivals = 12): Promi
     const page = await chromium.context.newPage();
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.addInitScript(PROBE);
+    let trace = await traceTasks(chromium.context, page);
     await page.goto(`${gallery.url}/analysis.html?only=graph&height=560&scans=${scans}`);
     await page.waitForFunction('window.__bench.firstDraw !== null', undefined, { timeout: 60_000 });
     await page.waitForTimeout(500);
-    const load = (await page.evaluate(`(() => {
-      const filled = performance.getEntriesByName('analysis-session-filled')[0].startTime;
-      // Tasks that begin after the session was generated: the generation's own task is the page's, not the graph's.
-      const after = window.__bench.longTasks.filter((t) => t.start > filled);
-      return { firstDraw: window.__bench.firstDraw - filled, longest: Math.max(0, ...after.map((t) => t.duration)) };
-    })()`)) as { firstDraw: number; longest: number };
-    const dotsDrawn = (await page.locator('[data-testid="zones-equation-graph"] circle.recharts-dot').count()) > 0;
+    const firstDraw = (await page.evaluate(
+      `window.__bench.firstDraw - performance.getEntriesByName('analysis-session-filled')[0].startTime`,
+    )) as number;
+    const loaded = await trace.stop();
+    // Tasks that begin after the session was generated: the generation's own task is the page's, not the graph's.
+    const filled = loaded.marks.get('analysis-session-filled') ?? 0;
+    const longestTaskDuringLoad = longestCpu(loaded.tasks.filter((task) => task.start > filled));
+    const dotsDrawn = (await page.locator('[data-testid="zones-equation-graph"] circle.zone-graph-dot').count()) > 0;
 
     // One more scan, measured to the frame that shows it.
-    const { costs: oneMore, longest: longestTaskOneMore } = (await page.evaluate(ONE_MORE_SCAN)) as { costs: number[]; longest: number };
+    trace = await traceTasks(chromium.context, page);
+    const oneMore = (await page.evaluate(ONE_MORE_SCAN)) as number[];
+    const longestTaskOneMore = longestCpu((await trace.stop()).tasks);
 
     // Scans arriving as the control loop brings them, every 1,250 ms.
-    const arriving = (await page.evaluate(ARRIVING.replace('COUNT', String(arrivals)))) as { longest: number; over50: number };
+    trace = await traceTasks(chromium.context, page);
+    await page.evaluate(ARRIVING.replace('COUNT', String(arrivals)));
+    const arrivingTasks = (await trace.stop()).tasks;
 
     // Hovering: pointer moves across the plot; each time until the tooltip names the scan under it.
     const plot = await page.locator('[data-testid="zones-equation-graph"] .recharts-cartesian-grid').boundingBox();
     const hover: number[] = [];
-    const hoverFrom = (await page.evaluate('performance.now()')) as number;
+    trace = await traceTasks(chromium.context, page);
     if (plot) {
       for (let i = 1; i <= 10; i++) {
         const x = plot.x + (plot.width * i) / 11;
@@ -145,22 +147,20 @@ export async function runZoneGraphBenchmark(scans = 1_000, arrivals = 12): Promi
         hover.push(Date.now() - start);
       }
     }
-    const longestTaskHovering = (await page.evaluate(
-      `Math.max(0, ...window.__bench.longTasks.filter((t) => t.start >= ${hoverFrom}).map((t) => t.duration))`,
-    )) as number;
+    const longestTaskHovering = longestCpu((await trace.stop()).tasks);
     const total = scans + 10 + arrivals;
     return {
       scans,
       points: total * 8,
       dotsDrawn,
-      firstDrawMs: load.firstDraw,
-      longestTaskDuringLoadMs: load.longest,
+      firstDrawMs: firstDraw,
+      longestTaskDuringLoad,
       oneMoreScanMs: { median: median(oneMore), worst: Math.max(...oneMore), samples: oneMore.length },
-      longestTaskOneMoreMs: longestTaskOneMore,
-      longestTaskHoveringMs: longestTaskHovering,
+      longestTaskOneMore,
+      longestTaskHovering,
       arrivals,
-      longestTaskWhileArrivingMs: arriving.longest,
-      tasksOver50MsWhileArriving: arriving.over50,
+      longestTaskWhileArriving: longestCpu(arrivingTasks),
+      tasksOver16MsCpuWhileArriving: arrivingTasks.filter((task) => task.cpuMs > 16).length,
       hoverMs: { median: hover.length ? median(hover) : Number.NaN, worst: hover.length ? Math.max(...hover) : Number.NaN },
     };
   } finally {
@@ -171,11 +171,11 @@ export async function runZoneGraphBenchmark(scans = 1_000, arrivals = 12): Promi
 
 export function formatZoneGraphFigures(f: ZoneGraphFigures): string {
   return [
-    `Zone equation graph, ${f.scans} uploaded scans x 8 zones (${f.points} points at the end; dots drawn: ${f.dotsDrawn ? 'yes' : 'no'})`,
-    `  first draw of the graph (session in the store to 8 lines drawn): ${f.firstDrawMs.toFixed(0)} ms (longest task meanwhile ${f.longestTaskDuringLoadMs.toFixed(0)} ms)`,
-    `  one more scan, upload to the frame that shows it:   median ${f.oneMoreScanMs.median.toFixed(1)} ms, worst ${f.oneMoreScanMs.worst.toFixed(1)} ms (${f.oneMoreScanMs.samples} scans; longest task ${f.longestTaskOneMoreMs.toFixed(0)} ms)`,
-    `  ${f.arrivals} scans arriving every 1,250 ms: longest task ${f.longestTaskWhileArrivingMs.toFixed(0)} ms, tasks over 50 ms: ${f.tasksOver50MsWhileArriving} (goal: none)`,
-    `  hover to tooltip:                                   median ${f.hoverMs.median.toFixed(0)} ms, worst ${f.hoverMs.worst.toFixed(0)} ms (longest task ${f.longestTaskHoveringMs.toFixed(0)} ms)`,
+    `Zone equation graph, ${f.scans} uploaded scans x 8 zones (${f.points} points at the end; dots drawn: ${f.dotsDrawn ? 'yes' : 'no'}; load average ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')})`,
+    `  first draw of the graph (session in the store to 8 lines drawn): ${f.firstDrawMs.toFixed(0)} ms (longest task meanwhile ${cpuAndWall(f.longestTaskDuringLoad)})`,
+    `  one more scan, upload to the frame that shows it:   median ${f.oneMoreScanMs.median.toFixed(1)} ms, worst ${f.oneMoreScanMs.worst.toFixed(1)} ms (${f.oneMoreScanMs.samples} scans; longest task ${cpuAndWall(f.longestTaskOneMore)})`,
+    `  ${f.arrivals} scans arriving every 1,250 ms: longest task ${cpuAndWall(f.longestTaskWhileArriving)}, tasks over 16 ms CPU: ${f.tasksOver16MsCpuWhileArriving} (goal: none)`,
+    `  hover to tooltip:                                   median ${f.hoverMs.median.toFixed(0)} ms, worst ${f.hoverMs.worst.toFixed(0)} ms (longest task ${cpuAndWall(f.longestTaskHovering)})`,
   ].join('\n');
 }
 

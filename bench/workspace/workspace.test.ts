@@ -1,8 +1,10 @@
 import { expect, it } from 'vitest';
 import { formatFigures, runWorkspaceBenchmark } from './workspace_bench';
 
-it('workspace with 1,000 uploaded scans: first draw of each tab and the longest tasks', async () => {
-  const figures = await runWorkspaceBenchmark(1_000);
+const SCANS = Number(process.env.QUORVANE_BENCH_SCANS ?? 1_000);
+
+it('workspace with 1,000 uploaded scans (QUORVANE_BENCH_SCANS for another count): first draw of each tab and the longest tasks', async () => {
+  const figures = await runWorkspaceBenchmark(SCANS);
   console.log(formatFigures(figures));
   expect(figures.progressEvents).toBe(245);
-}, 600_000);
+}, 600_000 * Math.max(1, SCANS / 1_000));

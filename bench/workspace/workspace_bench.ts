@@ -4,9 +4,13 @@
  *   - time from opening the session to the first drawing of each default tab;
  *   - the longest task on the page's thread while the session loads;
  *   - the longest task while a live scan's 245 progress events and its upload arrive.
- * Goal: no task over 50 ms.
+ * The scanning tab's graph plots a clinic group of eight zones. Tasks are read
+ * from Chromium's trace, CPU time beside wall time (on a shared machine a
+ * task's wall time includes waiting for a core). Goals: no task over 50 ms CPU
+ * while a session of 1,000 scans opens (100 ms at 5,000), at most 16 ms CPU
+ * for the arriving scan.
  *
- *   npx vitest run --project bench workspace
+ *   npx vitest run --project bench workspace     # QUORVANE_BENCH_SCANS=5000 for a longer session
  *
  * (Run under Vitest: the export is built in this process, and a loader that
  * renames functions, as tsx does, would leak its helper into the bundle.)
@@ -14,11 +18,14 @@
  * session load: self time per function and every busy stretch over 50 ms.
  */
 import { randomUUID } from 'node:crypto';
+import { readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { startWorkspaceStandIns } from '../../web/e2e/workspace/globalSetup.ts';
 import { goInApp, launchWorkspaceBrowser, seed, signIn } from '../../web/e2e/workspace/harness.ts';
 import { benchWorkspaceProfile, loadSessionHref, newSession } from '../../web/e2e/workspace/workspaceRecords.ts';
 import { CLINICS, USERS, patientId } from '../../web/e2e/workspace/fixtures.ts';
+import { fixtureZonesGroup } from '../../packages/app/src/features/scan_session/analysis/testing/sessionFixture.ts';
+import { cpuAndWall, longestCpu, traceTasks, type TracedTask } from '../../web/e2e/taskTrace.ts';
 
 export interface WorkspaceFigures {
   scans: number;
@@ -26,10 +33,11 @@ export interface WorkspaceFigures {
   sessionLoadMs: number;
   /** Tab name and milliseconds from the press (the first tab: from the workspace's opening) to its first drawing. */
   firstDraw: { tab: string; ms: number }[];
-  loadLongestTaskMs: number;
-  loadTasksOver50: number;
-  scanLongestTaskMs: number;
-  scanTasksOver50: number;
+  loadLongestTask: TracedTask;
+  loadTasksOverGoal: number;
+  /** The arriving scan's upload: from its answer to the session's views drawn anew. */
+  scanLongestTask: TracedTask;
+  scanTasksOver16: number;
   progressEvents: number;
 }
 
@@ -58,17 +66,14 @@ function scanRecord(session_id: string, n: number, start: number) {
   };
 }
 
-// Long tasks of the page's thread, collected from the first script on.
-const LONG_TASK_RECORDER = `
-  window.__LONG_TASKS__ = [];
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) window.__LONG_TASKS__.push({ start: entry.startTime, duration: entry.duration });
-  }).observe({ type: 'longtask', buffered: true });
-`;
+/** CPU time no task may exceed while the session opens: longer sessions are given more. */
+const openingGoalMs = (scans: number) => (scans > 1_000 ? 100 : 50);
 
-type Task = { start: number; duration: number };
-const tasksSince = (page: Page, since: number) =>
-  page.evaluate((from) => ((window as unknown as { __LONG_TASKS__: Task[] }).__LONG_TASKS__ ?? []).filter((task) => task.start >= from), since);
+/** The clinic's own group of eight zones, which the scanning tab's graph plots. */
+function eightZonesGroup() {
+  const group = fixtureZonesGroup();
+  return { ...group, zones_group_id: randomUUID(), ownership: { clinic_id: CLINICS.riverside } };
+}
 const now = (page: Page) => page.evaluate(() => performance.now());
 const afterTwoFrames = (page: Page) =>
   page.evaluate(() => new Promise<number>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))));
@@ -141,7 +146,12 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
     const session = newSession();
     const start = Date.now() - scanCount * 30_000;
     const profile = benchWorkspaceProfile();
+    const group = eightZonesGroup();
+    for (const tile of profile.tabs[0].layout.tiles) {
+      if (tile.component_id === 'ZONES_EQUATION_GRAPH') tile.component_options = { graph_view_mode: group.zones_group_id };
+    }
     await seed(standIns.apiUrl, {
+      zones_groups: [group],
       sessions: [session.record],
       scans: Array.from({ length: scanCount }, (_, n) => scanRecord(session.session_id, n, start)),
       session_profiles: [profile],
@@ -149,7 +159,6 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
     const browser = await launchWorkspaceBrowser(standIns, { sampleDelayMs: 20 });
     try {
       const { page, context } = browser;
-      await context.addInitScript(LONG_TASK_RECORDER);
       await signIn(page, 'Colin Clinician');
       // The clinic's patients page settles before the clock starts.
       await page.waitForLoadState('load');
@@ -161,16 +170,18 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
         await profiler.send('Profiler.setSamplingInterval', { interval: 200 });
         await profiler.send('Profiler.start');
       }
+      const loadTrace = await traceTasks(context, page);
       const loadStart = await now(page);
       await goInApp(page, loadSessionHref(session));
-      await page.waitForURL('**/scan_session?**', { timeout: 120_000, waitUntil: 'commit' });
+      // The loader reads every scan from the stand-in: a longer session takes longer.
+      await page.waitForURL('**/scan_session?**', { timeout: 120_000 * Math.max(1, scanCount / 1_000), waitUntil: 'commit' });
       const opened = await now(page);
       const firstDraw: WorkspaceFigures['firstDraw'] = [];
       await tabDrawn(page, profile.tabs[0].layout.tiles.length);
       firstDraw.push({ tab: profile.tabs[0].tab_name, ms: (await afterTwoFrames(page)) - opened });
       const sessionLoadMs = opened - loadStart;
       await page.waitForTimeout(1_000);
-      const loadTasks = await tasksSince(page, loadStart);
+      const loadTasks = (await loadTrace.stop()).tasks;
       if (profiler) {
         const { profile } = (await profiler.send('Profiler.stop')) as { profile: CpuProfile };
         console.log(heaviestFunctions(profile));
@@ -186,7 +197,7 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
       await page.getByRole('tab', { name: profile.tabs[0].tab_name, exact: true }).click();
       await tabDrawn(page, profile.tabs[0].layout.tiles.length);
       await page.waitForTimeout(500);
-      const scanStart = await now(page);
+      const scanTrace = await traceTasks(context, page);
       await page.getByRole('button', { name: 'Start Scanning' }).click();
       // The first scan starts at the next control tick; pausing at once lets it finish and stops the next.
       await page.waitForFunction(() => (window.__FAKE_KESTRIN__?.scans ?? 0) >= 1, undefined, { timeout: 30_000 });
@@ -194,18 +205,17 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
       await waitForUpload(standIns.apiUrl);
       // The upload's answer moves the scan into the session: every view redraws with 1,001 scans.
       await page.waitForTimeout(3_000);
-      const scanTasks = await tasksSince(page, scanStart);
+      const scanTasks = (await scanTrace.stop()).tasks;
       const progressEvents = await page.evaluate(() => window.__FAKE_KESTRIN__?.progressEvents ?? 0);
 
-      const longest = (tasks: Task[]) => Math.round(Math.max(0, ...tasks.map((task) => task.duration)));
       return {
         scans: scanCount,
         sessionLoadMs: Math.round(sessionLoadMs),
         firstDraw: firstDraw.map((entry) => ({ ...entry, ms: Math.round(entry.ms) })),
-        loadLongestTaskMs: longest(loadTasks),
-        loadTasksOver50: loadTasks.filter((task) => task.duration > 50).length,
-        scanLongestTaskMs: longest(scanTasks),
-        scanTasksOver50: scanTasks.filter((task) => task.duration > 50).length,
+        loadLongestTask: longestCpu(loadTasks),
+        loadTasksOverGoal: loadTasks.filter((task) => task.cpuMs > openingGoalMs(scanCount)).length,
+        scanLongestTask: longestCpu(scanTasks),
+        scanTasksOver16: scanTasks.filter((task) => task.cpuMs > 16).length,
         progressEvents,
       };
     } finally {
@@ -218,10 +228,10 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
 
 export function formatFigures(figures: WorkspaceFigures): string {
   return [
-    `Workspace with ${figures.scans} uploaded scans (goal: no task over 50 ms)`,
+    `Workspace with ${figures.scans} uploaded scans, graph of 8 zones (load average ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')})`,
     `  session load, loader to workspace: ${figures.sessionLoadMs} ms`,
     ...figures.firstDraw.map((entry) => `  first draw of "${entry.tab}": ${entry.ms} ms`),
-    `  longest task while the session loads: ${figures.loadLongestTaskMs} ms (${figures.loadTasksOver50} over 50 ms)`,
-    `  longest task during a live scan (${figures.progressEvents} progress events) and its upload: ${figures.scanLongestTaskMs} ms (${figures.scanTasksOver50} over 50 ms)`,
+    `  longest task while the session loads: ${cpuAndWall(figures.loadLongestTask)}; ${figures.loadTasksOverGoal} over the goal (none over ${openingGoalMs(figures.scans)} ms CPU)`,
+    `  longest task during a live scan (${figures.progressEvents} progress events) and its upload: ${cpuAndWall(figures.scanLongestTask)}; ${figures.scanTasksOver16} over 16 ms CPU (goal: none)`,
   ].join('\n');
 }

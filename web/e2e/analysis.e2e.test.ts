@@ -22,7 +22,7 @@ async function openAnalysis(width = 1280, height = 800): Promise<Page> {
   await opened.setViewportSize({ width, height });
   await opened.goto(`${inject('galleryUrl')}/analysis.html`);
   try {
-    await opened.locator('[data-tile="Zones Equation Graph"] .recharts-line').first().waitFor({ timeout: 15_000 });
+    await opened.locator('[data-tile="Zones Equation Graph"] .zone-graph-line').first().waitFor({ timeout: 15_000 });
   } catch (error) {
     throw new Error(`The analysis page did not draw its graph: ${errors.join('; ') || String(error)}`);
   }
@@ -34,10 +34,13 @@ const rgb = (c: number[]) => `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
 
 /** Dots per line and the number of drawn runs of each line's path, in legend order. */
 async function linesOf(graph: Locator) {
-  const names = await graph.locator('.recharts-legend-item-text').allTextContents();
-  const dots = await graph.locator('.recharts-line-dots').evaluateAll((groups) => groups.map((g) => g.querySelectorAll('circle').length));
-  const runs = await graph.locator('.recharts-line-curve').evaluateAll((paths) => paths.map((p) => (p.getAttribute('d') ?? '').split('M').length - 1));
-  const strokes = await graph.locator('.recharts-line-curve').evaluateAll((paths) => paths.map((p) => p.getAttribute('stroke')));
+  const names = await graph.getByTestId('zone-graph-legend').locator('li').allTextContents();
+  const dots = await graph.locator('.zone-graph-line-dots').evaluateAll((groups) => groups.map((g) => g.querySelectorAll('circle').length));
+  // A line is drawn in pieces that join end to end; a run begins where the pen was lifted.
+  const runs = await graph.locator('.zone-graph-line-curve').evaluateAll((lines) =>
+    lines.map((line) => [...line.querySelectorAll('path')].map((p) => p.getAttribute('d') ?? '').join('').split('M').length - 1),
+  );
+  const strokes = await graph.locator('.zone-graph-line-curve').evaluateAll((lines) => lines.map((line) => line.getAttribute('stroke')));
   return { names, dots, runs, strokes };
 }
 
@@ -62,7 +65,7 @@ describe('zone equation graph', () => {
 
   it('shows each zone\'s value for the hovered scan, "N/A" where it cannot be computed', async () => {
     const graph = tile('Zones Equation Graph');
-    const dot = graph.locator('.recharts-line-dots').first().locator('circle').nth(FIXTURE_FAILING_SCAN);
+    const dot = graph.locator('.zone-graph-line-dots').first().locator('circle').nth(FIXTURE_FAILING_SCAN);
     await dot.hover();
     const tooltip = page.getByTestId('zone-graph-tooltip');
     await tooltip.waitFor();
@@ -75,12 +78,49 @@ describe('zone equation graph', () => {
 
   it('selects the pressed point\'s scan for the other components', async () => {
     const graph = tile('Zones Equation Graph');
-    await graph.locator('.recharts-line-dots').nth(1).locator('circle').nth(3).click();
+    await graph.locator('.zone-graph-line-dots').nth(1).locator('circle').nth(3).click();
     await page.getByText('Selected scan at index 3').waitFor();
     expect(await page.getByTestId('selected-scan').textContent()).toBe('3');
     await tile('Scan Data Matrix').getByText('Viewing data matrix at scan index 3:').waitFor();
     await page.getByRole('button', { name: 'Clear selection' }).click();
     await tile('Scan Data Matrix').getByText(`Viewing data matrix at scan index ${SCANS - 1}:`).waitFor();
+  });
+
+  it('writes rounded tick labels inside the tile, and draws values that differ only by rounding as a flat line', async () => {
+    for (const [width, height] of [
+      [800, 600],
+      [1366, 768],
+    ]) {
+      const small = await openAnalysis(width, height);
+      try {
+        for (const name of ['Zones Equation Graph', 'Rounding Noise Graph']) {
+          const graph = small.locator(`[data-tile="${name}"]`);
+          await graph.locator('.zone-graph-line').first().waitFor();
+          const tileBox = (await graph.boundingBox())!;
+          const labels = await graph.locator('.recharts-cartesian-axis-tick-value').evaluateAll((texts) =>
+            texts.map((text) => {
+              const box = text.getBoundingClientRect();
+              return { text: text.textContent ?? '', left: box.left, right: box.right, top: box.top, bottom: box.bottom };
+            }),
+          );
+          expect(labels.length, name).toBeGreaterThan(4);
+          for (const label of labels) {
+            expect(label.text, name).toMatch(/^-?\d{1,6}(\.\d{1,2})?$/);
+            expect(label.left, `${name}: ${label.text}`).toBeGreaterThanOrEqual(tileBox.x);
+            expect(label.right, `${name}: ${label.text}`).toBeLessThanOrEqual(tileBox.x + tileBox.width);
+            expect(label.top, `${name}: ${label.text}`).toBeGreaterThanOrEqual(tileBox.y);
+            expect(label.bottom, `${name}: ${label.text}`).toBeLessThanOrEqual(tileBox.y + tileBox.height);
+          }
+        }
+        // 20.1 on every scan, to the last bits: one flat line across the plot, no higher than its stroke.
+        const line = small.locator('[data-tile="Rounding Noise Graph"] .zone-graph-line-curve');
+        const box = (await line.boundingBox())!;
+        expect(box.height).toBeLessThan(5);
+        expect(box.width).toBeGreaterThan(200);
+      } finally {
+        await small.close();
+      }
+    }
   });
 
   it('adds one point per line when a scan is uploaded', async () => {
@@ -90,7 +130,7 @@ describe('zone equation graph', () => {
       await other.waitForFunction(() => document.querySelector('[data-testid="uploaded-count"]')?.textContent === '31');
       const graph = other.locator('[data-tile="Zones Equation Graph"]');
       await other.waitForFunction(
-        () => document.querySelector('[data-tile="Zones Equation Graph"] .recharts-line-dots')?.querySelectorAll('circle').length === 31,
+        () => document.querySelector('[data-tile="Zones Equation Graph"] .zone-graph-line-dots')?.querySelectorAll('circle').length === 31,
       );
       const { dots } = await linesOf(graph);
       expect(dots).toEqual([31, 31, 31, 31, 31, 30, 31, 31]);

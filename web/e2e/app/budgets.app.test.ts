@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { listPageRoutes } from '../../pagesPlugin.ts';
 import { CLINICS, patientId } from './fixtures.ts';
+import { cpuAndWall, longestCpu, traceTasks, type TracedTask } from '../taskTrace.ts';
 import { APP, launchAppBrowser, signInFromLanding, type AppBrowser } from './harness.ts';
 
 // What the packaged program carries and what a page costs to open. Sizes are
@@ -45,11 +46,6 @@ async function coldPage(): Promise<Page> {
   await cdp.send('Network.enable');
   await cdp.send('Network.clearBrowserCache');
   await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-  await page.addInitScript(() => {
-    const tasks: number[] = [];
-    (window as unknown as { longTasks: number[] }).longTasks = tasks;
-    new PerformanceObserver((list) => list.getEntries().forEach((task) => tasks.push(task.duration))).observe({ type: 'longtask', buffered: true });
-  });
   return page;
 }
 
@@ -147,17 +143,22 @@ describe('budgets of the production export', () => {
 });
 
 // Long tasks depend on the machine and its load, so they are measured and
-// printed beside their budget rather than failing the run. Each page is
-// opened cold several times and its figure is the median of its loads, every
-// load printed beside it: one load lets another process's burst pass for the
-// page's own long task, while a task of the page's own shows up in most loads.
+// printed beside their budget rather than failing the run. Each task's CPU
+// time is read from Chromium's trace: on a busy machine a task's wall time
+// also holds the time its thread waited for a core. Each page is opened cold
+// several times and its figure is the median of its loads, every load printed
+// beside it: one load lets another process's burst pass for the page's own
+// long task, while a task of the page's own shows up in most loads.
 const COLD_LOADS = Number(process.env.QUORVANE_COLD_LOADS ?? 3);
+
+/** Where a signed-in user's start-up lands: the dashboard, or a one-clinic member's patients. */
+const START_PAGE = new RegExp(`^${APP}/(dashboard|patients)(\\?|$)`);
 
 describe('cold loads of every page in Chromium', () => {
   it(`print each page's longest task beside the ${LONG_TASK_BUDGET_MS} ms budget`, async () => {
     const signIn = await browser.context.newPage();
     await signInFromLanding(signIn, 'Ada Administrator');
-    await signIn.waitForURL(new RegExp(`^${APP}/(dashboard|patients\\?)`));
+    await signIn.waitForURL(START_PAGE);
     await signIn.close();
 
     const query = new URLSearchParams({
@@ -175,61 +176,62 @@ describe('cold loads of every page in Chromium', () => {
     let worst = 0;
     let over = 0;
     const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
-    const figure = (longest: number[]) => {
-      const figureMs = median(longest);
+    const figure = (longest: TracedTask[]) => {
+      const figureMs = median(longest.map((task) => task.cpuMs));
       worst = Math.max(worst, figureMs);
       if (figureMs > LONG_TASK_BUDGET_MS) over += 1;
-      return `${figureMs.toFixed(0).padStart(5)} ms (loads: ${longest.map((ms) => ms.toFixed(0)).join(', ')})${figureMs > LONG_TASK_BUDGET_MS ? '  OVER' : ''}`;
+      return `${figureMs.toFixed(0).padStart(5)} ms CPU (loads: ${longest.map(cpuAndWall).join(', ')})${figureMs > LONG_TASK_BUDGET_MS ? '  OVER' : ''}`;
     };
-    const longestTask = (page: Page) =>
-      page.evaluate(() => {
-        const tasks = (window as unknown as { longTasks?: number[] }).longTasks ?? [];
-        return Math.max(0, ...tasks.splice(0, tasks.length));
-      });
+    const settle = async (page: Page) => {
+      await page.waitForLoadState('networkidle').catch(() => undefined);
+      await page.waitForTimeout(500);
+    };
+    const startUps: TracedTask[] = [];
+    const startedOn = new Set<string>();
     for (const route of routes) {
-      const byAddress: number[] = [];
-      const inApp: number[] = [];
-      const endedOn = new Set<string>();
+      const opened: TracedTask[] = [];
+      const measuredOn = new Set<string>();
       for (let load = 0; load < COLD_LOADS; load++) {
         const page = await coldPage();
         const errors: string[] = [];
         page.on('pageerror', (error) => errors.push(error.message));
-        // Opened by its address: start-up, after which the route guard may send a deep link on.
-        await page.goto(`${APP}${route}?${query}`, { waitUntil: 'load' });
-        await page.waitForLoadState('networkidle').catch(() => undefined);
-        await page.waitForTimeout(500);
-        byAddress.push(await longestTask(page));
-        endedOn.add(new URL(page.url()).pathname);
-        // Then opened from within the application, its own code still uncached.
+        // The signed-in user's program starts on the dashboard (the identity session is restored)...
+        let trace = await traceTasks(browser.context, page);
+        await page.goto(`${APP}/dashboard`, { waitUntil: 'load' });
+        await page.waitForURL(START_PAGE, { timeout: 60_000 });
+        await settle(page);
+        startUps.push(longestCpu((await trace.stop()).tasks));
+        startedOn.add(new URL(page.url()).pathname);
+        // ...and the user goes on to the page, whose own code is not yet cached.
+        trace = await traceTasks(browser.context, page);
         await page.evaluate((target) => {
           window.history.pushState({}, '', target);
           window.dispatchEvent(new PopStateEvent('popstate'));
         }, `${route}?${query}`);
-        await page.waitForLoadState('networkidle').catch(() => undefined);
-        await page.waitForTimeout(500);
-        inApp.push(await longestTask(page));
-        const inAppEnded = new URL(page.url()).pathname;
+        await settle(page);
+        opened.push(longestCpu((await trace.stop()).tasks));
+        measuredOn.add(new URL(page.url()).pathname);
         expect(errors, route).toEqual([]);
         await page.close();
-        if (load === COLD_LOADS - 1) {
-          const ended = (path: string) => (path !== route ? ` (ended on ${path})` : '');
-          rows.push(
-            `  ${route.padEnd(36)} by address ${figure(byAddress)}${ended([...endedOn].join(', '))}`,
-            `  ${''.padEnd(36)} in the app ${figure(inApp)}${ended(inAppEnded)}`,
-          );
-        }
       }
+      // The page whose tasks were measured: a page that sends the user on (a
+      // missing record, a role without access) is named with where it ended.
+      const ended = [...measuredOn];
+      const where = ended.length === 1 && ended[0] === route ? '' : ` (measured on ${ended.join(', ')})`;
+      rows.push(`  ${route.padEnd(36)} ${figure(opened)}${where}`);
     }
     // The machine's load average beside the figures: other work on it lengthens tasks.
     const load = loadavg().map((value) => value.toFixed(2)).join(' ');
+    const startUp = median(startUps.map((task) => task.cpuMs));
     console.log(
       [
-        `Cold page loads (administrator signed in, load average ${load}; each figure the median longest task of ${COLD_LOADS} cold loads):`,
-        `worst ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms), ${over} of ${rows.length} figures over`,
+        `Cold page loads (administrator signed in, load average ${load}; each figure the median longest task of ${COLD_LOADS} cold loads, CPU time from Chromium's trace, wall time beside it):`,
+        `start-up on ${[...startedOn].join(', ')}: ${startUp.toFixed(0)} ms CPU (median of ${startUps.length} cold starts; longest ${Math.max(...startUps.map((task) => task.cpuMs)).toFixed(0)} ms)`,
+        `each page then opened from there, its code uncached: worst ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms), ${over} of ${rows.length} pages over`,
         ...rows,
       ].join('\n'),
     );
-    expect(rows).toHaveLength(2 * routes.length);
+    expect(rows).toHaveLength(routes.length);
     // Every page opened cold several times, one after another: far longer than one test's usual time.
   }, 1_200_000);
 });

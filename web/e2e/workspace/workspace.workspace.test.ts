@@ -92,10 +92,10 @@ describe('scan-session workspace', () => {
     expect(new Set((await heldBy(session)).scans.map((scan) => scan.scan_id)).size).toBe(started);
     // The zone graph has a point per uploaded scan on each of its lines.
     const graph = page.locator(`[id="tile-layout-${tile.graph}"]`);
-    const lines = await graph.locator('.recharts-line').count();
+    const lines = await graph.locator('.zone-graph-line').count();
     expect(lines).toBeGreaterThan(0);
-    await expect.poll(() => graph.locator('.recharts-line-dots .recharts-dot').count(), { timeout: 15_000 }).toBe(started * lines);
-    const pointsOf = await graph.locator('.recharts-line-dots .recharts-dot').evaluateAll((dots) => [...new Set(dots.map((dot) => dot.getAttribute('data-scan-index')))]);
+    await expect.poll(() => graph.locator('.zone-graph-line-dots .zone-graph-dot').count(), { timeout: 15_000 }).toBe(started * lines);
+    const pointsOf = await graph.locator('.zone-graph-line-dots .zone-graph-dot').evaluateAll((dots) => [...new Set(dots.map((dot) => dot.getAttribute('data-scan-index')))]);
     expect(pointsOf.sort()).toEqual(Array.from({ length: started }, (_, index) => String(index)));
 
     const firstRow = page.getByRole('row').filter({ has: page.getByRole('cell', { name: '1', exact: true }) });

@@ -13,7 +13,7 @@ import {
   ZonesEquationGraphComponent,
   type QuorvaneScanSessionComponentProps,
 } from '../../../packages/app/src/features/scan_session/analysis';
-import { FIXTURE_CLINIC_ID, FIXTURE_GROUP_ID } from '../../../packages/app/src/features/scan_session/analysis/testing/sessionFixture';
+import { FIXTURE_CLINIC_ID, FIXTURE_GROUP_ID, FIXTURE_NOISE_GROUP_ID } from '../../../packages/app/src/features/scan_session/analysis/testing/sessionFixture';
 import { useAppDispatch, useAppSelector, useAppStore } from '../../../packages/app/src/store/hooks';
 import { scanSessionActions } from '../../../packages/app/src/features/scan_session';
 import { params, uploadOneMoreScan } from './session';
@@ -81,6 +81,7 @@ interface TileEntry {
 const TILES: TileEntry[] = [
   { key: 'graph', name: 'Zones Equation Graph', height: 440, draw: () => <ZonesEquationGraphComponent {...tileProps('1', { graph_view_mode: FIXTURE_GROUP_ID })} /> },
   { key: 'mean', name: 'Mean Graph', height: 320, draw: () => <ZonesEquationGraphComponent {...tileProps('2', { graph_view_mode: HARDCODED_ZONES_GROUPS[0].zones_group_id })} /> },
+  { key: 'noise', name: 'Rounding Noise Graph', height: 320, draw: () => <ZonesEquationGraphComponent {...tileProps('9', { graph_view_mode: FIXTURE_NOISE_GROUP_ID })} /> },
   { key: 'unconfigured', name: 'Unconfigured Graph', height: 160, draw: () => <ZonesEquationGraphComponent {...tileProps('3', {})} /> },
   { key: 'matrix', name: 'Scan Data Matrix', height: 820, draw: () => <ScanDataMatrixComponent {...tileProps('4', {})} /> },
   {

@@ -11,6 +11,7 @@ import {
   FIXTURE_SESSION_ID,
   fixtureScanRefs,
   fixtureScans,
+  fixtureNoiseZonesGroup,
   fixtureZonesGroup,
 } from '../../../packages/app/src/features/scan_session/analysis/testing/sessionFixture';
 import { makeStore, type QuorvaneAppReduxStore } from '../../../packages/app/src/store/makeStore';
@@ -58,7 +59,7 @@ const signedIn = {
   getAccessTokenSilently: async () => 'token',
 } as unknown as QuorvaneAuth;
 
-export const CLINIC_GROUPS: ZonesGroupDefinition[] = [fixtureZonesGroup()];
+export const CLINIC_GROUPS: ZonesGroupDefinition[] = [fixtureZonesGroup(), fixtureNoiseZonesGroup()];
 
 const api: Quorvane_tRPC_Context = {
   initialized: true,

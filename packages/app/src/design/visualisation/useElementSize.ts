@@ -1,4 +1,4 @@
-import { useLayoutEffect, useState, type RefObject } from 'react';
+import { useEffect, useState, type RefObject } from 'react';
 
 export interface ElementSize {
   width: number;
@@ -8,10 +8,13 @@ export interface ElementSize {
 /**
  * The element's outer size, followed as it changes: a window resize and a
  * split bar dragged between tiles both resize it. Published only when it differs.
+ * The first size comes from the observer's first report, after the page's
+ * layout: publishing it from the mounting commit would draw what depends on
+ * it (a chart) inside that commit, at the urgency of a layout effect.
  */
 export function useElementSize(ref: RefObject<HTMLElement | null>, onChange?: (apply: () => void) => void): ElementSize | null {
   const [size, setSize] = useState<ElementSize | null>(null);
-  useLayoutEffect(() => {
+  useEffect(() => {
     const element = ref.current;
     if (!element) return;
     const measure = () => {
@@ -22,7 +25,6 @@ export function useElementSize(ref: RefObject<HTMLElement | null>, onChange?: (a
       if (onChange) onChange(apply);
       else apply();
     };
-    measure();
     const observer = new ResizeObserver(measure);
     observer.observe(element);
     return () => observer.disconnect();

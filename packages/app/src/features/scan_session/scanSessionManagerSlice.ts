@@ -1,4 +1,4 @@
-import { createSlice, type PayloadAction } from '@reduxjs/toolkit';
+import { createSlice, original, type PayloadAction } from '@reduxjs/toolkit';
 import {
   scanSessionAssessmentSchema,
   type Assessment,
@@ -274,7 +274,10 @@ const scanSessionManagerSlice = createSlice({
       if (taken_for?.session_id !== undefined && taken_for.session_id !== state.session_id) return;
       // Already listed (the session was read back from the server while this
       // scan's first answer was lost and it was sent again): listed once.
-      if (state.uploaded_scan_refs.some((listed) => listed.scan_id === scan_id)) return;
+      // Searched in the list as it was: reading a long list through the draft
+      // would make a draft of every entry, a cost that grows with the session.
+      const uploaded = original(state.uploaded_scan_refs) ?? state.uploaded_scan_refs;
+      if (uploaded.some((listed) => listed.scan_id === scan_id)) return;
       state.uploaded_scan_refs.push({
         ...uploadedRef,
         uploaded: true,

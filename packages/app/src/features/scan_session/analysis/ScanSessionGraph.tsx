@@ -1,6 +1,20 @@
 import type { ZonesGroupDefinition } from '@quorvane/common';
-import { memo, useCallback, useDeferredValue, useMemo, useRef, useState, type ReactNode } from 'react';
-import { CartesianGrid, Legend, Line, LineChart, XAxis, YAxis, type ActiveDotProps, type DotItemDotProps } from 'recharts';
+import {
+  createContext,
+  memo,
+  useCallback,
+  useContext,
+  useDeferredValue,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type MouseEvent as ReactMouseEvent,
+  type MutableRefObject,
+  type ReactNode,
+} from 'react';
+import { CartesianGrid, Legend, LineChart, usePlotArea, XAxis, YAxis } from 'recharts';
 import { Skeleton } from '../../../design/feedback/Skeleton';
 import { Spinner } from '../../../design/feedback/Spinner';
 import { useElementSize, type ElementSize } from '../../../design/visualisation/useElementSize';
@@ -10,7 +24,8 @@ import { useAppDispatch } from '../../../store/hooks';
 import { useClinicID, useNumUploadedScans, useSessionID, useUploadedScans } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import { UnconfiguredTileComponent } from './UnconfiguredTileComponent';
-import { buildZoneGraphRows, ZoneValueResolver, zoneEvaluatorsFor, type ZoneGraphRow } from './zoneValueCache';
+import { LinePath, scanAxis, tickLabel, valueAxis, valueAxisWidth, ZoneValueColumns, type Axis } from './zoneGraphScale';
+import { extendZoneGraphRows, ZoneValueResolver, zoneEvaluatorsFor, type UploadedScan, type ZoneGraphRow } from './zoneValueCache';
 
 export interface ScanSessionGraphProps {
   options: { graph_view_mode?: string };
@@ -110,13 +125,7 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   // One resolver per group object: its cache outlives uploads, so a new scan
   // costs one evaluation per zone; a changed group (an edited equation) starts afresh.
   const resolver = useMemo(() => new ZoneValueResolver(zoneEvaluatorsFor(zones_group)), [zones_group]);
-  const previousRows = useRef<{ resolver: ZoneValueResolver; rows: ZoneGraphRow[] } | null>(null);
-  const rows = useMemo(() => {
-    const previous = previousRows.current?.resolver === resolver ? previousRows.current.rows : [];
-    const built = buildZoneGraphRows(resolver, session_id, zones_group, scans, previous);
-    previousRows.current = { resolver, rows: built };
-    return built;
-  }, [resolver, session_id, zones_group, scans]);
+  const rows = useRowsInSlices(resolver, session_id, zones_group, scans);
   const series = useMemo(
     () => zones_group.zone_definitions.map((zone) => ({ zone_id: zone.zone_id, name: zone.zone_name, color: zone.color })),
     [zones_group],
@@ -138,134 +147,364 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
     },
     [dispatch, createToast],
   );
-  // The hovered scan is drawn beside the chart, so hovering never lays the chart out again.
-  const [hovered, setHovered] = useState<{ label: unknown; x: number; y: number } | null>(null);
-  const onHover = useCallback((state: ChartPointerState | null) => {
-    setHovered(state?.isTooltipActive && state.activeCoordinate ? { label: state.activeLabel, ...state.activeCoordinate } : null);
+  // Where the chart placed its plot, published by the lines as they are drawn:
+  // the pointer is followed against it, so hovering never draws the chart again.
+  const geometry = useRef<PlotGeometry | null>(null);
+  const [hovered, setHovered] = useState<{ scan_index: number; x: number; y: number } | null>(null);
+  const onPointer = useCallback((event: ReactMouseEvent<HTMLDivElement>) => {
+    const plot = geometry.current;
+    if (!plot) return;
+    const box = event.currentTarget.getBoundingClientRect();
+    const x = event.clientX - box.left;
+    const y = event.clientY - box.top;
+    const inside = x >= plot.left && x <= plot.left + plot.width && y >= plot.top && y <= plot.top + plot.height;
+    const scan_index = inside ? plot.scanAt(x) : null;
+    setHovered((last) => {
+      if (scan_index === null) return null;
+      return last && last.scan_index === scan_index && last.y === y ? last : { scan_index, x: plot.xOf(scan_index), y };
+    });
   }, []);
+  const onLeave = useCallback(() => setHovered(null), []);
 
-  const firstDrawingPending = scans === NO_SCANS && uploaded.length > 0;
+  const firstDrawingPending = (scans === NO_SCANS && uploaded.length > 0) || rows.length < scans.length;
   if (!size || size.width < 200 || size.height < 200 || firstDrawingPending) return <Skeleton grow />;
   const width = size.width - 20;
   const height = size.height - 20;
+  const showDots = rows.length * MIN_PX_PER_DOT <= width;
+  const onClick = () => {
+    // Without dots, a press anywhere over a hovered scan selects it; a press
+    // outside the plot names no scan and is not a press on a point.
+    if (!showDots && hovered) selectScan(hovered.scan_index);
+  };
   // Beside the hovered point, on whichever side leaves the box inside the chart.
   const boxHeight = (zones_group.zone_definitions.length + 1) * 20 + 18;
   const placed = hovered && {
     left: hovered.x + 12 + 200 <= width ? hovered.x + 12 : Math.max(0, hovered.x - 212),
     top: Math.max(0, Math.min(hovered.y - 40, height - boxHeight)),
   };
+  const hoveredRow = hovered ? rows[hovered.scan_index] : undefined;
   return (
-    <div className="relative" style={{ width }}>
-      <ZonesLineChart width={width} height={height} rows={rows} series={series} onHover={onHover} selectScan={selectScan} />
+    <div className="relative" style={{ width, ...CHART_STYLE }} onMouseMove={onPointer} onMouseLeave={onLeave} onClick={onClick}>
+      <ZonesLineChart width={width} height={height} rows={rows} series={series} showDots={showDots} selectScan={selectScan} geometry={geometry} />
+      {hovered && hoveredRow && geometry.current && (
+        <HoveredDots row={hoveredRow} series={series} plot={geometry.current} width={width} height={height} selectScan={selectScan} />
+      )}
       {hovered && placed && (
         <div className="pointer-events-none absolute z-10" style={placed}>
-          <ZoneGraphTooltip label={hovered.label} resolver={resolver} group={zones_group} session_id={session_id} scans={scans} />
+          <ZoneGraphTooltip label={hovered.scan_index} resolver={resolver} group={zones_group} session_id={session_id} scans={scans} />
         </div>
       )}
     </div>
   );
 }
 
-interface ChartPointerState {
-  isTooltipActive?: boolean;
-  activeLabel?: unknown;
-  activeCoordinate?: { x: number; y: number };
+/** Evaluation time one task may spend on new rows; the rest follow in later tasks. */
+const EVALUATION_SLICE_MS = 8;
+
+/**
+ * The chart's rows, evaluated a slice at a time: a session opened with a
+ * thousand scans is evaluated over many short tasks, and the chart shows
+ * the scans evaluated so far.
+ */
+function useRowsInSlices(resolver: ZoneValueResolver, session_id: string, group: ZonesGroupDefinition, scans: readonly UploadedScan[]) {
+  const held = useRef<{ resolver: ZoneValueResolver; rows: ZoneGraphRow[] } | null>(null);
+  const [slices, setSlices] = useState(0);
+  const rows = useMemo(() => {
+    const previous = held.current?.resolver === resolver ? held.current.rows : [];
+    const built = extendZoneGraphRows(resolver, session_id, group, scans, previous, EVALUATION_SLICE_MS);
+    held.current = { resolver, rows: built };
+    return built;
+    // `slices` asks for the next slice of the same scans.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [resolver, session_id, group, scans, slices]);
+  const complete = rows.length >= scans.length;
+  useEffect(() => {
+    if (complete) return;
+    const next = setTimeout(() => setSlices((count) => count + 1), 0);
+    return () => clearTimeout(next);
+  }, [complete, rows]);
+  return rows;
+}
+
+type Series = { zone_id: string; name: string; color: string }[];
+
+/** The plot's place in the chart and its scales, in the chart's pixels. */
+interface PlotGeometry {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  xOf: (scan_index: number) => number;
+  yOf: (value: number) => number;
+  scanAt: (x: number) => number;
 }
 
 interface ZonesLineChartProps {
   width: number;
   height: number;
   rows: ZoneGraphRow[];
-  series: { zone_id: string; name: string; color: string }[];
-  onHover: (state: ChartPointerState | null) => void;
+  series: Series;
+  showDots: boolean;
   selectScan: (scan_index: unknown) => void;
+  geometry: MutableRefObject<PlotGeometry | null>;
 }
 
 const CHART_STYLE = { cursor: 'pointer' };
-const X_DOMAIN: [number, 'dataMax'] = [0, 'dataMax'];
-const Y_DOMAIN: ['auto', 'auto'] = ['auto', 'auto'];
+// Room on the right for half of the last scan-axis label.
+const CHART_MARGIN = { top: 10, right: 24, bottom: 5, left: 0 };
+interface AxisTickProps {
+  x?: number | string;
+  y?: number | string;
+  textAnchor?: 'start' | 'middle' | 'end' | 'inherit';
+  payload: { value: unknown };
+}
 
-/** Redrawn only when its data or size changes, not when the slice changes elsewhere. */
-const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, onHover, selectScan }: ZonesLineChartProps) {
-  const showDots = rows.length * MIN_PX_PER_DOT <= width;
-  // The lines' dot drawers keep their identity from upload to upload, so the
-  // chart sees only its data change and lays the lines out once per upload.
-  const dots = useMemo(
-    () =>
-      new Map(
-        series.map((line) => [
-          line.zone_id,
-          {
-            dot: showDots
-              ? (props: DotItemDotProps) => (
-                  <PressableDot {...props} r={2.5} strokeWidth={2.5} color={line.color} onPress={selectScan} />
-                )
-              : (false as const),
-            activeDot: (props: ActiveDotProps) => (
-              <PressableDot {...props} r={5} strokeWidth={3} color={line.color} onPress={selectScan} />
-            ),
-          },
-        ]),
-      ),
-    [series, showDots, selectScan],
+/**
+ * A tick label as plain SVG text: the chart library's own label measures its
+ * words through the page's layout, once per tick on every drawing of the axes.
+ */
+function AxisTick({ x, y, textAnchor, text, dy }: AxisTickProps & { text: string; dy: string }) {
+  return (
+    <text x={x} y={y} dy={dy} textAnchor={textAnchor} fontSize={12} fill="#666" className="recharts-cartesian-axis-tick-value">
+      {text}
+    </text>
   );
-  const onClick = useCallback(
-    (state: ChartPointerState) => {
-      // Without dots, a press anywhere over a hovered scan selects it; a press
-      // outside the plot names no scan and is not a press on a point.
-      if (showDots || !state.isTooltipActive) return;
-      selectScan(state.activeLabel);
-    },
-    [showDots, selectScan],
+}
+
+const xTick = (props: AxisTickProps) => <AxisTick {...props} text={String(props.payload.value)} dy="0.71em" />;
+
+/**
+ * The grid, the axes and the legend are the chart library's, over rounded
+ * ticks given to it; the lines are drawn here, as one path per run of each
+ * zone, with at most two points per pixel column. Redrawn only when its
+ * data or size changes, not when the slice changes elsewhere.
+ */
+const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, showDots, selectScan, geometry }: ZonesLineChartProps) {
+  // Each zone's values, read from the rows once per scan.
+  const held = useRef<{ series: Series; columns: ZoneValueColumns } | null>(null);
+  if (held.current?.series !== series) held.current = { series, columns: new ZoneValueColumns(series.map((line) => line.zone_id)) };
+  const columns = held.current.columns;
+  const { low, high } = useMemo(() => {
+    columns.sync(rows);
+    return { low: columns.low, high: columns.high };
+  }, [columns, rows]);
+  // About one tick per 50 px of height and per 90 px of width.
+  const yAxis = useStableAxis(valueAxis(low, high, Math.max(3, Math.floor(height / 50))));
+  const xAxis = useStableAxis(scanAxis(rows.length - 1, Math.max(2, Math.floor(width / 90))));
+  const xDomain = useMemo(() => [xAxis.min, xAxis.max], [xAxis]);
+  const yDomain = useMemo(() => [yAxis.min, yAxis.max], [yAxis]);
+  const yTick = useCallback((props: AxisTickProps) => <AxisTick {...props} text={tickLabel(Number(props.payload.value), yAxis.decimals)} dy="0.32em" />, [yAxis.decimals]);
+  const legend = useCallback(() => <ZonesLegend series={series} />, [series]);
+  // Two rows fix the horizontal axis's ends; the lines do not pass through the library.
+  const extent = useMemo(() => [{ scan_index: xAxis.min }, { scan_index: xAxis.max }], [xAxis]);
+  // The chart (grid, axes, legend) is drawn again only when its axes or size
+  // change; a new scan reaches the lines alone, through the context.
+  const chart = useMemo(
+    () => (
+      <LineChart width={width} height={height} data={extent} margin={CHART_MARGIN}>
+        <CartesianGrid strokeDasharray="3 3" />
+        <XAxis dataKey="scan_index" type="number" domain={xDomain} ticks={xAxis.ticks} interval={0} tick={xTick} allowDataOverflow />
+        <YAxis
+          type="number"
+          domain={yDomain}
+          ticks={yAxis.ticks}
+          interval={0}
+          tick={yTick}
+          width={valueAxisWidth(yAxis)}
+          allowDataOverflow
+        />
+        <Legend content={legend} />
+        <ZoneLines columns={columns} series={series} xMax={xAxis.max} yAxis={yAxis} showDots={showDots} selectScan={selectScan} geometry={geometry} />
+      </LineChart>
+    ),
+    [width, height, extent, xDomain, xAxis, yDomain, yAxis, yTick, legend, columns, series, showDots, selectScan, geometry],
   );
-  const onLeave = useCallback(() => onHover(null), [onHover]);
   return (
     <div data-scan-count={rows.length}>
-      <LineChart
-        width={width}
-        height={height}
-        data={rows}
-        onClick={onClick}
-        onMouseMove={onHover}
-        onMouseLeave={onLeave}
-        style={CHART_STYLE}
-      >
-        <CartesianGrid strokeDasharray="3 3" />
-        <XAxis dataKey="scan_index" type="number" domain={X_DOMAIN} allowDecimals={false} />
-        <YAxis type="number" domain={Y_DOMAIN} width={56} />
-        <Legend />
-        {series.map((line) => (
-          <Line
-            key={line.zone_id}
-            type="linear"
-            dataKey={line.zone_id}
-            name={line.name}
-            stroke={line.color}
-            fill={line.color}
-            isAnimationActive={false}
-            dot={dots.get(line.zone_id)!.dot}
-            activeDot={dots.get(line.zone_id)!.activeDot}
-          />
-        ))}
-      </LineChart>
+      <ScanCount.Provider value={rows.length}>{chart}</ScanCount.Provider>
     </div>
   );
 });
 
+/** How many scans the lines hold: a new scan draws the lines again, not the chart around them. */
+const ScanCount = createContext(0);
+
+/** The same axis object while its ends and ticks stay the same, so the chart's axes are not drawn again. */
+function useStableAxis(axis: Axis): Axis {
+  const last = useRef(axis);
+  const same =
+    last.current.min === axis.min &&
+    last.current.max === axis.max &&
+    last.current.decimals === axis.decimals &&
+    last.current.ticks.length === axis.ticks.length &&
+    last.current.ticks.every((tick, i) => tick === axis.ticks[i]);
+  if (!same) last.current = axis;
+  return last.current;
+}
+
+function ZonesLegend({ series }: { series: Series }) {
+  return (
+    <ul className="flex flex-wrap justify-center gap-x-3 text-[13px]" data-testid="zone-graph-legend">
+      {series.map((line) => (
+        <li key={line.zone_id} className="flex items-center gap-1">
+          <svg width="14" height="14" aria-hidden="true">
+            <line x1="0" y1="7" x2="14" y2="7" stroke={line.color} strokeWidth="3" />
+          </svg>
+          <span style={{ color: line.color }}>{line.name}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+interface ZoneLinesProps {
+  columns: ZoneValueColumns;
+  series: Series;
+  xMax: number;
+  yAxis: Axis;
+  showDots: boolean;
+  selectScan: (scan_index: unknown) => void;
+  geometry: MutableRefObject<PlotGeometry | null>;
+}
+
+/** One line per zone inside the chart's plot, from the plot's place and the axes' ends. */
+function ZoneLines({ columns, series, xMax, yAxis, showDots, selectScan, geometry }: ZoneLinesProps) {
+  const count = useContext(ScanCount);
+  const area = usePlotArea();
+  const plot = useMemo<PlotGeometry | null>(() => {
+    if (!area || area.width <= 0 || area.height <= 0) return null;
+    const span = Math.max(1, xMax);
+    const ySpan = yAxis.max - yAxis.min || 1;
+    return {
+      left: area.x,
+      top: area.y,
+      width: area.width,
+      height: area.height,
+      xOf: (scan_index) => area.x + (scan_index / span) * area.width,
+      yOf: (value) => area.y + ((yAxis.max - value) / ySpan) * area.height,
+      scanAt: (x) => Math.min(count - 1, Math.max(0, Math.round(((x - area.x) / area.width) * span))),
+    };
+  }, [area, xMax, yAxis, count]);
+  useLayoutEffect(() => {
+    geometry.current = plot;
+  }, [geometry, plot]);
+  // Each zone's path is kept from upload to upload: a new scan adds its own
+  // points, and the plot's scale is a transform, not new path data.
+  const paths = useRef<{ columns: ZoneValueColumns; byZone: Map<string, LinePath> } | null>(null);
+  if (paths.current?.columns !== columns) paths.current = { columns, byZone: new Map(series.map((line) => [line.zone_id, new LinePath()])) };
+  const byZone = paths.current.byZone;
+  const pixelColumns = Math.max(1, Math.floor(area?.width ?? 1));
+  const lines = useMemo(
+    () =>
+      series.map((line) => {
+        const path = byZone.get(line.zone_id)!;
+        const data = path.update(columns.values.get(line.zone_id)!, pixelColumns);
+        return { ...line, data, offset: path.offset ?? 0 };
+      }),
+    // `count` stands for the columns' content, which grows in place.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [byZone, columns, count, series, pixelColumns],
+  );
+  if (!plot) return null;
+  const xScale = plot.width / Math.max(1, xMax);
+  const yScale = plot.height / (yAxis.max - yAxis.min || 1);
+  return (
+    <g className="zone-graph-lines">
+      {lines.map((line) => (
+        <g key={line.zone_id} className="zone-graph-line" data-zone-name={line.name}>
+          <g
+            className="zone-graph-line-curve"
+            transform={`matrix(${xScale} 0 0 ${-yScale} ${plot.left} ${plot.top + (yAxis.max - line.offset) * yScale})`}
+            stroke={line.color}
+            strokeWidth={1}
+            fill="none"
+          >
+            {line.data.pieces.map((piece, i) => (
+              <LinePiece key={i} d={piece} />
+            ))}
+            <LinePiece d={line.data.tail} />
+          </g>
+          {showDots && (
+            <g className="zone-graph-line-dots">
+              {columns.values.get(line.zone_id)!.map((value, scan_index) =>
+                value === null ? null : (
+                  <PressableDot
+                    key={scan_index}
+                    cx={plot.xOf(scan_index)}
+                    cy={plot.yOf(value)}
+                    scan_index={scan_index}
+                    r={2.5}
+                    strokeWidth={2.5}
+                    color={line.color}
+                    onPress={selectScan}
+                  />
+                ),
+              )}
+            </g>
+          )}
+        </g>
+      ))}
+    </g>
+  );
+}
+
+/** A piece of a line in the scans' units; the stroke keeps its width in pixels whatever the scale. */
+const LinePiece = memo(function LinePiece({ d }: { d: string }) {
+  return <path d={d} vectorEffect="non-scaling-stroke" />;
+});
+
+/** The hovered scan's dot on every line, drawn over the chart. */
+function HoveredDots({
+  row,
+  series,
+  plot,
+  width,
+  height,
+  selectScan,
+}: {
+  row: ZoneGraphRow;
+  series: Series;
+  plot: PlotGeometry;
+  width: number;
+  height: number;
+  selectScan: (scan_index: unknown) => void;
+}) {
+  return (
+    <svg className="pointer-events-none absolute left-0 top-0" width={width} height={height} aria-hidden="true">
+      {series.map((line) => {
+        const value = row[line.zone_id];
+        if (typeof value !== 'number' || !Number.isFinite(value)) return null;
+        return (
+          <PressableDot
+            key={line.zone_id}
+            cx={plot.xOf(row.scan_index)}
+            cy={plot.yOf(value)}
+            scan_index={row.scan_index}
+            r={5}
+            strokeWidth={3}
+            color={line.color}
+            onPress={selectScan}
+            active
+          />
+        );
+      })}
+    </svg>
+  );
+}
+
 interface PressableDotProps {
-  cx?: number | null;
-  cy?: number | null;
-  payload?: { scan_index?: unknown };
-  index?: number;
+  cx: number;
+  cy: number;
+  scan_index: number;
   r: number;
   strokeWidth: number;
   color: string;
   onPress: (scan_index: unknown) => void;
+  active?: boolean;
 }
 
 /** A point of a line; pressing it selects the scan it stands for. */
-function PressableDot({ cx, cy, payload, r, strokeWidth, color, onPress }: PressableDotProps) {
-  if (typeof cx !== 'number' || typeof cy !== 'number') return null;
+const PressableDot = memo(function PressableDot({ cx, cy, scan_index, r, strokeWidth, color, onPress, active }: PressableDotProps) {
   return (
     <circle
       cx={cx}
@@ -274,15 +513,15 @@ function PressableDot({ cx, cy, payload, r, strokeWidth, color, onPress }: Press
       strokeWidth={strokeWidth}
       stroke={color}
       fill={color}
-      className="recharts-dot"
-      data-scan-index={String(payload?.scan_index)}
+      className={active ? 'zone-graph-active-dot pointer-events-auto' : 'zone-graph-dot'}
+      data-scan-index={String(scan_index)}
       onClick={(event) => {
         event.stopPropagation();
-        onPress(payload?.scan_index);
+        onPress(scan_index);
       }}
     />
   );
-}
+});
 
 interface ZoneGraphTooltipProps {
   label: unknown;

@@ -13,6 +13,7 @@ import {
 import {
   buildZoneGraphRows,
   buildZoneGraphSeries,
+  extendZoneGraphRows,
   ScanSessionZoneValueCache,
   ZoneValueResolver,
   zoneEvaluatorsFor,
@@ -184,5 +185,33 @@ describe('zone graph series', () => {
     const [line] = buildZoneGraphSeries(new ZoneValueResolver(zoneEvaluatorsFor(mean)), SESSION, mean, scans);
     expect(line).toMatchObject({ name: 'Mean', color: '#00F' });
     expect(line.data.map((point) => point.value)).toEqual(scans.map(({ matrix }) => new DataMatrix(matrix).mean()));
+  });
+
+  it('evaluates a long session a slice at a time, keeping what earlier slices built', () => {
+    const { evaluators, calls } = countingEvaluators(group);
+    const resolver = new ZoneValueResolver(evaluators);
+    const scans = uploaded(40);
+    // A clock that moves 1 ms per reading: a 5 ms budget allows a few rows per slice.
+    let clock = 0;
+    const now = () => clock++;
+    let rows = extendZoneGraphRows(resolver, SESSION, group, scans, [], 5, now);
+    const firstSlice = rows.length;
+    expect(firstSlice).toBeGreaterThan(0);
+    expect(firstSlice).toBeLessThan(40);
+    expect(calls).toHaveLength(8 * firstSlice);
+    const slices = [rows.length];
+    while (rows.length < scans.length) {
+      const before = rows;
+      rows = extendZoneGraphRows(resolver, SESSION, group, scans, rows, 5, now);
+      // Rows built by earlier slices are the same objects: nothing is evaluated twice.
+      expect(rows.slice(0, before.length)).toEqual(before);
+      expect(rows[before.length - 1]).toBe(before[before.length - 1]);
+      slices.push(rows.length);
+    }
+    expect(slices.length).toBeGreaterThan(3);
+    expect(calls).toHaveLength(8 * 40);
+    expect(rows).toEqual(buildZoneGraphRows(new ZoneValueResolver(zoneEvaluatorsFor(group)), SESSION, group, scans));
+    // However short the budget, every call makes progress.
+    expect(extendZoneGraphRows(resolver, SESSION, group, uploaded(41), rows, 0, () => 0)).toHaveLength(41);
   });
 });

@@ -186,3 +186,28 @@ export function buildZoneGraphRows(
     return row;
   });
 }
+
+/**
+ * The chart's rows as far as `budgetMs` of evaluation allows: the rows of
+ * `previous` that still stand in place are kept, and new rows are evaluated
+ * until the time is spent (at least one). The caller asks again for the rest,
+ * so a long session's first evaluation is spread over many short tasks.
+ */
+export function extendZoneGraphRows(
+  resolver: ZoneValueResolver,
+  session_id: string,
+  group: ZonesGroupDefinition,
+  scans: readonly UploadedScan[],
+  previous: readonly ZoneGraphRow[],
+  budgetMs: number,
+  now: () => number = () => performance.now(),
+): ZoneGraphRow[] {
+  let kept = 0;
+  while (kept < previous.length && kept < scans.length && previous[kept]!.scan_id === scans[kept]!.ref.scan_id) kept++;
+  const deadline = now() + budgetMs;
+  let end = kept;
+  do {
+    end = Math.min(scans.length, end + 1);
+  } while (end < scans.length && now() < deadline);
+  return buildZoneGraphRows(resolver, session_id, group, scans.slice(0, end), previous.slice(0, kept));
+}

@@ -109,3 +109,24 @@ export function fixtureZonesGroup(): ZonesGroupDefinition {
     updated_at: FIXTURE_START_TIME - 86_400_000,
   };
 }
+
+export const FIXTURE_NOISE_GROUP_ID = fixtureId(0x9010);
+
+/**
+ * One zone whose value is 20.1 on every scan but for the rounding of its own
+ * arithmetic (a reading times 0.1 times 10, less the reading): values that
+ * differ in their last bits only, as a standard deviation over identical
+ * readings does.
+ */
+export function fixtureNoiseZonesGroup(): ZonesGroupDefinition {
+  const reading = () => pairMean(0, 0);
+  const noise = block('-', block('*', block('*', reading(), scalar(0.1)), scalar(10)), reading());
+  return {
+    zones_group_name: 'Rounding Noise',
+    zones_group_id: FIXTURE_NOISE_GROUP_ID,
+    zone_definitions: [{ zone_name: 'Steady', zone_equation: block('+', noise, scalar(20.1)), zone_id: fixtureId(0x310000), color: rgb_to_hex(zonesGraphColorPalette[0]) }],
+    ownership: { clinic_id: FIXTURE_CLINIC_ID },
+    created_at: FIXTURE_START_TIME - 86_400_000,
+    updated_at: FIXTURE_START_TIME - 86_400_000,
+  };
+}
