@@ -1,10 +1,9 @@
 // Prints how long one complete scan takes against the simulated Kestrin with
-// the scan command's waits (goal: at most 1.005 x the 25,578 ms of waits),
-// with the thread's default timer slack and with the scan thread's minimum,
-// and the mean cost of one request/response exchange with the waits set to 0.
-//   scan_bench [--no-waits-only] [--repeat N] [--slack-rounds N]
-// --slack-rounds N alternates N scans with each slack (a busy machine wakes
-// threads late by more than the slack itself, so one pair can mislead).
+// the scan command's waits, beside bare loops of the same 294 waits (goals: the
+// scan at most 1.001 x the 25,578 ms of waits and at most 1.0005 x the bare
+// loop of its own waits), and the mean cost of one request/response exchange
+// with the waits set to 0.
+//   scan_bench [--no-waits-only] [--repeat N] [--rounds N]
 
 #include <sys/prctl.h>
 
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "hardware_client/hardware_client.hpp"
 #include "hardware_client/simulated/simulated_kestrin.hpp"
@@ -53,58 +53,88 @@ ScanTiming timed_scan(hc::MeasurementSettings settings) {
     return {std::chrono::duration<double, std::milli>(end - start).count(), sim.exchanges()};
 }
 
+// The scan's 294 waits alone, in the scan's order, with the given wait.
+template <typename Wait>
+double bare_loop(Wait wait) {
+    const auto settings = hc::scan_command_settings();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint64_t pair = 0; pair < settings.num_front_leads * settings.num_back_leads;
+         ++pair) {
+        wait(settings.commutation_delay_ms);
+        for (std::uint64_t k = 0; k < settings.num_samples_per_pair; ++k) {
+            wait(settings.inter_sample_delay_ms);
+        }
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool with_waits = true;
     int repeat = 200;
-    int slack_rounds = 1;
+    int rounds = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--no-waits-only") {
             with_waits = false;
         } else if (arg == "--repeat" && i + 1 < argc) {
             repeat = std::atoi(argv[++i]);
-        } else if (arg == "--slack-rounds" && i + 1 < argc) {
-            slack_rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
         }
     }
 
     if (with_waits) {
-        // First with the thread's default timer slack, then with the minimum
-        // the scan command's scan thread sets: the difference is what the
-        // setting saves.
-        const auto report = [](const char* slack, const ScanTiming& full) {
+        // Each round runs the scan with two bare loops of the same 294 waits beside
+        // it, on threads of their own started together: one with the scan's own
+        // wait, one with plain sleeps. The machine's load at that moment weighs
+        // on all three alike, so the ratios show what the scan adds to its waits.
+        double scan_sum = 0.0;
+        double bare_sum = 0.0;
+        double plain_sum = 0.0;
+        for (int round = 0; round < rounds; ++round) {
+            ScanTiming scan;
+            double bare_ms = 0.0;
+            double plain_ms = 0.0;
+            std::thread scan_thread([&scan] {
+                hc::use_minimum_timer_slack();
+                scan = timed_scan(hc::scan_command_settings());
+            });
+            std::thread bare_thread([&bare_ms] {
+                hc::use_minimum_timer_slack();
+                bare_ms = bare_loop([](std::uint64_t ms) { hc::wait_at_least_ms(ms); });
+            });
+            std::thread plain_thread([&plain_ms] {
+                hc::use_minimum_timer_slack();
+                plain_ms = bare_loop([](std::uint64_t ms) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                });
+            });
+            scan_thread.join();
+            bare_thread.join();
+            plain_thread.join();
             std::printf(
-                "scan with waits, %s timer slack: %.1f ms for %u exchanges; ratio to %.0f ms of "
-                "waits: %.4f (goal <= 1.005)\n",
-                slack, full.milliseconds, full.exchanges, kMandatedWaitMs,
-                full.milliseconds / kMandatedWaitMs);
-            // 49 commutation waits and 245 sample waits: what lies beyond them is
-            // mostly the operating system waking the thread late, not the exchanges.
-            std::printf("  beyond the waits: %.1f ms in all, %.0f us per wait\n",
-                        full.milliseconds - kMandatedWaitMs,
-                        (full.milliseconds - kMandatedWaitMs) * 1000.0 / 294.0);
-        };
-        double sums[2] = {0.0, 0.0};
-        for (int round = 0; round < slack_rounds; ++round) {
-            // 0 gives the thread its default slack back.
-            static_cast<void>(::prctl(PR_SET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL));
-            const ScanTiming with_default = timed_scan(hc::scan_command_settings());
-            report("default", with_default);
-            hc::use_minimum_timer_slack();
-            const ScanTiming with_minimum = timed_scan(hc::scan_command_settings());
-            report("minimum (as the scan thread runs)", with_minimum);
-            sums[0] += with_default.milliseconds;
-            sums[1] += with_minimum.milliseconds;
-        }
-        if (slack_rounds > 1) {
+                "round %d: scan with waits %.1f ms for %u exchanges; ratio to %.0f ms of waits: "
+                "%.5f (goal <= 1.001)\n",
+                round + 1, scan.milliseconds, scan.exchanges, kMandatedWaitMs,
+                scan.milliseconds / kMandatedWaitMs);
             std::printf(
-                "mean of %d rounds: default slack ratio %.4f, minimum slack ratio %.4f, "
-                "%.1f ms saved per scan\n",
-                slack_rounds, sums[0] / slack_rounds / kMandatedWaitMs,
-                sums[1] / slack_rounds / kMandatedWaitMs, (sums[0] - sums[1]) / slack_rounds);
+                "  bare loop of the same waits beside it: %.1f ms; scan / bare loop %.5f "
+                "(goal <= 1.0005)\n",
+                bare_ms, scan.milliseconds / bare_ms);
+            std::printf("  bare loop of plain sleeps beside it: %.1f ms; ratio to the waits %.5f\n",
+                        plain_ms, plain_ms / kMandatedWaitMs);
+            scan_sum += scan.milliseconds;
+            bare_sum += bare_ms;
+            plain_sum += plain_ms;
         }
+        std::printf(
+            "mean of %d rounds: scan / waits %.5f (goal <= 1.001), scan / bare loop %.5f "
+            "(goal <= 1.0005), plain sleeps / waits %.5f\n",
+            rounds, scan_sum / rounds / kMandatedWaitMs, scan_sum / bare_sum,
+            plain_sum / rounds / kMandatedWaitMs);
     }
     hc::use_minimum_timer_slack();
 

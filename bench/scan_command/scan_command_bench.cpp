@@ -2,7 +2,7 @@
 // Kestrin ("healthy") and the scan command's real waits, a page that invokes
 // run_kestrin_usb_test and listens to scan_progress. Prints, per run and over
 // all runs, the time from invoke to resolution as a ratio to the 25,578 ms of
-// mandated waits (goal: at most 1.01), and the time from a sample's reading
+// mandated waits (goal: at most 1.002), and the time from a sample's reading
 // to its event reaching the page (median and worst).
 //   scan_command_bench [runs]     (default 3; needs an X display, else it
 //                                  runs itself again under xvfb-run)
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
             to_first, span, total - to_first - span);
     }
     std::printf(
-        "over %d runs: ratio median %.4f, worst %.4f (goal <= 1.01); sample to event at the "
+        "over %d runs: ratio median %.4f, worst %.4f (goal <= 1.002); sample to event at the "
         "page over %zu events: median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n",
         runs, median(ratios), *std::max_element(ratios.begin(), ratios.end()), all_latencies.size(),
         median(all_latencies), percentile(all_latencies, 0.99),

@@ -351,3 +351,16 @@ TEST(Scan, VerboseBusVoltageIsPlainDecimal) {
         EXPECT_NE(output.out().find(c.line), std::string::npos) << output.out();
     }
 }
+
+// A wait may end late but never early, whatever the sleeps before it taught
+// the thread: a run of short waits, then long ones, then short again.
+TEST(Scan, WaitsAreNeverShorterThanAsked) {
+    using Clock = std::chrono::steady_clock;
+    hc::use_minimum_timer_slack();
+    for (const std::uint64_t ms : {0UL, 1UL, 2UL, 1UL, 22UL, 100UL, 3UL, 1UL, 22UL, 0UL, 5UL}) {
+        const auto start = Clock::now();
+        hc::wait_at_least_ms(ms);
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(ms)) << "asked for " << ms << " ms";
+    }
+}

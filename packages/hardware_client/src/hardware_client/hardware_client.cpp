@@ -28,12 +28,6 @@ std::string plain_decimal(double value) {
     return ec == std::errc() ? std::string(buffer, end) : std::to_string(value);
 }
 
-void sleep_ms(std::uint64_t ms) {
-    if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-}
-
 Result<std::uint16_t, UsbReadError> read_adc_register(QuorvaneKestrinDriverUSB& driver,
                                                       std::uint8_t reg) {
     const auto bytes = i2c_read_command(driver, driver.adc_address, reg, 2);
@@ -118,6 +112,32 @@ void use_minimum_timer_slack() noexcept {
 #endif
 }
 
+void wait_at_least_ms(std::uint64_t ms) noexcept {
+    using Clock = std::chrono::steady_clock;
+    if (ms == 0) {
+        return;
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    // How late this thread's last sleep woke, kept between waits: the sleep
+    // stops that much (and a little more) before the end. Bounded so a single
+    // very late wake on a loaded machine does not turn waits into spinning.
+    constexpr auto kLeastMargin = std::chrono::microseconds(200);
+    constexpr auto kMostMargin = std::chrono::microseconds(2000);
+    thread_local std::chrono::nanoseconds margin = std::chrono::microseconds(500);
+    const auto wake_at = end - margin;
+    if (wake_at > Clock::now()) {
+        std::this_thread::sleep_until(wake_at);
+        const auto late = Clock::now() - wake_at;
+        // The margin follows the lateness seen, moving a quarter of the way each time.
+        const auto wanted = std::clamp<std::chrono::nanoseconds>(late * 2 + kLeastMargin,
+                                                                 kLeastMargin, kMostMargin);
+        margin += (wanted - margin) / 4;
+    }
+    while (Clock::now() < end) {
+        std::this_thread::yield();
+    }
+}
+
 MeasurementSettings scan_command_settings() noexcept {
     return MeasurementSettings{7, 7, 5, 22, 100, -1.0, 0.001, 140.0};
 }
@@ -184,7 +204,7 @@ Result<DataMatrix, ScanError> run_scan(HardwareClient& client, MeasurementSettin
                 std::cout << kPrefix << "Successfully connected electrodes f" << f << "/b" << b
                           << "...\n";
             }
-            sleep_ms(settings.commutation_delay_ms);
+            wait_at_least_ms(settings.commutation_delay_ms);
 
             PairMeasurement pair;
             pair.front_index = f;
@@ -223,7 +243,7 @@ Result<DataMatrix, ScanError> run_scan(HardwareClient& client, MeasurementSettin
                     std::cout << kPrefix << "Sleeping for " << settings.inter_sample_delay_ms
                               << "ms until next sample...\n";
                 }
-                sleep_ms(settings.inter_sample_delay_ms);
+                wait_at_least_ms(settings.inter_sample_delay_ms);
             }
             pairs.push_back(std::move(pair));
         }

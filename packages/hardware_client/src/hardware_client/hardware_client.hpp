@@ -59,4 +59,12 @@ MeasurementSettings scan_command_settings() noexcept;
 // instead of up to the default 50 us late. The scan thread calls it first.
 void use_minimum_timer_slack() noexcept;
 
+// Blocks the calling thread for at least `ms` milliseconds and returns as
+// soon after as it can. A plain sleep wakes late by the system's wake-up
+// latency (tens of microseconds at rest, a millisecond on a busy machine),
+// and a scan's 294 waits add that up; this one sleeps to shortly before the
+// end, by a margin learnt from how late this thread's sleeps woke, and waits
+// out the rest on the steady clock. Never returns early; 0 returns at once.
+void wait_at_least_ms(std::uint64_t ms) noexcept;
+
 }  // namespace quorvane::hardware_client
