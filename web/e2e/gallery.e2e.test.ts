@@ -208,10 +208,12 @@ describe('UI kit in the browser', () => {
   it('walks the card stepper: refuses an invalid step, then submits every step in order', async () => {
     expect(await page.getByText('Step 1 of 3').isVisible()).toBe(true);
     const next = () => page.getByRole('button', { name: 'Next', exact: true });
+    // An earlier test's form may still show its own toast for a while.
+    const formToastsBefore = await page.getByText('Form has errors').count();
     await next().click();
     await page.getByText('Form invalid. Cannot proceed yet').waitFor();
     // One toast says the step was refused; the form's own would say it twice.
-    expect(await page.getByText('Form has errors').count()).toBe(0);
+    expect(await page.getByText('Form has errors').count()).toBeLessThanOrEqual(formToastsBefore);
     expect(await page.getByText('Step 1 of 3').isVisible()).toBe(true);
     await page.locator('#First-name').fill('one');
     await next().click();

@@ -77,13 +77,27 @@ export function mainThreadTasks(events: TraceEvent[]): TaskTrace {
   return { tasks: top, marks };
 }
 
+/** How long a trace waits for another file's trace in the shared browser to end. */
+const TRACE_WAIT_MS = 600_000;
+
 /** Starts tracing the page; `stop` ends it and gives the page's main-thread tasks meanwhile. */
 export async function traceTasks(context: BrowserContext, page: Page): Promise<{ stop: () => Promise<TaskTrace> }> {
   const cdp = await context.newCDPSession(page);
-  await cdp.send('Tracing.start', {
-    transferMode: 'ReturnAsStream',
-    traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'blink.user_timing', '__metadata'] },
-  });
+  // Chromium traces one session at a time for the whole browser, and the test
+  // files that trace share one browser: a file waits for another's trace to end.
+  const waitUntil = Date.now() + TRACE_WAIT_MS;
+  for (;;) {
+    try {
+      await cdp.send('Tracing.start', {
+        transferMode: 'ReturnAsStream',
+        traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'blink.user_timing', '__metadata'] },
+      });
+      break;
+    } catch (error) {
+      if (!String(error).includes('Tracing has already been started') || Date.now() > waitUntil) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
   return {
     stop: async () => {
       const complete = new Promise<{ stream?: string }>((resolve) => cdp.once('Tracing.tracingComplete', resolve));

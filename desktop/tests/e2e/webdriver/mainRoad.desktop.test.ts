@@ -44,8 +44,8 @@ describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop pro
       // The zone graph has a point per uploaded scan on each of its lines.
       await waitFor('the graph\'s points', async () => {
         const [lines, dots] = await session.execute<[number, number]>(
-          'const graph = document.querySelector("[id^=tile-layout-][id$=-component-renderer] .recharts-wrapper");' +
-            'return graph ? [graph.querySelectorAll(".recharts-line").length, graph.querySelectorAll(".recharts-line-dots .recharts-dot").length] : [0, 0];',
+          'const graph = document.querySelector("[id^=tile-layout-][id$=-component-renderer] .zone-graph-lines");' +
+            'return graph ? [graph.querySelectorAll(".zone-graph-line").length, graph.querySelectorAll(".zone-graph-line-dots circle").length] : [0, 0];',
         );
         return lines > 0 && dots === lines * uploaded ? true : undefined;
       }, 30_000);

@@ -82,6 +82,16 @@ export async function tagsShown(session: WebDriverSession): Promise<Record<strin
   `);
 }
 
+/** Back to the scans table's first page: the table follows new scans onto its last page. */
+export async function toFirstPage(session: WebDriverSession): Promise<void> {
+  for (let step = 0; step < 1_000; step++) {
+    const previous = await waitForNamed(session, 'Previous page', 'button');
+    if (await session.execute<boolean>('return arguments[0].disabled;', previous)) return;
+    await session.execute('arguments[0].click()', previous);
+  }
+  throw new Error('the scans table never reached its first page');
+}
+
 /**
  * How many uploaded scans the page holds: the highest scan number in the
  * scans table (it numbers the uploaded scans of the session from 1), read on

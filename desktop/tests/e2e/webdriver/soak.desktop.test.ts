@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PROGRAM, press, signInAsClinician } from './harness';
-import { MiB, startSessionThroughWizard, tagScan, tagsShown, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import { MiB, startSessionThroughWizard, tagScan, tagsShown, toFirstPage, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
 import { startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 
 // Twenty by default: the page grows while it first loads the workspace's
@@ -100,6 +100,7 @@ describe('a long scan session in the desktop program', () => {
       await press(session, 'Pause Scanning');
       // The scan under way ends and is sent.
       await untilQueueDrained(session, 60_000 + SCANS * 3_000);
+      await toFirstPage(session);
       const tags = await tagsShown(session);
       const taken = await uploadedScansShown(session);
 

@@ -38,6 +38,7 @@ it.each([
         id,
         type: 'JSON_PARSE_ERROR',
         details: `Failed to parse JSON file for patient ID ${id} at path ${path}: TypeError: The encoded data was not valid for encoding utf-8`,
+        path,
       },
     ]);
     expect(result.patients.size).toBe(0);
