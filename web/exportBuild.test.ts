@@ -1,9 +1,9 @@
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { htmlFileForRoute } from './pageRoutes';
+import { htmlFileForRoute, isPageFile, routeFromPageFile } from './pageRoutes';
 import { listPageRoutes } from './pagesPlugin';
 
 const webDir = import.meta.dirname;
@@ -59,6 +59,24 @@ describe('static export', () => {
       expect(html).toMatch(/<script type="module" crossorigin src="\/static\/index-[\w-]+\.js"><\/script>/);
     }
     expect(readFileSync(join(production.outDir, 'index.html'), 'utf8')).toContain('<div id="root"></div>');
+  });
+
+  // Start-up imports the application's code, the provider stack and the page
+  // one after another; fetched only then, they would arrive in waves.
+  it("names the provider stack's chunks and the page's own chunk as module preloads, and no other page's", () => {
+    const pageFiles = readdirSync(join(webDir, 'src/pages'), { recursive: true, encoding: 'utf8' }).filter(isPageFile);
+    expect(pageFiles.length).toBeGreaterThan(1);
+    for (const file of pageFiles) {
+      const route = routeFromPageFile(`pages/${file}`);
+      const html = readFileSync(join(production.outDir, htmlFileForRoute(route)), 'utf8');
+      const preloads = [...html.matchAll(/<link rel="modulepreload" crossorigin href="\/(static\/[^"]+\.js)">/g)].map(([, path]) => path!);
+      for (const chunk of ['app', 'AuthProvider', 'SessionProviders', 'Provider']) {
+        expect(preloads.filter((path) => new RegExp(`^static/${chunk}-[\\w-]+\\.js$`).test(path)), `${route}: ${chunk}`).toHaveLength(1);
+      }
+      const ownChunk = `static/pages/${file.replace(/\.tsx$/, '')}`;
+      expect(preloads.filter((path) => path.startsWith('static/pages/')).map((path) => path.replace(/-[\w-]{8}\.js$/, ''))).toEqual([ownChunk]);
+      for (const path of preloads) expect(statSync(join(production.outDir, path)).isFile(), path).toBe(true);
+    }
   });
 
   it('inlines the build settings', () => {

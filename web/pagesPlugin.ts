@@ -1,6 +1,6 @@
 import { readdirSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import type { Plugin } from 'vite';
+import type { Plugin, Rollup } from 'vite';
 import { htmlFileForRoute, isPageFile, routeFromPageFile } from './pageRoutes.ts';
 
 export function listPageRoutes(pagesDir: string): string[] {
@@ -10,13 +10,50 @@ export function listPageRoutes(pagesDir: string): string[] {
   return files.map((file) => routeFromPageFile(`pages/${file}`)).sort();
 }
 
+function pageFileForRoute(pagesDir: string, route: string): string {
+  const files = readdirSync(pagesDir, { recursive: true, encoding: 'utf8' })
+    .map((file) => relative(pagesDir, join(pagesDir, file)).split('\\').join('/'))
+    .filter(isPageFile);
+  return join(pagesDir, files.find((file) => routeFromPageFile(`pages/${file}`) === route)!);
+}
+
+/**
+ * The chunks that hold the given modules, each followed by what it imports
+ * statically, in that order and without those already in `known`.
+ */
+export function chunksWithStaticImports(bundle: Rollup.OutputBundle, moduleIds: string[], known: ReadonlySet<string>): string[] {
+  const chunks = Object.values(bundle).filter((file): file is Rollup.OutputChunk => file.type === 'chunk');
+  const seen = new Set(known);
+  const order: string[] = [];
+  const visit = (fileName: string) => {
+    if (seen.has(fileName)) return;
+    seen.add(fileName);
+    order.push(fileName);
+    const chunk = bundle[fileName];
+    if (chunk?.type === 'chunk') chunk.imports.forEach(visit);
+  };
+  for (const id of moduleIds) {
+    const chunk = chunks.find((candidate) => candidate.moduleIds.includes(id));
+    if (!chunk) throw new Error(`no chunk holds ${id}`);
+    visit(chunk.fileName);
+  }
+  return order;
+}
+
 /**
  * The desktop shell serves "/patients" from "/patients.html", so the export
  * needs an HTML file per route. Every page loads the same client bundle, whose
  * router picks the page from the address; the page code itself is split into
  * one chunk per route.
+ *
+ * Start-up imports the application's code, the provider stack and the page's
+ * chunk one after another, each evaluated in a task of its own. Were each
+ * chunk fetched only when the one before had run, the scripts would arrive in
+ * waves; each page's HTML names them all as module preloads so they are
+ * fetched at once and are ready when their turn comes. `startupModules` are
+ * the modules start-up imports before any page's code, in that order.
  */
-export function staticPagesPlugin(pagesDir: string): Plugin {
+export function staticPagesPlugin(pagesDir: string, startupModules: string[] = []): Plugin {
   return {
     name: 'quorvane-static-pages',
     apply: 'build',
@@ -26,10 +63,16 @@ export function staticPagesPlugin(pagesDir: string): Plugin {
       if (!entry || entry.type !== 'asset') {
         this.error('the export has no index.html to copy for each route');
       }
+      const html = String(entry.source);
+      // What the HTML already loads: the entry and its static imports.
+      const named = new Set([...html.matchAll(/(?:src|href)="\/([^"]+\.js)"/g)].map(([, path]) => path!));
       for (const route of listPageRoutes(pagesDir)) {
         const fileName = htmlFileForRoute(route);
-        if (fileName === 'index.html') continue;
-        this.emitFile({ type: 'asset', fileName, source: entry.source });
+        const preloads = chunksWithStaticImports(bundle, [...startupModules, pageFileForRoute(pagesDir, route)], named);
+        const links = preloads.map((chunk) => `    <link rel="modulepreload" crossorigin href="/${chunk}">\n`).join('');
+        const source = html.replace('  </head>', `${links}  </head>`);
+        if (fileName === 'index.html') entry.source = source;
+        else this.emitFile({ type: 'asset', fileName, source });
       }
     },
   };

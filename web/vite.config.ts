@@ -12,6 +12,15 @@ import tailwindConfig from './tailwind.config.ts';
 
 const webDir = import.meta.dirname;
 const pagesDir = join(webDir, 'src/pages');
+const appSrc = join(webDir, '../packages/app/src');
+// What start-up imports before the first page's chunk, in order: the
+// application's code, then the provider stack (see loadProviderStack).
+const startupModules = [
+  join(webDir, 'src/app.tsx'),
+  join(appSrc, 'features/auth/AuthProvider.tsx'),
+  join(appSrc, 'provider/SessionProviders.tsx'),
+  join(appSrc, 'provider/Provider.tsx'),
+];
 
 export default defineConfig(({ mode, command }) => {
   if (command === 'build') {
@@ -25,7 +34,7 @@ export default defineConfig(({ mode, command }) => {
     base: '/',
     plugins: [
       react(),
-      staticPagesPlugin(pagesDir),
+      staticPagesPlugin(pagesDir, startupModules),
       librarySourcesOutOfMapsPlugin(),
       developmentInspectorPlugin(
         mode,

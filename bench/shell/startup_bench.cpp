@@ -1,6 +1,8 @@
 // Time from process start to the landing page's load event, and to its first
-// control drawn, for the real program in a fresh home folder each run. Needs an X display: without
-// one it runs itself again under xvfb-run.
+// control drawn, for the real program in a fresh home folder each run, beside
+// its twin: the same shell packaging a page that is one button. Runs of the
+// two alternate, so a machine busy with other work slows both alike. Needs an
+// X display: without one it runs itself again under xvfb-run.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,7 +30,7 @@ struct Run {
 
 // Milliseconds until the program reports the load and the first control
 // drawn; negative where it never did.
-Run one_run() {
+Run one_run(const char* program) {
     char pattern[] = "/tmp/quorvane-bench-XXXXXX";
     const fs::path home = mkdtemp(pattern);
     std::vector<std::string> env;
@@ -53,10 +55,10 @@ Run one_run() {
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(QUORVANE_APP), nullptr};
+    char* argv[] = {const_cast<char*>(program), nullptr};
     pid_t pid = -1;
     const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&pid, QUORVANE_APP, &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     Run run;
@@ -98,24 +100,36 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-    std::vector<double> loads;
-    std::vector<double> shown;
+    std::vector<double> loads, shown, twin_loads, twin_shown;
     for (int i = 0; i < runs; ++i) {
-        const Run run = one_run();
-        if (run.load_ms < 0 || run.shown_ms < 0) {
-            std::fprintf(stderr, "run %d: the landing page never reported its %s\n", i + 1,
-                         run.load_ms < 0 ? "load" : "first control");
-            return 1;
+        for (const bool twin : {false, true}) {
+            const Run run = one_run(twin ? QUORVANE_TWIN : QUORVANE_APP);
+            if (run.load_ms < 0 || run.shown_ms < 0) {
+                std::fprintf(stderr, "run %d: %s never reported its %s\n", i + 1,
+                             twin ? "the one-button twin" : "the landing page",
+                             run.load_ms < 0 ? "load" : "first control");
+                return 1;
+            }
+            (twin ? twin_loads : loads).push_back(run.load_ms);
+            (twin ? twin_shown : shown).push_back(run.shown_ms);
         }
-        loads.push_back(run.load_ms);
-        shown.push_back(run.shown_ms);
     }
-    const auto print = [runs](const char* what, std::vector<double>& samples) {
+    const auto median = [](std::vector<double>& samples) {
         std::sort(samples.begin(), samples.end());
-        std::printf("process start to %s: median %.0f ms, min %.0f ms, max %.0f ms (%d runs)\n",
-                    what, samples[samples.size() / 2], samples.front(), samples.back(), runs);
+        return samples[samples.size() / 2];
     };
-    print("landing page load event", loads);
-    print("landing page's first control drawn", shown);
+    const auto print = [runs, &median](const char* what, std::vector<double>& samples,
+                                       std::vector<double>& twin, const char* goal) {
+        const double m = median(samples);
+        const double t = median(twin);
+        std::printf(
+            "process start to %s: median %.0f ms, min %.0f ms, max %.0f ms (%d runs); "
+            "one-button twin: median %.0f ms, min %.0f ms, max %.0f ms; %.2fx the twin%s\n",
+            what, m, samples.front(), samples.back(), runs, t, twin.front(), twin.back(), m / t,
+            goal);
+    };
+    print("landing page load event", loads, twin_loads, "");
+    print("landing page's first control drawn", shown, twin_shown,
+          " (goal: at most 1.10x the twin, under 750 ms at rest)");
     return 0;
 }
