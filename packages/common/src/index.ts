@@ -153,6 +153,7 @@ export {
 } from './zones/schema';
 export { ZoneEquation } from './zones/ZoneEquation';
 export {
+  applyOperator,
   HardcodedZoneEquationEvaluator,
   ZoneEquationEvaluator,
   type IZoneEquationEvaluator,

@@ -30,7 +30,8 @@ function pairMean(matrix: DataMatrix, front: number, back: number): number {
   return matrix.pairMean(front, back);
 }
 
-function applyOperator(
+/** One arithmetic block's result; division by zero throws. */
+export function applyOperator(
   operator: ZoneEquationArithmeticBuildingBlockType,
   left: number,
   right: number,

@@ -1,4 +1,5 @@
 import {
+  applyOperator,
   ownershipSchema,
   rgb_to_hex,
   uuid,
@@ -142,15 +143,11 @@ function constantValue(node: IZoneEquation): number | undefined {
     const left = constantValue(node.left);
     const right = constantValue(node.right);
     if (left === undefined || right === undefined) return undefined;
-    switch (node.operator) {
-      case '+':
-        return left + right;
-      case '-':
-        return left - right;
-      case '*':
-        return left * right;
-      case '/':
-        return left / right;
+    try {
+      return applyOperator(node.operator, left, right);
+    } catch {
+      // A constant divided by zero is no number: never a zero divisor itself.
+      return NaN;
     }
   }
   return node.type === 'scalar' ? node.value : undefined;
