@@ -70,15 +70,7 @@ struct Figures {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
-        if (argc > 1)
-            args.push_back(argv[1]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
+    quorvane::e2e::rerun_under_xvfb_without_display(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
     quorvane::e2e::ShellProcess shell(QUORVANE_FS_READ_BENCH_APP, {});

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "shell_process.hpp"
+
 extern char** environ;
 
 namespace {
@@ -90,15 +92,7 @@ Run one_run(const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
-        if (argc > 1)
-            args.push_back(argv[1]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
+    quorvane::e2e::rerun_under_xvfb_without_display(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     std::vector<double> loads, shown, twin_loads, twin_shown;
     for (int i = 0; i < runs; ++i) {

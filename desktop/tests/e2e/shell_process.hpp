@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -122,5 +124,20 @@ class ShellProcess {
     pid_t pid_ = -1;
     std::chrono::steady_clock::time_point started_;
 };
+
+// A program that needs a display runs itself again under xvfb-run when there
+// is none, passing on its first argument. Returns only when it could not:
+// the caller exits with status 1.
+inline void rerun_under_xvfb_without_display(int argc, char** argv) {
+    if (std::getenv("DISPLAY") != nullptr)
+        return;
+    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
+    if (argc > 1)
+        args.push_back(argv[1]);
+    args.push_back(nullptr);
+    execvp("xvfb-run", args.data());
+    std::perror("xvfb-run");
+    std::exit(1);
+}
 
 }  // namespace quorvane::e2e
