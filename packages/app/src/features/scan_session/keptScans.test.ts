@@ -1,7 +1,8 @@
 // @vitest-environment node
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { IDS, SUBJECTS, WORLD, startTestApi, type TestApi } from '@quorvane/api-service';
-import { Quorvane_tRPC_Client, authScopes, type TRPCAuthSession } from '@quorvane/trpc-client';
+import { authScopes } from '@quorvane/trpc-client';
+import { standInClient } from '../../test/standInClient';
 import { makeStore } from '../../store/makeStore';
 import { keepUnsentScans, keptScansSentMessage, sendKeptScans, type KeptScan, type KeptScansFolder } from './keptScans';
 import { SCAN_SESSION_MANAGER_SLICE_NAME, scanSessionActions as A } from './scanSessionManagerSlice';
@@ -98,20 +99,7 @@ describe('kept scans sent after sign-in, against the local API server', () => {
 
   it('stores each kept scan once under its own id and time, sets aside what the server refuses, and leaves unreadable files', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const url = new URL(api.trpcUrl);
-    const client = new Quorvane_tRPC_Client({ server_hostname: url.hostname, server_port: Number(url.port), development: true });
-    const session: TRPCAuthSession = {
-      isAuthenticated: true,
-      getAccessTokenSilently: async () => token,
-      getAccessTokenWithPopup: async () => token,
-    };
-    const trpc = {
-      initialized: true as const,
-      getClient: () => client.client,
-      setAuth: (auth: TRPCAuthSession) => {
-        client.auth = auth;
-      },
-    };
+    const { client, session, trpc } = standInClient(api.trpcUrl, token);
     const kept = (n: number, fields: Partial<KeptScan> = {}): KeptScan => ({
       scan_id: `90000000-0000-4000-8000-00000000000${n}`,
       session_id: IDS.session,

@@ -1,7 +1,8 @@
 // @vitest-environment node
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { IDS, SUBJECTS, WORLD, startTestApi, type TestApi } from '@quorvane/api-service';
-import { Quorvane_tRPC_Client, authScopes, type TRPCAuthSession } from '@quorvane/trpc-client';
+import { authScopes } from '@quorvane/trpc-client';
+import { standInClient } from '../../test/standInClient';
 import { FakeNativeBridge } from '../../test/fakeNativeBridge';
 import { makeStore } from '../../store/makeStore';
 import { SCAN_SESSION_MANAGER_SLICE_NAME, scanSessionActions as A } from './scanSessionManagerSlice';
@@ -22,21 +23,8 @@ describe('session loops against the local API server', () => {
   afterAll(() => api?.close());
 
   it('uploads a scan and its tag through the loops', { timeout: 30_000 }, async () => {
-    const url = new URL(api.trpcUrl);
-    const client = new Quorvane_tRPC_Client({ server_hostname: url.hostname, server_port: Number(url.port), development: true });
     vi.spyOn(console, 'log').mockImplementation(() => {});
-    const session: TRPCAuthSession = {
-      isAuthenticated: true,
-      getAccessTokenSilently: async () => token,
-      getAccessTokenWithPopup: async () => token,
-    };
-    const trpc = {
-      initialized: true as const,
-      getClient: () => client.client,
-      setAuth: (auth: TRPCAuthSession) => {
-        client.auth = auth;
-      },
-    };
+    const { client, session, trpc } = standInClient(api.trpcUrl, token);
 
     const store = makeStore();
     const slice = () => store.getState()[SCAN_SESSION_MANAGER_SLICE_NAME];
