@@ -1,5 +1,5 @@
 import { render } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { scanSessionActions as A } from '../features/scan_session/scanSessionManagerSlice';
 import { ASSESSMENT, SESSION_A, makeSerializedMatrix } from '../features/scan_session/testing/fixtures';
 import { useAppStore } from './hooks';
@@ -36,6 +36,14 @@ function openSession(store: QuorvaneAppReduxStore) {
 }
 
 describe('leaving the page with scans not yet on the server', () => {
+  // The question's wording depends on the build; the web build's is enough here.
+  beforeEach(() => {
+    vi.stubEnv('NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT', 'web');
+  });
+  afterEach(() => {
+    vi.unstubAllEnvs();
+  });
+
   it.each([
     { held: 'nothing', asks: false, make: () => undefined },
     { held: 'a scan under way', asks: true, make: (s: QuorvaneAppReduxStore) => void s.dispatch(A.setRunning(true)) },
