@@ -213,7 +213,7 @@ TEST_F(UpdaterTest, DownloadLargerThanTheLimitIsRefused) {
 }
 
 // A local HTTP server on its own thread: /sized answers with a length,
-// /chunked without one.
+// /chunked without one, /redirect sends the client on to /sized.
 class LocalServer {
   public:
     explicit LocalServer(std::string body) : body_(std::move(body)) {
@@ -247,11 +247,17 @@ class LocalServer {
     std::string url(const char* path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
+    int requests() const { return requests_.load(); }
 
   private:
     static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                        gpointer self_ptr) {
         auto* self = static_cast<LocalServer*>(self_ptr);
+        ++self->requests_;
+        if (std::string(path) == "/redirect") {
+            soup_server_message_set_redirect(message, 302, self->url("/sized").c_str());
+            return;
+        }
         soup_server_message_set_status(message, 200, nullptr);
         SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
         soup_message_headers_set_encoding(headers, std::string(path) == "/chunked"
@@ -262,6 +268,7 @@ class LocalServer {
         soup_message_body_complete(body);
     }
     std::string body_;
+    std::atomic<int> requests_{0};
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     SoupServer* server_ = nullptr;
@@ -281,6 +288,17 @@ TEST(UpdaterHttp, StopsReadingAnAnswerThatGrowsPastTheLimit) {
         ASSERT_FALSE(beyond.ok()) << path;
         EXPECT_EQ(beyond.error(), "answer from " + server.url(path) + " exceeds 199999 bytes");
     }
+}
+
+TEST(UpdaterHttp, RefusesARedirectToAnAddressThatIsNotHttps) {
+    LocalServer server("package");
+    const auto answer = quorvane::shell::http_get(server.url("/redirect"), 1 << 20,
+                                                  quorvane::shell::kUpdateCheckLimits);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "request to " + server.url("/redirect") + " was redirected to " +
+                                  server.url("/sized") + ", which is not HTTPS");
+    // The plain address is never asked.
+    EXPECT_EQ(server.requests(), 1);
 }
 
 // A server on loopback that accepts connections and then either says nothing

@@ -304,6 +304,24 @@ void on_network_event(SoupMessage*, GSocketClientEvent event, GIOStream*, gpoint
         connection->watch->connected();
 }
 
+// Update files come over HTTPS only; a redirect may not lead elsewhere. The
+// check runs before the redirected request is sent.
+struct RedirectGuard {
+    GCancellable* cancellable;
+    std::optional<std::string> refused;
+};
+
+void on_restarted(SoupMessage* message, gpointer data) {
+    auto* guard = static_cast<RedirectGuard*>(data);
+    GUri* uri = soup_message_get_uri(message);
+    if (uri != nullptr && g_strcmp0(g_uri_get_scheme(uri), "https") == 0)
+        return;
+    char* text = uri != nullptr ? g_uri_to_string(uri) : nullptr;
+    guard->refused = text != nullptr ? text : "an unknown address";
+    g_free(text);
+    g_cancellable_cancel(guard->cancellable);
+}
+
 }  // namespace
 
 Result<HttpResponse> http_get(const std::string& url, std::size_t max_bytes,
@@ -320,8 +338,13 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_bytes,
     {
         RequestWatch watch(cancellable, limits);
         ConnectionWatch connection{&watch, url.starts_with("https://")};
+        RedirectGuard redirects{cancellable, std::nullopt};
         g_signal_connect(message, "network-event", G_CALLBACK(on_network_event), &connection);
+        g_signal_connect(message, "restarted", G_CALLBACK(on_restarted), &redirects);
         const auto failure = [&](GError* cause) {
+            if (redirects.refused)
+                return Error{"request to " + url + " was redirected to " + *redirects.refused +
+                             ", which is not HTTPS"};
             if (auto reason = watch.expired())
                 return Error{"request to " + url + " timed out: " + *reason};
             return Error{"request to " + url +
@@ -364,6 +387,7 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_bytes,
             g_object_unref(stream);
         }
         g_signal_handlers_disconnect_by_data(message, &connection);
+        g_signal_handlers_disconnect_by_data(message, &redirects);
     }
     g_clear_error(&error);
     g_object_unref(cancellable);
