@@ -27,6 +27,8 @@ export interface SessionProgram extends DesktopProgram {
   webProcessPid(): number;
   /** The resident memory of the program's web process, in bytes. */
   webProcessMemory(): number;
+  /** The process id of the program itself (the shell, apart from its web process). */
+  programPid(): number;
   /** Asks the window to close, as the window manager's close button does. */
   requestClose(): void;
   /** Whether the program (the driver's child) is still running. */
@@ -181,6 +183,11 @@ export async function startSessionWorld({ accessTokenTtlSeconds }: { accessToken
         webProcessPid,
         webProcessMemory() {
           return residentBytes(webProcessPid());
+        },
+        programPid() {
+          const program = programProcess();
+          if (!program) throw new Error('the program is not running');
+          return program.pid;
         },
         requestClose() {
           const program = programProcess();

@@ -1,14 +1,17 @@
 // Many scans in one session through the desktop program, with the simulated
 // Kestrin scanning with shortened waits: every scan taken reaches the server
 // exactly once, in the order taken, with its tags, and the web process does
-// not grow with the number of scans. QUORVANE_SOAK_SCANS sets the count (20 in
-// the test command; docs/DEVELOPMENT.md gives the hundred-scan run).
+// not grow with the number of scans. It prints the memory of both processes
+// by scans taken: the web process and the shell's own. QUORVANE_SOAK_SCANS
+// sets the count (20 in the test command; docs/DEVELOPMENT.md gives the
+// 200-scan run the shell's goal is read on).
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PROGRAM, press, signInAsClinician } from './harness';
 import { MiB, startSessionThroughWizard, tagScan, tagsShown, toFirstPage, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
-import { startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
+import { startSessionWorld, takenOnceInOrder, type SessionProgram, type SessionWorld } from './sessionWorld';
 
 // Twenty by default: the page grows while it first loads the workspace's
 // components, so the readings start once ten scans are in.
@@ -37,19 +40,45 @@ const SCAN_WAIT_MS = Number(process.env.QUORVANE_SOAK_WAIT_MS ?? 5);
 // map (/proc/<pid>/smaps) at each reading's lowest point, to tell which kind
 // of memory grows, and the program's output (docs/DEVELOPMENT.md).
 const SMAPS_FOLDER = process.env.QUORVANE_SOAK_SMAPS;
+// The shell's own process keeps nothing per scan: once the session has
+// settled (scan 20) it stays within this to the end of a 200-scan run.
+const SHELL_GOAL = 1 * MiB;
+const SHELL_FROM = SCANS > 20 ? 20 : FIRST_READING;
 
-async function residentAfterCollections(read: () => number, onLow?: () => void): Promise<{ low: number; high: number }> {
-  let low = Number.POSITIVE_INFINITY;
-  let high = 0;
+interface Reading {
+  /** The web process's resident memory, lowest and highest over the window. */
+  web: { low: number; high: number };
+  /** The shell's resident memory and the anonymous part of it (its heaps), lowest over the window. */
+  shell: { resident: number; anonymous: number };
+}
+
+function statusBytes(pid: number, field: 'VmRSS' | 'RssAnon'): number {
+  const kib = new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1];
+  if (kib === undefined) throw new Error(`no ${field} for process ${pid}`);
+  return Number(kib) * 1024;
+}
+
+async function residentAfterCollections(program: SessionProgram, onLow?: () => void): Promise<Reading> {
+  const web = { low: Number.POSITIVE_INFINITY, high: 0 };
+  const shell = { resident: Number.POSITIVE_INFINITY, anonymous: Number.POSITIVE_INFINITY };
+  const shellPid = program.programPid();
   for (const until = Date.now() + READING_WINDOW_MS; Date.now() < until; ) {
-    const bytes = read();
-    if (bytes < low) onLow?.();
-    low = Math.min(low, bytes);
-    high = Math.max(high, bytes);
+    const bytes = program.webProcessMemory();
+    if (bytes < web.low) onLow?.();
+    web.low = Math.min(web.low, bytes);
+    web.high = Math.max(web.high, bytes);
+    shell.resident = Math.min(shell.resident, statusBytes(shellPid, 'VmRSS'));
+    shell.anonymous = Math.min(shell.anonymous, statusBytes(shellPid, 'RssAnon'));
     await new Promise((resolve) => setTimeout(resolve, READING_INTERVAL_MS));
   }
-  return { low, high };
+  return { web, shell };
 }
+
+const inMiB = (bytes: number) => (bytes / MiB).toFixed(1);
+const load = () =>
+  loadavg()
+    .map((average) => average.toFixed(2))
+    .join(' ');
 
 let world: SessionWorld | undefined;
 
@@ -78,7 +107,8 @@ describe('a long scan session in the desktop program', () => {
       await tagScan(session, 2, 'After walking');
 
       // Readings on the way, to tell steady growth from a single step.
-      const readings: [number, { low: number; high: number }][] = [];
+      const readings: [number, Reading][] = [];
+      const loadAtStart = load();
       for (let scans = FIRST_READING; scans <= SCANS; scans = scans === SCANS ? SCANS + 1 : Math.min(SCANS, scans + 10)) {
         const target = scans;
         await untilServerHolds(world!, session_id, `${target} scans`, (held) => held.scans.length >= target, 300_000);
@@ -87,15 +117,29 @@ describe('a long scan session in the desktop program', () => {
           mkdirSync(SMAPS_FOLDER, { recursive: true });
           keepMap = () => writeFileSync(join(SMAPS_FOLDER, `smaps-${target}.txt`), readFileSync(`/proc/${program.webProcessPid()}/smaps`));
         }
-        readings.push([target, await residentAfterCollections(() => program.webProcessMemory(), keepMap)]);
+        readings.push([target, await residentAfterCollections(program, keepMap)]);
       }
       // The program's output (the web process's JSC_logGC lines, when set) beside the maps.
       if (SMAPS_FOLDER) writeFileSync(join(SMAPS_FOLDER, 'program-output.txt'), program.driver.output());
-      const early = readings[0]![1].low;
-      const late = readings[readings.length - 1]![1].low;
+      const early = readings[0]![1].web.low;
+      const late = readings[readings.length - 1]![1].web.low;
       console.log(
         `[soak] web process resident memory by scans on the server (lowest to highest over ${READING_WINDOW_MS / 1000} s): ` +
-          readings.map(([n, { low, high }]) => `${n}: ${(low / MiB).toFixed(1)}-${(high / MiB).toFixed(1)} MiB`).join(', '),
+          readings.map(([n, { web }]) => `${n}: ${inMiB(web.low)}-${inMiB(web.high)} MiB`).join(', '),
+      );
+      console.log(
+        `[soak] shell process resident memory (anonymous part) by scans on the server (lowest over ${READING_WINDOW_MS / 1000} s): ` +
+          readings.map(([n, { shell }]) => `${n}: ${inMiB(shell.resident)} (${inMiB(shell.anonymous)}) MiB`).join(', '),
+      );
+      const shellFrom = readings.find(([n]) => n === SHELL_FROM)![1].shell;
+      const shellTo = readings[readings.length - 1]![1].shell;
+      const shellGrowth = shellTo.resident - shellFrom.resident;
+      console.log(
+        `[soak] shell process from scan ${SHELL_FROM} to scan ${SCANS}: ${inMiB(shellFrom.resident)} to ${inMiB(shellTo.resident)} MiB resident ` +
+          `(${(shellGrowth / 1024).toFixed(0)} kB, ${(shellGrowth / 1024 / Math.max(1, SCANS - SHELL_FROM)).toFixed(1)} kB per scan), ` +
+          `anonymous ${inMiB(shellFrom.anonymous)} to ${inMiB(shellTo.anonymous)} MiB; goal: within ${SHELL_GOAL / MiB} MiB from scan 20 to scan 200` +
+          `${SCANS < 200 ? ` (a ${SCANS}-scan run)` : ''}: ${shellGrowth <= SHELL_GOAL ? 'met' : 'not met'}; ` +
+          `load average ${loadAtStart} at the first reading, ${load()} at the last`,
       );
       await press(session, 'Pause Scanning');
       // The scan under way ends and is sent.
