@@ -1,6 +1,10 @@
 import { initErrorReporting, startTracingAndReplay } from '@quorvane/app/utils/errorReporting.ts';
 import { nextTask } from '@quorvane/app/utils/nextTask.ts';
+import { fetchStartupChunks } from './fetchStartupChunks';
 import './styles/globals.css';
+
+// Every chunk start-up needs, asked for at once (see fetchStartupChunks).
+fetchStartupChunks(document);
 
 try {
   initErrorReporting();
