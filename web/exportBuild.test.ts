@@ -37,7 +37,14 @@ async function buildExport(mode: 'production' | 'development') {
   const entryFile = /src="\/static\/(index-[\w-]+\.js)"/.exec(landingPage)?.[1];
   if (entryFile === undefined) throw new Error('the landing page loads no client script');
   const chunks = files.filter((file) => file !== entryFile).map(scriptOf);
-  return { outDir, scripts, landingPage, entry: scriptOf(entryFile), chunks };
+  // What start-up imports by name: the application's chunk, and what that
+  // imports dynamically other than the pages (the provider stack).
+  const entry = scriptOf(entryFile);
+  const appFile = /import\(`\.\/(app-[\w-]+\.js)`\)/.exec(entry)?.[1];
+  if (appFile === undefined) throw new Error('the entry script imports no application chunk');
+  const imported = [...scriptOf(appFile).matchAll(/import\(`\.\/([^`]+\.js)`\)/g)].map(([, file]) => file!);
+  const startupImports = [appFile, ...imported.filter((file) => !file.startsWith('pages/'))].map((file) => `static/${file}`);
+  return { outDir, scripts, landingPage, entry, chunks, startupImports };
 }
 
 describe('static export', () => {
@@ -71,12 +78,22 @@ describe('static export', () => {
       const html = readFileSync(join(production.outDir, htmlFileForRoute(route)), 'utf8');
       const preloads = [...html.matchAll(/<link rel="modulepreload" crossorigin href="\/(static\/[^"]+\.js)">/g)].map(([, path]) => path!);
       for (const chunk of ['app', 'AuthProvider', 'SessionProviders', 'Provider']) {
-        expect(preloads.filter((path) => new RegExp(`^static/${chunk}-[\\w-]+\\.js$`).test(path)), `${route}: ${chunk}`).toHaveLength(1);
+        expect(preloads.filter((path) => new RegExp(`^static/${chunk}-[\\w-]+\\.js$`).test(path)).length, `${route}: ${chunk}`).toBeGreaterThan(0);
       }
+      // The chunks start-up imports by name: a module imported dynamically
+      // from a chunk it does not own is reached through a small chunk that
+      // re-exports it, which would otherwise be fetched only when asked for.
+      for (const imported of production.startupImports) expect(preloads, `${route}: ${imported}`).toContain(imported);
       const ownChunk = `static/pages/${file.replace(/\.tsx$/, '')}`;
       expect(preloads.filter((path) => path.startsWith('static/pages/')).map((path) => path.replace(/-[\w-]{8}\.js$/, ''))).toEqual([ownChunk]);
       for (const path of preloads) expect(statSync(join(production.outDir, path)).isFile(), path).toBe(true);
     }
+  });
+
+  // The desktop shell's web view fetches a module preload again when it is
+  // imported: the entry asks for them all itself, before anything else.
+  it('imports every module preload from the entry script', () => {
+    expect(production.entry.includes('link[rel="modulepreload"]')).toBe(true);
   });
 
   it('inlines the build settings', () => {

@@ -33,7 +33,11 @@ export function chunksWithStaticImports(bundle: Rollup.OutputBundle, moduleIds: 
     if (chunk?.type === 'chunk') chunk.imports.forEach(visit);
   };
   for (const id of moduleIds) {
-    const chunk = chunks.find((candidate) => candidate.moduleIds.includes(id));
+    // A module imported dynamically from a chunk it does not own is reached
+    // through a small chunk of its own that re-exports it: that one is what
+    // start-up fetches first.
+    const facade = chunks.find((candidate) => candidate.isDynamicEntry && candidate.facadeModuleId === id);
+    const chunk = facade ?? chunks.find((candidate) => candidate.moduleIds.includes(id));
     if (!chunk) throw new Error(`no chunk holds ${id}`);
     visit(chunk.fileName);
   }

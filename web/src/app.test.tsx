@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { Outlet, createMemoryRouter } from 'react-router';
 import { afterEach, expect, it } from 'vitest';
-import { firstPageLoaded, renderApp } from './app';
+import { firstPageDrawn, firstPageLoaded, renderApp } from './app';
+import { withPageDrawnSignal } from './router';
 
 afterEach(() => {
   document.body.innerHTML = '';
@@ -44,4 +45,25 @@ it('draws the first page when its code arrives while the application root is sti
   renderApp(router);
   await firstPageLoaded(router);
   await expect.poll(() => document.getElementById('root')?.textContent, { timeout: 2_000 }).toBe('The first page');
+});
+
+it('says the first page is drawn only once React has committed it, not when its code has arrived', async () => {
+  document.body.innerHTML = '<div id="root"></div>';
+  // A page whose drawing takes a while after its code is there: tracing and
+  // replay must not start in between.
+  function SlowPage() {
+    const end = performance.now() + 30;
+    while (performance.now() < end);
+    return <p>The first page</p>;
+  }
+  const router = createMemoryRouter([
+    {
+      path: '/',
+      lazy: async () => ({ Component: withPageDrawnSignal(SlowPage) }),
+      hydrateFallbackElement: <p>Loading</p>,
+    },
+  ]);
+  renderApp(router);
+  await firstPageDrawn();
+  expect(document.getElementById('root')?.textContent).toBe('The first page');
 });

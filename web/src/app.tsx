@@ -3,7 +3,7 @@ import { StrictMode, startTransition } from 'react';
 import { createRoot } from 'react-dom/client';
 import { RouterProvider } from 'react-router';
 import { loadProviderStack } from '@quorvane/app/provider/QuorvaneNextApp.tsx';
-import { createQuorvaneRouter } from './router';
+import { createQuorvaneRouter, pageDrawn } from './router';
 
 export { createQuorvaneRouter, loadProviderStack };
 
@@ -20,6 +20,17 @@ export { createQuorvaneRouter, loadProviderStack };
  */
 export async function firstPageLoaded(router: ReturnType<typeof createQuorvaneRouter>): Promise<void> {
   while (!router.state.initialized) await new Promise((resolve) => setTimeout(resolve, 50));
+}
+
+/**
+ * Resolves once React has committed the first page (or the not-found or
+ * error page), not the loading page before it. Work that can wait (error reporting's tracing and
+ * replay) starts after this rather than after `firstPageLoaded`, since the
+ * page's drawing yields to other tasks and would otherwise share the main
+ * thread with it before its first control is on screen.
+ */
+export function firstPageDrawn(): Promise<void> {
+  return pageDrawn;
 }
 
 /** Draws the application into the page's root element. */

@@ -1,6 +1,10 @@
 import { initErrorReporting, startTracingAndReplay } from '@quorvane/app/utils/errorReporting.ts';
 import { nextTask } from '@quorvane/app/utils/nextTask.ts';
+import { fetchStartupChunks } from './fetchStartupChunks';
 import './styles/globals.css';
+
+// Every chunk start-up needs, asked for at once (see fetchStartupChunks).
+fetchStartupChunks(document);
 
 try {
   initErrorReporting();
@@ -14,9 +18,9 @@ try {
 // as a chunk of its own, the provider stack's chunks on their way, the router
 // (which starts loading the page's code), and the first drawing, which itself
 // yields every few milliseconds. Error reporting's tracing and replay come
-// last, once the first page's code has arrived, so they hold up neither its
-// loading nor its drawing.
-const { createQuorvaneRouter, renderApp, firstPageLoaded, loadProviderStack } = await import('./app');
+// last, once the first page is drawn, so they hold up neither its loading nor
+// its drawing.
+const { createQuorvaneRouter, renderApp, firstPageDrawn, loadProviderStack } = await import('./app');
 await nextTask();
 // Asked for here, in a task of its own, rather than inside the router's start;
 // a failure shows as the first page's error, where the router awaits the same load.
@@ -25,5 +29,5 @@ await nextTask();
 const router = createQuorvaneRouter();
 await nextTask();
 renderApp(router);
-await firstPageLoaded(router);
+await firstPageDrawn();
 void startTracingAndReplay();

@@ -1,4 +1,4 @@
-import type { ComponentType } from 'react';
+import { useEffect, type ComponentType } from 'react';
 import { LoadingPage } from '@quorvane/app/design/feedback/LoadingPage.tsx';
 import { Custom404ErrorComponent } from '@quorvane/app/provider/Custom404ErrorComponent.tsx';
 import { CustomErrorComponent } from '@quorvane/app/provider/CustomErrorComponent.tsx';
@@ -7,6 +7,27 @@ import { createBrowserRouter, Outlet, useNavigation, type RouteObject } from 're
 import { isPageFile, routeFromLocationPath, routeFromPageFile } from '../pageRoutes';
 
 type PageModule = { default: ComponentType };
+
+let markPageDrawn: () => void = () => {};
+/** Resolves once React has committed the first page, the not-found page or the error page. */
+export const pageDrawn = new Promise<void>((resolve) => (markPageDrawn = resolve));
+
+/** Says, once it is committed, that a page (not the loading page) is on screen. */
+function PageDrawnSignal() {
+  useEffect(() => markPageDrawn(), []);
+  return null;
+}
+
+export function withPageDrawnSignal(Page: ComponentType): ComponentType {
+  return function DrawnPage() {
+    return (
+      <>
+        <Page />
+        <PageDrawnSignal />
+      </>
+    );
+  };
+}
 
 // Each route file imports its screen from the screen's own module, so every
 // page is a chunk of its own that arrives when the page is first opened.
@@ -19,7 +40,7 @@ export const pageRoutes: RouteObject[] = Object.entries(pageModules)
     // The provider stack is evaluated before the page's chunk, each in a task of its own.
     lazy: async () => {
       await loadProviderStack();
-      return { Component: (await load()).default };
+      return { Component: withPageDrawnSignal((await load()).default) };
     },
     // Drawn inside the application root while the first page's code arrives.
     hydrateFallbackElement: <LoadingPage />,
@@ -59,8 +80,24 @@ export function createQuorvaneRouter() {
           <PageOutlet />
         </QuorvaneNextApp>
       ),
-      errorElement: <CustomErrorComponent />,
-      children: [...pageRoutes, { path: '*', element: <Custom404ErrorComponent /> }],
+      errorElement: (
+        <>
+          <CustomErrorComponent />
+          <PageDrawnSignal />
+        </>
+      ),
+      children: [
+        ...pageRoutes,
+        {
+          path: '*',
+          element: (
+            <>
+              <Custom404ErrorComponent />
+              <PageDrawnSignal />
+            </>
+          ),
+        },
+      ],
     },
   ]);
 }
