@@ -339,11 +339,13 @@ const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, serie
     () => (
       <LineChart width={width} height={height} data={extent} margin={CHART_MARGIN}>
         <CartesianGrid strokeDasharray="3 3" />
-        <XAxis dataKey="scan_index" type="number" domain={xDomain} ticks={xAxis.ticks} interval={0} tick={xTick} allowDataOverflow />
+        {/* The ticks are given: the library's own rounding of them would only cost time. */}
+        <XAxis dataKey="scan_index" type="number" domain={xDomain} ticks={xAxis.ticks} niceTicks="none" interval={0} tick={xTick} allowDataOverflow />
         <YAxis
           type="number"
           domain={yDomain}
           ticks={yAxis.ticks}
+          niceTicks="none"
           interval={0}
           tick={yTick}
           width={valueAxisWidth(yAxis)}
