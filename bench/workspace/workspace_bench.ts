@@ -14,18 +14,24 @@
  *
  * (Run under Vitest: the export is built in this process, and a loader that
  * renames functions, as tsx does, would leak its helper into the bundle.)
- * QUORVANE_BENCH_PROFILE=1 also prints where the page's thread spent the
- * session load: self time per function and every busy stretch over 50 ms.
+ * QUORVANE_BENCH_PROFILE=1 also prints what filled each task over the goal,
+ * while the session loads and while the scan arrives: the engine's work by
+ * kind and the time under each of our functions (taskBreakdown.ts);
+ * QUORVANE_BENCH_PROFILE=stacks names the callers of each function as well.
+ * The sampling profiler adds its own cost to every task.
  */
 import { randomUUID } from 'node:crypto';
 import { readFileSync } from 'node:fs';
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { startWorkspaceStandIns } from '../../web/e2e/workspace/globalSetup.ts';
 import { goInApp, launchWorkspaceBrowser, seed, signIn } from '../../web/e2e/workspace/harness.ts';
 import { benchWorkspaceProfile, loadSessionHref, newSession } from '../../web/e2e/workspace/workspaceRecords.ts';
 import { CLINICS, USERS, patientId } from '../../web/e2e/workspace/fixtures.ts';
 import { fixtureZonesGroup } from '../../packages/app/src/features/scan_session/analysis/testing/sessionFixture.ts';
 import { cpuAndWall, longestCpu, traceTasks, type TracedTask } from '../../web/e2e/taskTrace.ts';
+import { recordTaskBreakdown } from './taskBreakdown.ts';
+
+const PROFILE = Boolean(process.env.QUORVANE_BENCH_PROFILE);
 
 export interface WorkspaceFigures {
   scans: number;
@@ -91,43 +97,20 @@ async function tabDrawn(page: Page, tiles: number): Promise<void> {
   );
 }
 
-interface CpuProfile {
-  nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number } }[];
-  samples: number[];
-  timeDeltas: number[];
-}
-
-/** Self time per function of a CPU profile, heaviest first (for finding a long task's cause). */
-function heaviestFunctions(profile: CpuProfile, count = 25): string {
-  const byNode = new Map(profile.nodes.map((node) => [node.id, node]));
-  const self = new Map<string, number>();
-  profile.samples.forEach((id, i) => {
-    const frame = byNode.get(id)!.callFrame;
-    const key = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
-    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
-  });
-  const lines = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, count).map(([key, ms]) => `${ms.toFixed(1).padStart(8)} ms  ${key}`);
-  // Busy stretches over 50 ms, with what filled them.
-  let stretch = new Map<string, number>();
-  let length = 0;
-  const flush = () => {
-    if (length > 50) {
-      const top = [...stretch.entries()].sort((a, b) => b[1] - a[1]).slice(0, 6);
-      lines.push(`busy ${length.toFixed(0)} ms: ${top.map(([key, ms]) => `${key} ${ms.toFixed(0)}`).join(' | ')}`);
-    }
-    stretch = new Map();
-    length = 0;
+/** The page's tasks from here to `stop`; in profile mode, also what filled each task over `longMs`. */
+async function startTrace(context: BrowserContext, page: Page, exportDir: string, longMs: number) {
+  if (!PROFILE) {
+    const trace = await traceTasks(context, page);
+    return { stop: async (_what: string) => (await trace.stop()).tasks };
+  }
+  const recorder = await recordTaskBreakdown(context, page, exportDir, longMs);
+  return {
+    stop: async (what: string) => {
+      const { tasks, breakdown } = await recorder.stop();
+      console.log(`${what}: ${breakdown}`);
+      return tasks;
+    },
   };
-  profile.samples.forEach((id, i) => {
-    const frame = byNode.get(id)!.callFrame;
-    const ms = (profile.timeDeltas[i] ?? 0) / 1000;
-    if (frame.functionName === '(idle)') return flush();
-    const key = `${frame.functionName || '(anonymous)'}@${frame.url.split('/').pop()}:${frame.lineNumber}:${frame.columnNumber}`;
-    stretch.set(key, (stretch.get(key) ?? 0) + ms);
-    length += ms;
-  });
-  flush();
-  return lines.join('\n');
 }
 
 async function waitForUpload(apiUrl: string): Promise<void> {
@@ -164,13 +147,10 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
       await page.waitForLoadState('load');
       await page.waitForTimeout(1_000);
 
-      const profiler = process.env.QUORVANE_BENCH_PROFILE ? await context.newCDPSession(page) : undefined;
-      if (profiler) {
-        await profiler.send('Profiler.enable');
-        await profiler.send('Profiler.setSamplingInterval', { interval: 200 });
-        await profiler.send('Profiler.start');
-      }
-      const loadTrace = await traceTasks(context, page);
+      // Playwright sets up its own script in the page the first time it waits
+      // on the page: done here, so that its cost is not counted as the session's.
+      await page.waitForFunction(() => true, undefined, { polling: 'raf' });
+      const loadTrace = await startTrace(context, page, standIns.exportDir, openingGoalMs(scanCount));
       const loadStart = await now(page);
       await goInApp(page, loadSessionHref(session));
       // The loader reads every scan from the stand-in: a longer session takes longer.
@@ -181,11 +161,7 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
       firstDraw.push({ tab: profile.tabs[0].tab_name, ms: (await afterTwoFrames(page)) - opened });
       const sessionLoadMs = opened - loadStart;
       await page.waitForTimeout(1_000);
-      const loadTasks = (await loadTrace.stop()).tasks;
-      if (profiler) {
-        const { profile } = (await profiler.send('Profiler.stop')) as { profile: CpuProfile };
-        console.log(heaviestFunctions(profile));
-      }
+      const loadTasks = await loadTrace.stop('session load');
 
       for (const tab of profile.tabs.slice(1)) {
         const pressed = await now(page);
@@ -197,7 +173,7 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
       await page.getByRole('tab', { name: profile.tabs[0].tab_name, exact: true }).click();
       await tabDrawn(page, profile.tabs[0].layout.tiles.length);
       await page.waitForTimeout(500);
-      const scanTrace = await traceTasks(context, page);
+      const scanTrace = await startTrace(context, page, standIns.exportDir, 16);
       await page.getByRole('button', { name: 'Start Scanning' }).click();
       // The first scan starts at the next control tick; pausing at once lets it finish and stops the next.
       await page.waitForFunction(() => (window.__FAKE_KESTRIN__?.scans ?? 0) >= 1, undefined, { timeout: 30_000 });
@@ -205,7 +181,7 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
       await waitForUpload(standIns.apiUrl);
       // The upload's answer moves the scan into the session: every view redraws with 1,001 scans.
       await page.waitForTimeout(3_000);
-      const scanTasks = (await scanTrace.stop()).tasks;
+      const scanTasks = await scanTrace.stop('arriving scan');
       const progressEvents = await page.evaluate(() => window.__FAKE_KESTRIN__?.progressEvents ?? 0);
 
       return {

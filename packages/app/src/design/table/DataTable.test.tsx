@@ -57,9 +57,9 @@ describe('DataTable search', () => {
   });
 });
 
-describe('DataTable pages', () => {
-  const items = (count: number, prefix = 'row') => Array.from({ length: count }, (_, i) => ({ name: `${prefix} ${i + 1}`, price: i }));
+const items = (count: number, prefix = 'row') => Array.from({ length: count }, (_, i) => ({ name: `${prefix} ${i + 1}`, price: i }));
 
+describe('DataTable pages', () => {
   it('pages through 25 rows and returns to the first page on a search', async () => {
     render(<DataTable columns={columns} data={items(25)} />);
     const indicator = screen.getByTestId('table-page-indicator');
@@ -104,6 +104,20 @@ describe('DataTable pages', () => {
     // Fewer rows than the page shown: the last page that is left.
     await act(async () => rerender(grown(12)));
     expect(indicator()).toBe('Page 2 of 2');
+  });
+});
+
+describe('DataTable rows of a growing list', () => {
+  it('shows items that arrive, change or move in their places', async () => {
+    const first = items(5, 'scan');
+    const { rerender } = render(<DataTable columns={columns} data={first} followNewRows />);
+    // One item arrives and one already shown changes (a tag given); the rest are the same objects.
+    const next = [...first.slice(0, 2), { ...first[2]!, name: 'scan 3 tagged' }, ...first.slice(3), { name: 'scan 6', price: 5 }];
+    await act(async () => rerender(<DataTable columns={columns} data={next} followNewRows />));
+    expect(bodyRows().map((row) => row.cells[0]!.textContent)).toEqual(['scan 1', 'scan 2', 'scan 3 tagged', 'scan 4', 'scan 5', 'scan 6']);
+    await act(async () => rerender(<DataTable columns={columns} data={[...next].reverse()} followNewRows />));
+    expect(bodyRows().map((row) => row.cells[0]!.textContent)).toEqual(['scan 6', 'scan 5', 'scan 4', 'scan 3 tagged', 'scan 2', 'scan 1']);
+    expect(bodyRows().map((row) => row.cells[1]!.textContent)).toEqual(['5', '4', '3', '2', '1', '0']);
   });
 });
 

@@ -1,5 +1,5 @@
 import {
-  getCoreRowModel, getFilteredRowModel, getPaginationRowModel, getSortedRowModel, useReactTable,
+  getFilteredRowModel, getPaginationRowModel, getSortedRowModel, useReactTable,
   type ColumnDef, type PaginationState, type Row, type SortingState, type Table as EngineTable, type VisibilityState,
 } from '@tanstack/react-table';
 import { dequal } from 'dequal';
@@ -10,6 +10,7 @@ import { Select, type SelectSelection } from '../inputs/Select';
 import { TextInput } from '../inputs/TextInput';
 import { DataTableContextProvider, SearchContextProvider, useDataTableContext, useRequiredSearchContext } from './contexts';
 import { RowActionsMenu, type TableRowActionDefinition } from './RowActionsMenu';
+import { getReusingCoreRowModel } from './reusingCoreRowModel';
 import { isSearchableColumn, rowContainsSearch } from './search';
 import { Table, type DataTableStyleProps } from './Table';
 
@@ -63,6 +64,8 @@ function useTableColumns<TData>(columns: DataTableProps<TData>['columns'], rowAc
   }, [columns, rowActions]);
 }
 
+const reusingCoreRowModel = getReusingCoreRowModel<any>(); // eslint-disable-line @typescript-eslint/no-explicit-any
+
 function LoadedDataTable<TData>({
   columns, data, dataTypeName, defaultHiddenColumns, onRowPress, row_actions, add_row_button, followNewRows = false, styles,
 }: DataTableProps<TData>) {
@@ -111,7 +114,8 @@ function LoadedDataTable<TData>({
     getColumnCanGlobalFilter: (column) => isSearchableColumn(column, data),
     autoResetPageIndex: false,
     enableRowSelection: false,
-    getCoreRowModel: getCoreRowModel(),
+    // A growing list (a session's scans) makes a row object only for the items that are new.
+    getCoreRowModel: reusingCoreRowModel,
     getFilteredRowModel: getFilteredRowModel(),
     getSortedRowModel: getSortedRowModel(),
     getPaginationRowModel: getPaginationRowModel(),

@@ -1,8 +1,8 @@
 import type { UploadedScan } from '@quorvane/common';
 import type { QuorvaneProcedureProxy } from '@quorvane/trpc-client';
 
-/** Scans per answer: about a megabyte of JSON, read by the page in one short task. */
-export const SESSION_SCANS_PAGE_SIZE = 100;
+/** Scans per answer: about 300 kB of JSON, which the page decodes and parses in one short task. */
+export const SESSION_SCANS_PAGE_SIZE = 25;
 
 /**
  * Every scan of a session, read a page at a time. One answer holding a

@@ -2,6 +2,7 @@ import type { ZonesGroupDefinition } from '@quorvane/common';
 import {
   createContext,
   memo,
+  startTransition,
   useCallback,
   useContext,
   useDeferredValue,
@@ -167,7 +168,9 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   const onLeave = useCallback(() => setHovered(null), []);
 
   const firstDrawingPending = (scans === NO_SCANS && uploaded.length > 0) || rows.length < scans.length;
-  if (!size || size.width < 200 || size.height < 200 || firstDrawingPending) return <Skeleton grow />;
+  const framed = !(!size || size.width < 200 || size.height < 200 || firstDrawingPending);
+  const linesShown = useLinesAfterFrame(framed);
+  if (!framed) return <Skeleton grow />;
   const width = size.width - 20;
   const height = size.height - 20;
   const showDots = rows.length * MIN_PX_PER_DOT <= width;
@@ -185,7 +188,21 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   const hoveredRow = hovered ? rows[hovered.scan_index] : undefined;
   return (
     <div className="relative" style={{ width, ...CHART_STYLE }} onMouseMove={onPointer} onMouseLeave={onLeave} onClick={onClick}>
-      <ZonesLineChart width={width} height={height} rows={rows} series={series} showDots={showDots} selectScan={selectScan} geometry={geometry} />
+      <ZonesLineChart
+        width={width}
+        height={height}
+        rows={rows}
+        series={series}
+        showLines={linesShown}
+        showDots={showDots}
+        selectScan={selectScan}
+        geometry={geometry}
+      />
+      {!linesShown && (
+        <div className="absolute inset-0 flex">
+          <Skeleton grow />
+        </div>
+      )}
       {hovered && hoveredRow && geometry.current && (
         <HoveredDots row={hoveredRow} series={series} plot={geometry.current} width={width} height={height} selectScan={selectScan} />
       )}
@@ -196,6 +213,23 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
       )}
     </div>
   );
+}
+
+/**
+ * Whether the lines may be drawn: from the task after the chart around them
+ * was first drawn. The chart's first drawing (its axes, grid and legend,
+ * measured and laid out by the chart library) and the lines of a long
+ * session each fill a task of their own; until the lines are in, the
+ * skeleton stays over the chart.
+ */
+function useLinesAfterFrame(framed: boolean): boolean {
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    if (!framed || shown) return;
+    const next = setTimeout(() => startTransition(() => setShown(true)), 0);
+    return () => clearTimeout(next);
+  }, [framed, shown]);
+  return shown && framed;
 }
 
 /** Evaluation time one task may spend on new rows; the rest follow in later tasks. */
@@ -220,7 +254,8 @@ function useRowsInSlices(resolver: ZoneValueResolver, session_id: string, group:
   const complete = rows.length >= scans.length;
   useEffect(() => {
     if (complete) return;
-    const next = setTimeout(() => setSlices((count) => count + 1), 0);
+    // At low priority, so the drawing that follows the last slice is itself done in slices.
+    const next = setTimeout(() => startTransition(() => setSlices((count) => count + 1)), 0);
     return () => clearTimeout(next);
   }, [complete, rows]);
   return rows;
@@ -244,6 +279,7 @@ interface ZonesLineChartProps {
   height: number;
   rows: ZoneGraphRow[];
   series: Series;
+  showLines: boolean;
   showDots: boolean;
   selectScan: (scan_index: unknown) => void;
   geometry: MutableRefObject<PlotGeometry | null>;
@@ -279,7 +315,7 @@ const xTick = (props: AxisTickProps) => <AxisTick {...props} text={String(props.
  * zone, with at most two points per pixel column. Redrawn only when its
  * data or size changes, not when the slice changes elsewhere.
  */
-const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, showDots, selectScan, geometry }: ZonesLineChartProps) {
+const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, showLines, showDots, selectScan, geometry }: ZonesLineChartProps) {
   // Each zone's values, read from the rows once per scan.
   const held = useRef<{ series: Series; columns: ZoneValueColumns } | null>(null);
   if (held.current?.series !== series) held.current = { series, columns: new ZoneValueColumns(series.map((line) => line.zone_id)) };
@@ -303,21 +339,32 @@ const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, serie
     () => (
       <LineChart width={width} height={height} data={extent} margin={CHART_MARGIN}>
         <CartesianGrid strokeDasharray="3 3" />
-        <XAxis dataKey="scan_index" type="number" domain={xDomain} ticks={xAxis.ticks} interval={0} tick={xTick} allowDataOverflow />
+        {/* The ticks are given: the library's own rounding of them would only cost time. */}
+        <XAxis dataKey="scan_index" type="number" domain={xDomain} ticks={xAxis.ticks} niceTicks="none" interval={0} tick={xTick} allowDataOverflow />
         <YAxis
           type="number"
           domain={yDomain}
           ticks={yAxis.ticks}
+          niceTicks="none"
           interval={0}
           tick={yTick}
           width={valueAxisWidth(yAxis)}
           allowDataOverflow
         />
         <Legend content={legend} />
-        <ZoneLines columns={columns} series={series} xMax={xAxis.max} yAxis={yAxis} showDots={showDots} selectScan={selectScan} geometry={geometry} />
+        <ZoneLines
+          columns={columns}
+          series={series}
+          xMax={xAxis.max}
+          yAxis={yAxis}
+          shown={showLines}
+          showDots={showDots}
+          selectScan={selectScan}
+          geometry={geometry}
+        />
       </LineChart>
     ),
-    [width, height, extent, xDomain, xAxis, yDomain, yAxis, yTick, legend, columns, series, showDots, selectScan, geometry],
+    [width, height, extent, xDomain, xAxis, yDomain, yAxis, yTick, legend, columns, series, showLines, showDots, selectScan, geometry],
   );
   return (
     <div data-scan-count={rows.length}>
@@ -362,13 +409,15 @@ interface ZoneLinesProps {
   series: Series;
   xMax: number;
   yAxis: Axis;
+  /** False for the chart's first drawing: the lines follow in a task of their own. */
+  shown: boolean;
   showDots: boolean;
   selectScan: (scan_index: unknown) => void;
   geometry: MutableRefObject<PlotGeometry | null>;
 }
 
 /** One line per zone inside the chart's plot, from the plot's place and the axes' ends. */
-function ZoneLines({ columns, series, xMax, yAxis, showDots, selectScan, geometry }: ZoneLinesProps) {
+function ZoneLines({ columns, series, xMax, yAxis, shown, showDots, selectScan, geometry }: ZoneLinesProps) {
   const count = useContext(ScanCount);
   const area = usePlotArea();
   const plot = useMemo<PlotGeometry | null>(() => {
@@ -396,14 +445,16 @@ function ZoneLines({ columns, series, xMax, yAxis, showDots, selectScan, geometr
   const pixelColumns = Math.max(1, Math.floor(area?.width ?? 1));
   const lines = useMemo(
     () =>
-      series.map((line) => {
-        const path = byZone.get(line.zone_id)!;
-        const data = path.update(columns.values.get(line.zone_id)!, pixelColumns);
-        return { ...line, data, offset: path.offset ?? 0 };
-      }),
+      !shown
+        ? []
+        : series.map((line) => {
+            const path = byZone.get(line.zone_id)!;
+            const data = path.update(columns.values.get(line.zone_id)!, pixelColumns);
+            return { ...line, data, offset: path.offset ?? 0 };
+          }),
     // `count` stands for the columns' content, which grows in place.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [byZone, columns, count, series, pixelColumns],
+    [byZone, columns, count, series, pixelColumns, shown],
   );
   if (!plot) return null;
   const xScale = plot.width / Math.max(1, xMax);

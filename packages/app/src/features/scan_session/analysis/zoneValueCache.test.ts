@@ -189,20 +189,24 @@ describe('zone graph series', () => {
 
   it('evaluates a long session a slice at a time, keeping what earlier slices built', () => {
     const { evaluators, calls } = countingEvaluators(group);
+    // Time passes only while equations are evaluated (1 ms each): a slice
+    // that read the clock without evaluating in between would never end.
+    let clock = 0;
+    for (const [zone_id, evaluator] of evaluators) {
+      evaluators.set(zone_id, { evaluate: (matrix) => ((clock += 1), evaluator.evaluate(matrix)) });
+    }
     const resolver = new ZoneValueResolver(evaluators);
     const scans = uploaded(40);
-    // A clock that moves 1 ms per reading: a 5 ms budget allows a few rows per slice.
-    let clock = 0;
-    const now = () => clock++;
-    let rows = extendZoneGraphRows(resolver, SESSION, group, scans, [], 5, now);
+    const now = () => clock;
+    // A 20 ms budget: rows of 8 ms each until the budget is spent, the last one overrunning it.
+    let rows = extendZoneGraphRows(resolver, SESSION, group, scans, [], 20, now);
     const firstSlice = rows.length;
-    expect(firstSlice).toBeGreaterThan(0);
-    expect(firstSlice).toBeLessThan(40);
+    expect(firstSlice).toBe(3);
     expect(calls).toHaveLength(8 * firstSlice);
     const slices = [rows.length];
     while (rows.length < scans.length) {
       const before = rows;
-      rows = extendZoneGraphRows(resolver, SESSION, group, scans, rows, 5, now);
+      rows = extendZoneGraphRows(resolver, SESSION, group, scans, rows, 20, now);
       // Rows built by earlier slices are the same objects: nothing is evaluated twice.
       expect(rows.slice(0, before.length)).toEqual(before);
       expect(rows[before.length - 1]).toBe(before[before.length - 1]);

@@ -170,28 +170,33 @@ export function buildZoneGraphRows(
   scans: readonly UploadedScan[],
   previous: readonly ZoneGraphRow[] = [],
 ): ZoneGraphRow[] {
-  return scans.map(({ ref, matrix }, position) => {
-    if (ref.scan_index !== position) throw new Error('Scan ref has scan_index which does not match array position');
+  return scans.map((scan, position) => {
     const kept = previous[position];
-    if (kept && kept.scan_id === ref.scan_id) return kept;
-    const row: ZoneGraphRow = { scan_index: ref.scan_index, scan_id: ref.scan_id };
-    for (const zone of group.zone_definitions) {
-      const key = { session_id, zones_group_id: group.zones_group_id, zone_id: zone.zone_id, scan_id: ref.scan_id };
-      try {
-        row[zone.zone_id] = resolver.resolve(key, matrix);
-      } catch {
-        row[zone.zone_id] = null;
-      }
-    }
-    return row;
+    if (kept && kept.scan_id === scan.ref.scan_id && scan.ref.scan_index === position) return kept;
+    return zoneGraphRow(resolver, session_id, group, scan, position);
   });
+}
+
+function zoneGraphRow(resolver: ZoneValueResolver, session_id: string, group: ZonesGroupDefinition, { ref, matrix }: UploadedScan, position: number): ZoneGraphRow {
+  if (ref.scan_index !== position) throw new Error('Scan ref has scan_index which does not match array position');
+  const row: ZoneGraphRow = { scan_index: ref.scan_index, scan_id: ref.scan_id };
+  for (const zone of group.zone_definitions) {
+    const key = { session_id, zones_group_id: group.zones_group_id, zone_id: zone.zone_id, scan_id: ref.scan_id };
+    try {
+      row[zone.zone_id] = resolver.resolve(key, matrix);
+    } catch {
+      row[zone.zone_id] = null;
+    }
+  }
+  return row;
 }
 
 /**
  * The chart's rows as far as `budgetMs` of evaluation allows: the rows of
  * `previous` that still stand in place are kept, and new rows are evaluated
- * until the time is spent (at least one). The caller asks again for the rest,
- * so a long session's first evaluation is spread over many short tasks.
+ * one after another until the time is spent (at least one). The caller asks
+ * again for the rest, so a long session's first evaluation is spread over
+ * many short tasks.
  */
 export function extendZoneGraphRows(
   resolver: ZoneValueResolver,
@@ -203,11 +208,12 @@ export function extendZoneGraphRows(
   now: () => number = () => performance.now(),
 ): ZoneGraphRow[] {
   let kept = 0;
-  while (kept < previous.length && kept < scans.length && previous[kept]!.scan_id === scans[kept]!.ref.scan_id) kept++;
+  while (kept < previous.length && kept < scans.length && previous[kept]!.scan_id === scans[kept]!.ref.scan_id && previous[kept]!.scan_index === kept) kept++;
+  const rows = previous.slice(0, kept);
+  if (rows.length >= scans.length) return rows;
   const deadline = now() + budgetMs;
-  let end = kept;
   do {
-    end = Math.min(scans.length, end + 1);
-  } while (end < scans.length && now() < deadline);
-  return buildZoneGraphRows(resolver, session_id, group, scans.slice(0, end), previous.slice(0, kept));
+    rows.push(zoneGraphRow(resolver, session_id, group, scans[rows.length]!, rows.length));
+  } while (rows.length < scans.length && now() < deadline);
+  return rows;
 }

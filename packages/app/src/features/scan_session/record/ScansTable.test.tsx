@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { createElement, type ComponentProps } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { scanSessionActions as A, type ScanSessionManagerScanRef } from '../scanSessionManagerSlice';
@@ -81,5 +81,18 @@ describe('scans table', () => {
     expect(headers).toEqual(['Scan #', 'Actions', 'Tags', 'Finish Time', 'Uploaded?']);
     const cells = screen.getAllByRole('row')[1]!.querySelectorAll('td');
     expect(cells[1]!.querySelector('[aria-label="Row actions"]')).not.toBeNull();
+  });
+
+  it('takes a long session\'s scans into the table a slice per task, ending with every scan', async () => {
+    const harness = createWorkspaceHarness();
+    const count = 1_200;
+    const refs = Array.from({ length: count }, (_, i) => ({ ...ref(0), scan_id: `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`, scan_index: i }));
+    harness.store.dispatch(A.setScans({ scan_refs: refs, scan_matrices: refs.map(() => makeSerializedMatrix()) }));
+    render(<ScansTable />, { wrapper: harness.Wrapper });
+    const indicator = screen.getByTestId('table-page-indicator');
+    // Ten rows a page: the first task's slice holds 500 scans.
+    expect(indicator.textContent).toBe('Page 1 of 50');
+    await waitFor(() => expect(indicator.textContent).toBe('Page 1 of 120'));
+    expect(screen.getAllByRole('row')[1]!.textContent).toMatch(/^1\D/u);
   });
 });

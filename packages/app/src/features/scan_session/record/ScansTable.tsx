@@ -3,6 +3,7 @@ import type { Row } from '@tanstack/react-table';
 import { useCallback, useLayoutEffect, useMemo, useRef } from 'react';
 import { DataTable } from '../../../design/table/DataTable';
 import { RowActionsMenu, type TableRowActionDefinition } from '../../../design/table/RowActionsMenu';
+import { useListInSlices } from '../../../design/table/useListInSlices';
 import type { ColumnDef } from '@tanstack/react-table';
 import { useToast } from '../../../contexts/toasts';
 import { useAppDispatch, useAppStore } from '../../../store/hooks';
@@ -36,6 +37,9 @@ function withActionsAfterNumber(actions: TableRowActionDefinition<ScansTableRow>
   return [...scansTableColumns.slice(0, after), actionsColumn, ...scansTableColumns.slice(after)];
 }
 
+/** Rows the table's engine is given per task while a long session opens. */
+const SCANS_PER_TASK = 500;
+
 /** The session's uploaded scans: select, download and tag them. */
 export function ScansTable() {
   const refs = useUploadedScanRefs();
@@ -47,9 +51,11 @@ export function ScansTable() {
   // scan that did not change, so a new scan or a new tag makes a new row only
   // for that scan, and the table draws only that row again.
   const rowCache = useRef(new WeakMap<ScanSessionManagerScanRef, ScansTableRow>());
+  // A long session's scans reach the table's engine 500 at a time, one task each.
+  const arrived = useListInSlices(refs, SCANS_PER_TASK);
   const rows = useMemo(
     () =>
-      refs.map((ref) => {
+      arrived.map((ref) => {
         let row = rowCache.current.get(ref);
         if (!row) {
           row = toScansTableRow(ref);
@@ -57,7 +63,7 @@ export function ScansTable() {
         }
         return row;
       }),
-    [refs],
+    [arrived],
   );
 
   const select = (row: ScansTableRow) => {

@@ -99,9 +99,12 @@ function TileFrame({ tile_id, chooser, name, toolbar, children }: { tile_id: str
   const scrolled = useRef({ top: 0, left: 0 });
   useLayoutEffect(() => {
     const element = body.current;
-    if (!element) return;
-    if (element.scrollTop !== scrolled.current.top) element.scrollTop = scrolled.current.top;
-    if (element.scrollLeft !== scrolled.current.left) element.scrollLeft = scrolled.current.left;
+    const { top, left } = scrolled.current;
+    // A body shown again starts at the top left: with nothing to restore,
+    // reading its place would only lay out the whole page inside this task.
+    if (!element || (top === 0 && left === 0)) return;
+    if (element.scrollTop !== top) element.scrollTop = top;
+    if (element.scrollLeft !== left) element.scrollLeft = left;
   }, []);
   return (
     <div id={`tile-layout-${tile_id}`} className={TILE_FRAME_CLASS_NAME}>

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { scanSessionActions as A, type ScanSessionManagerScanRef } from '../scanSessionManagerSlice';
 import { ASSESSMENT, makeSerializedMatrix, SESSION_A } from '../testing/fixtures';
 import { createWorkspaceHarness } from '../testing/workspaceHarness';
@@ -21,19 +21,27 @@ const tab = (n: number, name: string, component_id: 'SESSION_SCANS_TABLE' | 'SES
 
 const ref = (index: number): ScanSessionManagerScanRef => ({ scan_id: id(1000 + index), scan_index: index, scan_finish_time: 1_700_000_000_000 + index, uploaded: true });
 
+function openWorkspace() {
+  const harness = createWorkspaceHarness();
+  const { store } = harness;
+  store.dispatch(A.setSessionID(SESSION_A.session_id));
+  store.dispatch(A.setPatientID(SESSION_A.patient_id));
+  store.dispatch(A.setClinicID(SESSION_A.clinic_id));
+  store.dispatch(A.setAssessmentDetails(ASSESSMENT));
+  store.dispatch(A.setScans({ scan_refs: Array.from({ length: 25 }, (_, i) => ref(i)), scan_matrices: Array.from({ length: 25 }, () => makeSerializedMatrix()) }));
+  const scans = tab(1, 'Scans', 'SESSION_SCANS_TABLE');
+  store.dispatch(A.setScanSessionTabs([scans, tab(2, 'Notes', 'SESSION_NOTES')]));
+  store.dispatch(A.updateActiveSessionTabProfile(scans.tab_id));
+  render(<ScanSessionTabView tab_layout_component={TilesInARow} clinic_id={SESSION_A.clinic_id} />, { wrapper: harness.Wrapper });
+}
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
 describe('switching tabs', { timeout: 60_000 }, () => {
   it('finds a tab as it was left: its table on the page the user chose, scrolled where it was', async () => {
-    const harness = createWorkspaceHarness();
-    const { store } = harness;
-    store.dispatch(A.setSessionID(SESSION_A.session_id));
-    store.dispatch(A.setPatientID(SESSION_A.patient_id));
-    store.dispatch(A.setClinicID(SESSION_A.clinic_id));
-    store.dispatch(A.setAssessmentDetails(ASSESSMENT));
-    store.dispatch(A.setScans({ scan_refs: Array.from({ length: 25 }, (_, i) => ref(i)), scan_matrices: Array.from({ length: 25 }, () => makeSerializedMatrix()) }));
-    const scans = tab(1, 'Scans', 'SESSION_SCANS_TABLE');
-    store.dispatch(A.setScanSessionTabs([scans, tab(2, 'Notes', 'SESSION_NOTES')]));
-    store.dispatch(A.updateActiveSessionTabProfile(scans.tab_id));
-    render(<ScanSessionTabView tab_layout_component={TilesInARow} clinic_id={SESSION_A.clinic_id} />, { wrapper: harness.Wrapper });
+    openWorkspace();
 
     fireEvent.click(screen.getByRole('button', { name: 'Next page' }));
     fireEvent.click(screen.getByRole('button', { name: 'Next page' }));
@@ -50,5 +58,18 @@ describe('switching tabs', { timeout: 60_000 }, () => {
     expect(screen.getByTestId('table-page-indicator').textContent).toBe('Page 3 of 3');
     expect(document.getElementById(`tile-layout-${id(1)}-component-renderer`)).toBe(body);
     expect(body.scrollTop).toBe(120);
+  });
+});
+
+describe('opening the workspace', () => {
+  it('reads no tile\'s scrolling place while its tiles are first drawn', () => {
+    // Reading where a box is scrolled lays out the whole page at once, in the
+    // middle of drawing a long session's tiles; a new tile has nothing to restore.
+    const read = vi.fn(() => 0);
+    vi.spyOn(HTMLElement.prototype, 'scrollTop', 'get').mockImplementation(read);
+    vi.spyOn(HTMLElement.prototype, 'scrollLeft', 'get').mockImplementation(read);
+    openWorkspace();
+    expect(screen.getByTestId('table-page-indicator').textContent).toBe('Page 1 of 3');
+    expect(read).not.toHaveBeenCalled();
   });
 });
