@@ -2,9 +2,9 @@
 // does: the real program with a page that reads 16 MiB and 64 MiB files with
 // "read_file" (bytes) and "read_text_file" (UTF-8 text). Prints, per size and
 // operation, the time from invoke to the value at the page (median, least and
-// most of the runs) and the shell process's peak memory above its memory just before the
-// read (the worst run), also as a multiple of the file's size. Goals: 64 MiB
-// in under 1 s, a peak of at most 3 times the file.
+// most of the runs) and the shell process's peak memory above its memory just
+// before the read (the worst run), also as a multiple of the file's size.
+// Goals: 64 MiB in under 1 s, a peak of at most 3 times the file.
 //   shell_fs_read_bench [runs]     (default 3; needs an X display, else it
 //                                   runs itself again under xvfb-run)
 #include <unistd.h>

@@ -36,8 +36,8 @@ std::uint32_t fnv1a(const std::string& bytes) {
 }
 
 // Files of several megabytes for the page to read whole: every byte value in
-// an odd length, and UTF-8 text (a byte order mark first) made of characters of
-// four bytes after one of one, so that pieces of a power of two end inside them.
+// an odd length, and UTF-8 text of characters of four bytes after a byte order
+// mark of three, so that pieces of a power of two end inside characters.
 std::pair<std::string, std::string> large_files() {
     std::string bytes(std::size_t{9} << 20 | 3, '\0');
     std::uint32_t state = 12345;
@@ -45,7 +45,7 @@ std::pair<std::string, std::string> large_files() {
         state = state * 1664525u + 1013904223u;
         c = static_cast<char>(state >> 24);
     }
-    std::string text = "\xEF\xBB\xBFx";
+    std::string text = "\xEF\xBB\xBF";
     while (text.size() < (std::size_t{9} << 20))
         text += "\xF0\x9D\x84\x9E";
     text += "Jos\xC3\xA9 \xE2\x82\xAC\n";
