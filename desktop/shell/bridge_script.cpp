@@ -23,20 +23,25 @@ constexpr const char* kBridge = R"js((() => {
   const listeners = new Map();
   let nextListenerId = 1;
 
-  // Pieces of a file, in order, until the last has been taken.
+  // Pieces of a file, in order, until the last has been taken. The next piece
+  // is asked for before this one is put in place, so the shell prepares it
+  // meanwhile.
   async function receive(answer) {
     try {
       const bytes = answer.kind === "text" ? null : new Uint8Array(answer.size);
       const pieces = [];
       let taken = 0;
+      const ask = () => post({ key, payload: answer.payload });
+      let asked = ask();
       for (;;) {
-        const { piece, last } = await post({ key, payload: answer.payload });
+        const { piece, last } = await asked;
+        if (!last) asked = ask();
         if (typeof piece !== "string") throw new Error("no piece");
         if (bytes) taken += bytes.subarray(taken).setFromBase64(piece).written;
         else pieces.push(piece);
         if (last) break;
       }
-      if (bytes && taken !== bytes.length) throw new Error("the file changed size");
+      if (bytes && taken !== bytes.length) throw new Error("the file arrived incomplete");
       return bytes ?? pieces.join("");
     } catch (error) {
       throw "failed to receive the file from the shell: " + String(error);
