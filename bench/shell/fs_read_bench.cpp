@@ -1,10 +1,10 @@
 // Reading a whole file through the shell's file-system plugin, as the page
 // does: the real program with a page that reads 16 MiB and 64 MiB files with
 // "read_file" (bytes) and "read_text_file" (UTF-8 text). Prints, per size and
-// operation, the time from invoke to the value at the page (median of the
-// runs) and the shell process's peak memory above its memory just before the
-// read (the worst run), also as a multiple of the file's size. Goals: 64 MiB
-// in under 1 s, a peak of at most 3 times the file.
+// operation, the time from invoke to the value at the page (median, least and
+// most of the runs) and the shell process's peak memory above its memory just
+// before the read (the worst run), also as a multiple of the file's size.
+// Goals: 64 MiB in under 1 s, a peak of at most 3 times the file.
 //   shell_fs_read_bench [runs]     (default 3; needs an X display, else it
 //                                   runs itself again under xvfb-run)
 #include <unistd.h>
@@ -134,9 +134,9 @@ int main(int argc, char** argv) {
         const double mib = static_cast<double>(step.size) / (1 << 20);
         const double peak_mib = static_cast<double>(figures[k].worst_peak_kb) / 1024.0;
         std::printf(
-            "%-26s %3.0f MiB: invoke to value %6.0f ms (median of %d, max %.0f ms); "
+            "%-26s %3.0f MiB: invoke to value %6.0f ms (median of %d, min %.0f ms, max %.0f ms); "
             "shell peak above idle %6.1f MiB (%.2fx the file)\n",
-            step.command.c_str(), mib, ms[ms.size() / 2], runs, ms.back(), peak_mib,
+            step.command.c_str(), mib, ms[ms.size() / 2], runs, ms.front(), ms.back(), peak_mib,
             peak_mib / mib);
     }
     return 0;

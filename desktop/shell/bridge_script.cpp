@@ -5,9 +5,10 @@ namespace quorvane::shell {
 namespace {
 // Answers come back as JSON text {"ok", "value" | "error"}; a failure rejects
 // the promise with the message as a plain string. A file read for the page
-// answers {"ok", "payload", "kind"} instead: its bytes are fetched from the
-// local origin under the payload's ticket and handed over as a Uint8Array,
-// or, for text, decoded as UTF-8 (failing on any byte that is not). Events arrive through
+// answers {"ok", "payload", "size", "kind"} instead: the file is taken from
+// the shell in pieces under the payload's ticket and handed over as a
+// Uint8Array (pieces in base64), or as text (pieces of UTF-8 text, which the
+// shell has refused unless the whole file is UTF-8). Events arrive through
 // __QUORVANE_DELIVER__ with their payload as JSON text, in emission order.
 constexpr const char* kBridge = R"js((() => {
   if (window.__QUORVANE__) return;
@@ -19,26 +20,31 @@ constexpr const char* kBridge = R"js((() => {
   // Taken before any page script runs: a page that later replaces
   // postMessage must not be handed the key.
   const post = channel.postMessage.bind(channel);
-  // Taken early too: a page's error reporting wraps fetch.
-  const fetchPayload = window.fetch.bind(window);
-  const utf8 = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
   const listeners = new Map();
   let nextListenerId = 1;
 
+  // Pieces of a file, in order, until the last has been taken. The next piece
+  // is asked for before this one is put in place, so the shell prepares it
+  // meanwhile.
   async function receive(answer) {
-    let bytes;
     try {
-      const response = await fetchPayload(@PAYLOAD@ + answer.payload, { cache: "no-store" });
-      if (!response.ok) throw new Error(String(response.status));
-      bytes = await response.arrayBuffer();
+      const bytes = answer.kind === "text" ? null : new Uint8Array(answer.size);
+      const pieces = [];
+      let taken = 0;
+      const ask = () => post({ key, payload: answer.payload });
+      let asked = ask();
+      for (;;) {
+        const { piece, last } = await asked;
+        if (!last) asked = ask();
+        if (typeof piece !== "string") throw new Error("no piece");
+        if (bytes) taken += bytes.subarray(taken).setFromBase64(piece).written;
+        else pieces.push(piece);
+        if (last) break;
+      }
+      if (bytes && taken !== bytes.length) throw new Error("the file arrived incomplete");
+      return bytes ?? pieces.join("");
     } catch (error) {
       throw "failed to receive the file from the shell: " + String(error);
-    }
-    if (answer.kind !== "text") return new Uint8Array(bytes);
-    try {
-      return utf8.decode(bytes);
-    } catch (error) {
-      throw "file is not valid UTF-8 text";
     }
   }
 
@@ -100,8 +106,6 @@ std::string bridge_script(const std::string& key, const std::string& origin) {
     std::string script = kBridge;
     script.replace(script.find("@ORIGIN@"), 8, nlohmann::json(origin).dump());
     script.replace(script.find("@KEY@"), 5, key);
-    script.replace(script.find("@PAYLOAD@"), 9,
-                   nlohmann::json(std::string(kLocalOrigin) + std::string(kPayloadPath)).dump());
     return script;
 }
 

@@ -34,10 +34,6 @@ class Builder {
 // only the top frame of `origin` (scheme, host and port) gets it.
 std::string bridge_script(const std::string& key, const std::string& origin);
 
-// Where on the local origin the page fetches a file it read (followed by the
-// answer's ticket).
-inline constexpr std::string_view kPayloadPath = "/.quorvane/payload/";
-
 // The address the window opens for a configured page name.
 std::string window_start_url(const AppConfig& config, const WindowConfig& window);
 

@@ -18,6 +18,14 @@ namespace quorvane::shell::gtk {
 
 struct Backend;
 
+// A file read for the page, waiting under its ticket until the page has taken
+// all of it; `sent` bytes are taken.
+struct HeldPayload {
+    std::string bytes;
+    PayloadKind kind = PayloadKind::Bytes;
+    std::size_t sent = 0;
+};
+
 class GtkMainThread : public MainThread {
   public:
     explicit GtkMainThread(Backend& backend) : backend_(backend) {}
@@ -77,8 +85,8 @@ struct Backend {
     // The question before closing with unsent scans is on screen.
     bool close_question_open = false;
     // Files read for the page, each waiting under its ticket until the page
-    // fetches it (main thread only).
-    std::map<std::string, std::string> payloads;
+    // has taken it (main thread only).
+    std::map<std::string, HeldPayload> payloads;
     // The page the window opens with, loaded again when the web process ends.
     std::string start_url;
     // The notice that the web process ended and the application was loaded again.
@@ -88,11 +96,12 @@ struct Backend {
 // The local origin's scheme handler.
 void serve_local_asset(WebKitURISchemeRequest* request, gpointer data);
 
-// Files read for the page, handed over whole through the local origin
-// (main thread): kept under a fresh ticket, served once, dropped with the
-// page. serve_payload() answers the request when its path is a payload's.
-std::string hold_payload(Backend& backend, std::string bytes);
-bool serve_payload(Backend& backend, WebKitURISchemeRequest* request, std::string_view path);
+// Files read for the page, handed over through the bridge (main thread): kept
+// under a fresh ticket, each piece answered once, dropped with the page.
+// send_payload_piece() answers the bridge's message for the next piece.
+std::string hold_payload(Backend& backend, std::string bytes, PayloadKind kind);
+void send_payload_piece(Backend& backend, const std::string& ticket, JSCContext* context,
+                        WebKitScriptMessageReply* reply);
 void drop_payloads(Backend& backend);
 
 // The page bridge: a fresh key per run, and the handler of its invocations.

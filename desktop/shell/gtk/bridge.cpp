@@ -35,7 +35,17 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     // Pages of other origins (the identity provider's, frames inside ours) never
     // see the key; without it nothing is dispatched.
     if (!request.is_object() || request.value("key", json()) != backend->key ||
-        !on_own_origin(*backend) || !request.value("command", json()).is_string()) {
+        !on_own_origin(*backend)) {
+        webkit_script_message_reply_return_error_message(reply, "invocation refused");
+        return TRUE;
+    }
+    // The next piece of a file read for this page.
+    if (const auto ticket = request.value("payload", json()); ticket.is_string()) {
+        send_payload_piece(*backend, ticket.get<std::string>(), jsc_value_get_context(message),
+                           reply);
+        return TRUE;
+    }
+    if (!request.value("command", json()).is_string()) {
         webkit_script_message_reply_return_error_message(reply, "invocation refused");
         return TRUE;
     }
@@ -68,8 +78,10 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
                     send(R"({"ok":false,"error":"the page that asked for this file is gone"})");
                     return;
                 }
+                const auto size = bytes.size();
                 const json answer{{"ok", true},
-                                  {"payload", hold_payload(*backend, std::move(bytes))},
+                                  {"payload", hold_payload(*backend, std::move(bytes), kind)},
+                                  {"size", size},
                                   {"kind", kind == PayloadKind::Text ? "text" : "bytes"}};
                 send(answer.dump());
             });

@@ -1,20 +1,45 @@
-// Files read for the page cross the bridge whole, as the bytes they are: the
-// answer to the invocation names a ticket, and the page fetches the bytes
-// from the local origin under it. Written out as JSON (a list of numbers, or
-// an escaped string handed to the page as a script value) a file took many
-// times its size in the shell while the answer was built.
+// Files read for the page cross the bridge as what they hold: the answer to
+// the invocation names a ticket and the file's size, and the bridge script
+// takes the file in a few large pieces, each the answer to a message of its
+// own that carries the run's key and the ticket. Written out as JSON (a list
+// of numbers, or an escaped string handed to the page as a script value) a
+// file took many times its size in the shell while the answer was built;
+// fetched from the local origin it came through WebKit's scheme handler 8 KiB
+// at a time, some 14 MB/s. An answer to a message can only be a plain script
+// value (no ArrayBuffer), so a piece of bytes travels as base64 and a piece of
+// text as the text itself, which the shell has already found to be UTF-8;
+// each answer is {piece, last}.
+#include <algorithm>
 #include <memory>
 #include <string>
 
-#include "../builder.hpp"
 #include "backend.hpp"
-#include "gobject_ptr.hpp"
 
 namespace quorvane::shell::gtk {
 
-std::string hold_payload(Backend& backend, std::string bytes) {
+namespace {
+
+// Large enough that the cost of a message is small beside the copying of its
+// piece, small enough that the copies made of a piece on its way to the web
+// process (base64, the script value, the message) stay well below the size of
+// a file of a few megabytes.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// Where a piece of text from `from` ends: at most kPieceBytes on, never inside
+// a character.
+std::size_t text_piece_end(const std::string& text, std::size_t from) {
+    std::size_t end = std::min(text.size(), from + kPieceBytes);
+    while (end < text.size() && end > from &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
+}  // namespace
+
+std::string hold_payload(Backend& backend, std::string bytes, PayloadKind kind) {
     auto ticket = random_key();
-    backend.payloads[ticket] = std::move(bytes);
+    backend.payloads[ticket] = HeldPayload{std::move(bytes), kind, 0};
     return ticket;
 }
 
@@ -22,38 +47,41 @@ void drop_payloads(Backend& backend) {
     backend.payloads.clear();
 }
 
-bool serve_payload(Backend& backend, WebKitURISchemeRequest* request, std::string_view path) {
-    if (!path.starts_with(kPayloadPath))
-        return false;
-    const auto it = backend.payloads.find(std::string(path.substr(kPayloadPath.size())));
-    if (it == backend.payloads.end() ||
-        webkit_uri_scheme_request_get_web_view(request) != backend.view) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such payload");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return true;
+void send_payload_piece(Backend& backend, const std::string& ticket, JSCContext* context,
+                        WebKitScriptMessageReply* reply) {
+    const auto it = backend.payloads.find(ticket);
+    if (it == backend.payloads.end()) {
+        webkit_script_message_reply_return_error_message(reply, "no such payload");
+        return;
     }
-    // Handed over once, without a copy: the stream owns the bytes from here.
-    auto* owned = new std::string(std::move(it->second));
-    backend.payloads.erase(it);
-    GBytes* bytes = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-        owned);
-    const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
-    GObjectPtr<WebKitURISchemeResponse> response(
-        webkit_uri_scheme_response_new(stream.get(), size));
-    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response.get(), "application/octet-stream");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", "application/octet-stream");
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    // A development build's pages come from another origin.
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", backend.origin.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
-    return true;
+    HeldPayload& held = it->second;
+    const auto* data = reinterpret_cast<const guchar*>(held.bytes.data() + held.sent);
+    JSCValue* value = nullptr;
+    if (held.kind == PayloadKind::Text) {
+        const std::size_t end = text_piece_end(held.bytes, held.sent);
+        GBytes* piece = g_bytes_new_static(data, end - held.sent);
+        value = jsc_value_new_string_from_bytes(context, piece);
+        g_bytes_unref(piece);
+        held.sent = end;
+    } else {
+        const std::size_t size = std::min(kPieceBytes, held.bytes.size() - held.sent);
+        gchar* encoded = g_base64_encode(data, size);
+        value = jsc_value_new_string(context, encoded);
+        g_free(encoded);
+        held.sent += size;
+    }
+    // Each piece is handed over once, and the ticket ends with the last one.
+    const bool last = held.sent == held.bytes.size();
+    if (last)
+        backend.payloads.erase(it);
+    JSCValue* answer = jsc_value_new_object(context, nullptr, nullptr);
+    jsc_value_object_set_property(answer, "piece", value);
+    g_object_unref(value);
+    JSCValue* is_last = jsc_value_new_boolean(context, last);
+    jsc_value_object_set_property(answer, "last", is_last);
+    g_object_unref(is_last);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
 }
 
 }  // namespace quorvane::shell::gtk

@@ -15,8 +15,6 @@ void serve_local_asset(WebKitURISchemeRequest* request, gpointer data) {
     auto* backend = static_cast<Backend*>(data);
     const AssetTable* table = backend->app->context().assets;
     const char* path = webkit_uri_scheme_request_get_path(request);
-    if (path != nullptr && serve_payload(*backend, request, path))
-        return;
     const AssetEntry* asset =
         table != nullptr ? resolve_request_path(*table, path != nullptr ? path : "/") : nullptr;
     if (asset == nullptr) {

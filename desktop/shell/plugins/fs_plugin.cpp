@@ -127,14 +127,25 @@ std::string read_all(const ScopedPath& path) {
     if (size > kMaxReadBytes)
         too_large(path.full(), size);
     // Sized once from the file's own size; a file that grows while it is read
-    // is read on, up to the limit.
+    // is read on, up to the limit. Whether it has grown is asked with a read of
+    // one byte: growing the full buffer to ask would copy the whole file.
     std::string out(static_cast<std::size_t>(size), '\0');
     std::size_t done = 0;
     for (;;) {
         if (done == out.size()) {
             if (out.size() > kMaxReadBytes)
                 too_large(path.full(), out.size());
+            char next = 0;
+            const auto n = ::read(file.fd, &next, 1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                fail("failed to read", path.full());
+            if (n == 0)
+                break;
             out.resize(std::min<std::size_t>(out.size() + 65536, kMaxReadBytes + 1));
+            out[done++] = next;
+            continue;
         }
         const auto n = ::read(file.fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR)

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell_process.hpp"
@@ -34,9 +35,32 @@ std::uint32_t fnv1a(const std::string& bytes) {
     return hash;
 }
 
+// Files of several megabytes for the page to read whole: every byte value in
+// an odd length, and UTF-8 text of characters of four bytes after a byte order
+// mark of three, so that pieces of a power of two end inside characters.
+std::pair<std::string, std::string> large_files() {
+    std::string bytes(std::size_t{9} << 20 | 3, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::string text = "\xEF\xBB\xBF";
+    while (text.size() < (std::size_t{9} << 20))
+        text += "\xF0\x9D\x84\x9E";
+    text += "Jos\xC3\xA9 \xE2\x82\xAC\n";
+    return {bytes, text};
+}
+
 TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     ShellProcess shell(QUORVANE_E2E_APP, {}, {"QUORVANE_SIMULATED_KESTRIN="});
     ASSERT_TRUE(shell.started());
+    const auto [large_bytes, large_text] = large_files();
+    const auto downloads = shell.home() / "Downloads";
+    std::ofstream(downloads / "large.bin", std::ios::binary) << large_bytes;
+    // The page waits for this one, written whole before it appears.
+    std::ofstream(downloads / "large-text.part", std::ios::binary) << large_text;
+    fs::rename(downloads / "large-text.part", downloads / "large-text.txt");
     std::optional<json> results;
     const bool done = shell.wait_for([&] {
         const auto text = shell.read("Downloads/e2e-results.json");
@@ -105,6 +129,18 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     rejected("read_not_utf8", ("file is not valid UTF-8 text: " +
                                (shell.home() / "Downloads/bytes.bin").string() + " (byte 3)")
                                   .c_str());
+
+    EXPECT_EQ(r["read_large_bytes"], json({{"ok", true},
+                                           {"value",
+                                            {{"type", "[object Uint8Array]"},
+                                             {"size", large_bytes.size()},
+                                             {"fnv1a", fnv1a(large_bytes)}}}}));
+    EXPECT_EQ(r["read_large_text"], json({{"ok", true},
+                                          {"value",
+                                           {{"type", "string"},
+                                            {"size", large_text.size()},
+                                            {"fnv1a", fnv1a(large_text)},
+                                            {"first", 0xFEFF}}}}));
 
     // The file the first load opened was closed when the page loaded again.
     rejected("write_after_reload", "resource id is invalid");

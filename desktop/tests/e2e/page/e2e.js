@@ -100,6 +100,26 @@
   await attempt("read_text", () => q.invoke("plugin:fs|read_text_file", { path: "text.json", base_dir: "download" }));
   await attempt("read_not_utf8", () => q.invoke("plugin:fs|read_text_file", { path: "bytes.bin", base_dir: "download" }));
 
+  // Files of several megabytes cross in pieces and arrive whole and exact:
+  // every byte value, and text whose pieces would end inside characters.
+  const fnv1a = (bytes) => {
+    let fnv = 0x811c9dc5;
+    for (const b of bytes) fnv = Math.imul(fnv ^ b, 0x01000193) >>> 0;
+    return fnv;
+  };
+  while (!(await q.invoke("plugin:fs|exists", { path: "large-text.txt", base_dir: "download" }))) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  await attempt("read_large_bytes", async () => {
+    const bytes = await q.invoke("plugin:fs|read_file", { path: "large.bin", base_dir: "download" });
+    return { type: Object.prototype.toString.call(bytes), size: bytes.length, fnv1a: fnv1a(bytes) };
+  });
+  await attempt("read_large_text", async () => {
+    const text = await q.invoke("plugin:fs|read_text_file", { path: "large-text.txt", base_dir: "download" });
+    const bytes = new TextEncoder().encode(text);
+    return { type: typeof text, size: bytes.length, fnv1a: fnv1a(bytes), first: text.charCodeAt(0) };
+  });
+
   // The 3D body's model, served from the asset table like every page asset.
   await attempt("body_model", async () => {
     const response = await fetch("/body.glb");
