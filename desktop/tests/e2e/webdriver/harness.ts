@@ -7,7 +7,7 @@ import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll } from 'vitest';
-import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
+import { PROGRAM, REPOSITORY, standInPortsTaken, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
 import { WebDriverSession, type Element } from './webdriver';
 
 export { PROGRAM, waitFor };
@@ -84,24 +84,29 @@ export interface DesktopWorldOptions {
 
 /** The stand-ins (seeded with the development records) and an X server. */
 export async function startDesktopWorld(options: DesktopWorldOptions = {}): Promise<DesktopWorld> {
-  // Another run may take the ports between the check and the start: try again.
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return await startDesktopWorldOnce(options);
-    } catch (error) {
-      if (attempt >= 5 || !/EADDRINUSE/.test(String(error))) throw error;
-    }
+  // The packaged export names fixed ports: another run of the stand-ins (the
+  // run command, another test run) that holds one is named at once, rather
+  // than waited for, so that a run that cannot start says why straight away.
+  await refuseTakenPorts();
+  try {
+    return await startDesktopWorldOnce(options);
+  } catch (error) {
+    // Taken between the check and the start.
+    if (/EADDRINUSE/.test(String(error))) await refuseTakenPorts();
+    throw error;
   }
 }
 
-async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePerProgram = false }: DesktopWorldOptions): Promise<DesktopWorld> {
-  // The packaged export names fixed ports; another run of the stand-ins (the
-  // sign-in test, or the run command) may hold them for a while.
-  await waitFor('the stand-ins\' ports to be free', async () => ((await portsInUse()).length === 0 ? true : undefined), 240_000).catch(
-    async () => {
-      throw new Error(`ports ${(await portsInUse()).join(', ')} are taken: stop the running stand-ins (scripts/run) first`);
-    },
+async function refuseTakenPorts(): Promise<void> {
+  const taken = await standInPortsTaken();
+  if (taken.length === 0) return;
+  throw new Error(
+    `the stand-ins' ports are taken: ${taken.map(({ port, holder }) => `${port} by ${holder}`).join('; ')}. ` +
+      'Stop that process (the run command\'s stand-ins, or another test run), or run the desktop tests in a network namespace of their own',
   );
+}
+
+async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePerProgram = false }: DesktopWorldOptions): Promise<DesktopWorld> {
   const folder = mkdtempSync(join(tmpdir(), 'quorvane-desktop-webdriver-'));
   const data = join(folder, 'data');
   const certificate = join(data, 'tls', 'localhost.crt');
