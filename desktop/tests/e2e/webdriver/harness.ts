@@ -1,13 +1,14 @@
 // The desktop program driven through WebKitGTK's own WebDriver (WebKitWebDriver)
 // under an X server of its own, against the local stand-ins over HTTPS (the
 // ports the packaged local export was built with), with the simulated Kestrin.
-import { spawnSync } from 'node:child_process';
+import { execFile, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll } from 'vitest';
-import { PROGRAM, REPOSITORY, portsInUse, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
+import { PROGRAM, REPOSITORY, standInPortsTaken, start, startXServer, userEnvironment, waitFor, type Running } from './processes';
+import { ensureLocalCertificate } from '../../../../services/tls';
 import { WebDriverSession, type Element } from './webdriver';
 
 export { PROGRAM, waitFor };
@@ -84,41 +85,54 @@ export interface DesktopWorldOptions {
 
 /** The stand-ins (seeded with the development records) and an X server. */
 export async function startDesktopWorld(options: DesktopWorldOptions = {}): Promise<DesktopWorld> {
-  // Another run may take the ports between the check and the start: try again.
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return await startDesktopWorldOnce(options);
-    } catch (error) {
-      if (attempt >= 5 || !/EADDRINUSE/.test(String(error))) throw error;
-    }
+  // The packaged export names fixed ports: another run of the stand-ins (the
+  // run command, another test run) that holds one is named at once, rather
+  // than waited for, so that a run that cannot start says why straight away.
+  await refuseTakenPorts();
+  try {
+    return await startDesktopWorldOnce(options);
+  } catch (error) {
+    // Taken between the check and the start.
+    if (/EADDRINUSE/.test(String(error))) await refuseTakenPorts();
+    throw error;
   }
 }
 
-async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePerProgram = false }: DesktopWorldOptions): Promise<DesktopWorld> {
-  // The packaged export names fixed ports; another run of the stand-ins (the
-  // sign-in test, or the run command) may hold them for a while.
-  await waitFor('the stand-ins\' ports to be free', async () => ((await portsInUse()).length === 0 ? true : undefined), 240_000).catch(
-    async () => {
-      throw new Error(`ports ${(await portsInUse()).join(', ')} are taken: stop the running stand-ins (scripts/run) first`);
-    },
+async function refuseTakenPorts(): Promise<void> {
+  const taken = await standInPortsTaken();
+  if (taken.length === 0) return;
+  throw new Error(
+    `the stand-ins' ports are taken: ${taken.map(({ port, holder }) => `${port} by ${holder}`).join('; ')}. ` +
+      'Stop that process (the run command\'s stand-ins, or another test run), or run the desktop tests in a network namespace of their own',
   );
+}
+
+async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePerProgram = false }: DesktopWorldOptions): Promise<DesktopWorld> {
   const folder = mkdtempSync(join(tmpdir(), 'quorvane-desktop-webdriver-'));
   const data = join(folder, 'data');
   const certificate = join(data, 'tls', 'localhost.crt');
-  const env = { ...process.env, QUORVANE_DATA_DIR: data, QUORVANE_API_DATABASE: join(data, 'api.sqlite') };
-  const seeded = spawnSync(TSX, [join(REPOSITORY, 'scripts/seed-development-records.ts')], { env, timeout: 60_000, encoding: 'utf8' });
-  if (seeded.status !== 0) throw new Error(`seeding failed: ${seeded.stderr}`);
+  // The certificate is made here, before any stand-in starts, and Node is told
+  // to trust it from the start: the stand-ins then need not run themselves
+  // again to trust it, which doubled the time each took to start.
+  ensureLocalCertificate(join(data, 'tls'));
+  const env = {
+    ...process.env,
+    QUORVANE_DATA_DIR: data,
+    QUORVANE_API_DATABASE: join(data, 'api.sqlite'),
+    NODE_EXTRA_CA_CERTS: certificate,
+  };
   const running: Running[] = [];
   const programs: DesktopProgram[] = [];
   let apiProcess: Running | undefined;
   let display = '';
-  const standIns = async (names: string[], listener: string) => {
+  /** Starts stand-ins, handing over the process at once so that a failed start is still stopped. */
+  const standIns = async (names: string[], listener: string, started: (standIn: Running) => void) => {
     const standIn = start(TSX, [STAND_INS, '--tls', ...names], { ...env, ...standInEnv, QUORVANE_API_TEST_MODE: '1' });
+    started(standIn);
     await waitFor(`the ${listener} stand-in`, () => {
       if (standIn.child.exitCode !== null) throw new Error(`the stand-ins ended:\n${standIn.output()}`);
       return standIn.output().includes(`[services] ${listener} listening on https://`) ? true : undefined;
     }, 60_000);
-    return standIn;
   };
   const api = (method: string, path: string, body?: unknown) => standInRequest(method, `${API}${path}`, certificate, body);
   const apartOnly = (what: string) => {
@@ -138,7 +152,7 @@ async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePe
     },
     async startApi() {
       apartOnly('starting the API stand-in');
-      apiProcess = await standIns(['api'], 'api');
+      await standIns(['api'], 'api', (standIn) => (apiProcess = standIn));
     },
     async openProgram(kestrinScenario = 'healthy', programEnv: NodeJS.ProcessEnv = {}) {
       const home = join(folder, homePerProgram ? `home-${programs.length}` : 'home');
@@ -174,23 +188,36 @@ async function startDesktopWorldOnce({ apiApart = false, standInEnv = {}, homePe
       rmSync(folder, { recursive: true, force: true });
     },
   };
+  // The development records are seeded while the X server and the other
+  // stand-ins start: only the API stand-in reads them, and it reads the
+  // identity provider's keys only when the first request comes.
+  const keep = (standIn: Running) => void running.push(standIn);
+  const parts = await Promise.allSettled([
+    seed(env).then(() => (apiApart ? world.startApi() : standIns([], 'api', keep))),
+    ...(apiApart ? [standIns(['release', 'error-reporting', 'identity', 'inference'], 'identity', keep)] : []),
+    startXServer().then((x) => {
+      running.push(x.server);
+      display = x.display;
+    }),
+  ]);
+  const failed = parts.find((part): part is PromiseRejectedResult => part.status === 'rejected');
   try {
-    if (apiApart) {
-      // The others first: the API stand-in reads the identity provider's keys,
-      // and the first to start makes the local certificate.
-      running.push(await standIns(['release', 'error-reporting', 'identity', 'inference'], 'identity'));
-      await world.startApi();
-    } else {
-      running.push(await standIns([], 'api'));
-    }
-    const x = await startXServer();
-    running.push(x.server);
-    display = x.display;
+    if (failed) throw failed.reason;
     return world;
   } catch (error) {
     await world.close();
     throw error;
   }
+}
+
+/** The development records in the API stand-in's database, before it starts. */
+function seed(env: NodeJS.ProcessEnv): Promise<void> {
+  return new Promise((resolve, reject) => {
+    execFile(TSX, [join(REPOSITORY, 'scripts/seed-development-records.ts')], { env, timeout: 60_000 }, (error, _stdout, stderr) => {
+      if (error) reject(new Error(`seeding failed: ${stderr || error.message}`));
+      else resolve();
+    });
+  });
 }
 
 /**

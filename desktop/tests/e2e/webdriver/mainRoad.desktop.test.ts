@@ -6,12 +6,16 @@
 // then one scan on the single-scan screen.
 import { describe, expect, it } from 'vitest';
 import { desktopWorldOfFile, press, signInAsClinician, skipDesktopTests, waitFor, waitForNamed, waitForText, waitForUrl } from './harness';
-import { MARA_QUINN, openWorkspaceThroughWizard, RIVERSIDE, tagScan, withPicture } from './sessionSteps';
+import { MARA_QUINN, openWorkspaceThroughWizard, pageHoldsUnsentWork, RIVERSIDE, SIGN_IN_START, tagScan, untilQueueDrained, withPicture } from './sessionSteps';
 import type { HeldBySession } from './sessionWorld';
 import type { WebDriverSession } from './webdriver';
 
-/** "/auth/login" starts the hosted sign-in at once (the landing page's release check is the sign-in test's own concern). */
-const SIGN_IN_START = { QUORVANE_DEV_START_URL: '/auth/login' };
+// The simulated Kestrin's waits, shortened from a scan of some 26 seconds to
+// one of about 5: still longer than the page's upload tick (2 s), so each scan
+// is sent before the next is taken, as in a clinic, and "Scanning..." stays
+// on the single-scan screen for seconds.
+const SCAN_WAIT_MS = '17';
+const SCANS = { ...SIGN_IN_START, QUORVANE_SIMULATED_KESTRIN_WAIT_MS: SCAN_WAIT_MS };
 const NOTE = 'Rested ten minutes before the first scan.';
 
 const world = desktopWorldOfFile();
@@ -23,7 +27,7 @@ async function goInApp(session: WebDriverSession, path: string): Promise<void> {
 
 describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop program (WebKitWebDriver)', () => {
   it('runs a session from the wizard to two tagged, noted scans, and finds them again from the past sessions', async () => {
-    const { session } = await world().openProgram('healthy', SIGN_IN_START);
+    const { session } = await world().openProgram('healthy', SCANS);
     const held = async (session_id: string) => (await world().api('GET', `/__test/session?session_id=${session_id}`)) as HeldBySession;
     await withPicture(session, 'main-road', async () => {
       // The program opens at "/auth/login" (SIGN_IN_START), which starts the hosted sign-in at once.
@@ -32,13 +36,16 @@ describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop pro
       const session_id = workspace.searchParams.get('session_id')!;
       expect(workspace.searchParams.get('patient_id')).toBe(MARA_QUINN);
 
-      // Live scanning: each simulated scan takes about 26 seconds.
+      // Live scanning.
       await press(session, 'Start Scanning');
       await waitFor('two uploaded scans', async () => ((await held(session_id)).scans.length >= 2 ? true : undefined), 150_000);
       await press(session, 'Pause Scanning');
       // A scan under way when paused still finishes and is uploaded; none starts after it.
-      await new Promise((resolve) => setTimeout(resolve, 32_000));
+      await untilQueueDrained(session, 90_000);
       const uploaded = (await held(session_id)).scans.length;
+      await new Promise((resolve) => setTimeout(resolve, 3_000)); // past two of the page's control ticks (1.25 s)
+      expect(await pageHoldsUnsentWork(session)).toBe(false);
+      expect((await held(session_id)).scans).toHaveLength(uploaded);
       await waitForNamed(session, String(uploaded), 'td', 30_000);
       await waitForNamed(session, '1', 'td');
       // The zone graph has a point per uploaded scan on each of its lines.
@@ -79,7 +86,7 @@ describe.skipIf(skipDesktopTests)('the clinician\'s main road in the desktop pro
   });
 
   it('takes one scan on the single-scan screen and returns to the patient', async () => {
-    const { session } = await world().openProgram('healthy', SIGN_IN_START);
+    const { session } = await world().openProgram('healthy', SCANS);
     await withPicture(session, 'single-scan', async () => {
       await signInAsClinician(session, { pressLogIn: false });
       await world().api('DELETE', '/__test/requests');

@@ -2,7 +2,8 @@
 // program, each in its own process group so that stopping one ends all it
 // started. Every wait is bounded.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { request } from 'node:https';
 import { join } from 'node:path';
 
@@ -106,20 +107,87 @@ export function screenshot(display: string, file: string): void {
   spawnSync('import', ['-display', display, '-window', 'root', file], { timeout: 20_000, stdio: 'ignore' });
 }
 
-export function portsInUse(): Promise<number[]> {
-  return Promise.all(
-    STAND_IN_PORTS.map(
-      (port) =>
-        new Promise<number | undefined>((resolve) => {
-          import('node:net').then(({ connect }) => {
-            const socket = connect(port, '127.0.0.1');
-            socket.once('connect', () => {
-              socket.destroy();
-              resolve(port);
-            });
-            socket.once('error', () => resolve(undefined));
-          });
-        }),
-    ),
-  ).then((ports) => ports.filter((port): port is number => port !== undefined));
+export interface TakenPort {
+  port: number;
+  /** The process listening on it, as "name (pid N): command line", or what could be found of it. */
+  holder: string;
+}
+
+/**
+ * The stand-ins' ports that another process already listens on, each with
+ * that process: the stand-ins listen on 127.0.0.1, so a port counts as taken
+ * when a listener there cannot be opened.
+ */
+export async function standInPortsTaken(): Promise<TakenPort[]> {
+  const taken: number[] = [];
+  for (const port of STAND_IN_PORTS) {
+    if (!(await canListen(port))) taken.push(port);
+  }
+  return taken.map((port) => ({ port, holder: portHolder(port) }));
+}
+
+function canListen(port: number): Promise<boolean> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', (error: NodeJS.ErrnoException) => (error.code === 'EADDRINUSE' ? resolve(false) : reject(error)));
+    server.listen({ port, host: '127.0.0.1', exclusive: true }, () => server.close(() => resolve(true)));
+  });
+}
+
+/**
+ * Who listens on `port`: the listening socket's inode from /proc/net/tcp and
+ * tcp6 (the network namespace of this process), then the process holding a
+ * descriptor on that socket.
+ */
+export function portHolder(port: number): string {
+  const sockets = new Map<string, string>();
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    let text = '';
+    try {
+      text = readFileSync(table, 'utf8');
+    } catch {
+      continue;
+    }
+    for (const line of text.split('\n').slice(1)) {
+      // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
+      const fields = line.trim().split(/\s+/);
+      if (fields.length < 10 || fields[3] !== '0A') continue;
+      if (Number.parseInt(fields[1]!.split(':')[1]!, 16) === port) sockets.set(fields[9]!, fields[7]!);
+    }
+  }
+  if (sockets.size === 0) return 'a process not found in /proc/net/tcp';
+  const wanted = new Set([...sockets.keys()].map((inode) => `socket:[${inode}]`));
+  const holders: string[] = [];
+  for (const pid of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    let descriptors: string[];
+    try {
+      descriptors = readdirSync(`/proc/${pid}/fd`);
+    } catch {
+      continue;
+    }
+    const holds = descriptors.some((fd) => {
+      try {
+        return wanted.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false;
+      }
+    });
+    if (holds) holders.push(describeProcess(pid));
+  }
+  if (holders.length > 0) return holders.join(', ');
+  const users = [...new Set(sockets.values())].join(', ');
+  return `a process of user id ${users} that this user cannot see (socket inode ${[...sockets.keys()].join(', ')})`;
+}
+
+function describeProcess(pid: string): string {
+  const read = (file: string) => {
+    try {
+      return readFileSync(`/proc/${pid}/${file}`, 'utf8');
+    } catch {
+      return '';
+    }
+  };
+  const name = read('comm').trim() || '?';
+  const command = read('cmdline').split('\0').filter(Boolean).join(' ');
+  return `${name} (pid ${pid})${command ? `: ${command.length > 160 ? `${command.slice(0, 160)}...` : command}` : ''}`;
 }

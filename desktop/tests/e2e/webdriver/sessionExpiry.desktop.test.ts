@@ -7,12 +7,14 @@
 import { existsSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PROGRAM, press, signInAsClinician, waitFor, waitForNamed } from './harness';
-import { pageHoldsUnsentWork, startSessionThroughWizard, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
+import { pageHoldsUnsentWork, SIGN_IN_START, startSessionThroughWizard, tagScan, untilQueueDrained, untilServerHolds, uploadedScansShown, withPicture } from './sessionSteps';
 import { WebDriverError } from './webdriver';
 import { startSessionWorld, takenOnceInOrder, type SessionWorld } from './sessionWorld';
 
-// The SDK treats a token as expired a minute before it is.
-const TOKEN_LIFETIME_SECONDS = 75;
+// The SDK treats a token as expired a minute before it is: a token of 65
+// seconds is renewed 5 seconds after it is issued, and the wait past the first
+// token's whole lifetime is as short as it can be.
+const TOKEN_LIFETIME_SECONDS = 65;
 // The title of the identity provider's sign-in page.
 const SIGN_IN_PAGE = 'Sign in to Quorvane';
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -30,9 +32,9 @@ afterAll(async () => {
 
 describe('the identity session expiring during a scan session', () => {
   it('renews the token silently and keeps uploading, losing and doubling nothing', async () => {
-    const { session } = await world!.openProgram('healthy', 1);
+    const { session } = await world!.openProgram('healthy', 1, SIGN_IN_START);
     await withPicture(session, 'token-expiry', async () => {
-      await signInAsClinician(session, { pressLogIn: true });
+      await signInAsClinician(session, { pressLogIn: false });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       const first = await untilServerHolds(world!, session_id, 'a scan', (held) => held.scans.length >= 1, 120_000);
@@ -53,9 +55,9 @@ describe('the identity session expiring during a scan session', () => {
   });
 
   it('asks the user to sign in again when the token cannot be renewed, keeping the session and its queue, and sends each scan and tag once after', async () => {
-    const { session } = await world!.openProgram('healthy', 1);
+    const { session } = await world!.openProgram('healthy', 1, SIGN_IN_START);
     await withPicture(session, 'sign-in-prompt', async () => {
-      await signInAsClinician(session, { pressLogIn: true });
+      await signInAsClinician(session, { pressLogIn: false });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       await untilServerHolds(world!, session_id, 'two scans', (held) => held.scans.length >= 2, 120_000);

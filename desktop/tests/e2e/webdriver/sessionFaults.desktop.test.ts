@@ -11,6 +11,7 @@ import { PROGRAM, press, saveScreenshot, signInAsClinician, waitFor, waitForName
 import {
   pageHoldsUnsentWork,
   scansWaiting,
+  SIGN_IN_START,
   startSessionThroughWizard,
   tagScan,
   unsentWorkDescribed,
@@ -71,10 +72,10 @@ async function expectServerHoldsWhatThePageTook(session_id: string, shown: numbe
 
 describe('faults during a scan session in the desktop program', () => {
   it('keeps scans and tags taken while the API server is away and sends each once when it is back', async () => {
-    const program = await world!.openProgram('healthy', 1);
+    const program = await world!.openProgram('healthy', 1, SIGN_IN_START);
     const { session } = program;
     await withPicture(session, 'api-outage', async () => {
-      await signInAsClinician(session, { pressLogIn: true });
+      await signInAsClinician(session, { pressLogIn: false });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       await untilServerHolds(world!, session_id, 'two scans', (held) => held.scans.length >= 2, 120_000);
@@ -119,10 +120,10 @@ describe('faults during a scan session in the desktop program', () => {
 
   it('shows the unplugged device, and scans again once it is plugged back', async () => {
     // The device is unplugged after 100 samples of the first scan, missing at the next two searches, then back.
-    const program = await world!.openProgram('unplug-mid-scan-then-replug', 1);
+    const program = await world!.openProgram('unplug-mid-scan-then-replug', 1, SIGN_IN_START);
     const { session } = program;
     await withPicture(session, 'unplugged', async () => {
-      await signInAsClinician(session, { pressLogIn: true });
+      await signInAsClinician(session, { pressLogIn: false });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       await waitForText(session, 'Scan failed: Failed to connect electrode pairs', 30_000);
@@ -149,6 +150,7 @@ describe('faults during a scan session in the desktop program', () => {
   });
 
   it('brings the application back when the web process dies, and sends the scans it held once, after the next sign-in', async () => {
+    // Started at the landing page: the shell loads the application again at its start address.
     const program = await world!.openProgram('healthy', 1);
     const { session } = program;
     await withPicture(session, 'web-process-crash', async () => {
@@ -220,10 +222,10 @@ describe('faults during a scan session in the desktop program', () => {
   });
 
   it('asks before the window closes while scans wait for the server, and closes once they are sent', async () => {
-    const program = await world!.openProgram('healthy', 1);
+    const program = await world!.openProgram('healthy', 1, SIGN_IN_START);
     const { session } = program;
     await withPicture(session, 'close-with-queue', async () => {
-      await signInAsClinician(session, { pressLogIn: true });
+      await signInAsClinician(session, { pressLogIn: false });
       const session_id = await startSessionThroughWizard(session);
       await press(session, 'Start Scanning');
       await untilServerHolds(world!, session_id, 'a scan', (held) => held.scans.length >= 1, 120_000);
@@ -252,10 +254,10 @@ describe('faults during a scan session in the desktop program', () => {
   });
 
   it('closes anyway when the user says so, and sends nothing more until the next sign-in', async () => {
-    const program = await world!.openProgram('healthy', 1);
+    const program = await world!.openProgram('healthy', 1, SIGN_IN_START);
     const { session } = program;
     await withPicture(session, 'close-anyway', async () => {
-      await signInAsClinician(session, { pressLogIn: true });
+      await signInAsClinician(session, { pressLogIn: false });
       const session_id = await startSessionThroughWizard(session);
       await world!.stopApi();
       await press(session, 'Start Scanning');

@@ -9,6 +9,12 @@ import type { WebDriverSession } from './webdriver';
 
 const KEY = { arrowRight: '\uE014', enter: '\uE007' };
 
+/**
+ * A program started at "/auth/login", which starts the hosted sign-in at once:
+ * the landing page and its release check are the sign-in tests' own concern.
+ */
+export const SIGN_IN_START = { QUORVANE_DEV_START_URL: '/auth/login' };
+
 // Seeded development records: the clinician's clinic and a patient of it.
 export const RIVERSIDE = '5a3e9b1c-2f44-4e7e-8c1d-3b6a7f0d9e10';
 export const MARA_QUINN = '3f1b2c4d-0000-4000-8000-000000000001';
@@ -135,7 +141,7 @@ export async function scansWaiting(session: WebDriverSession): Promise<number> {
   return Number(/(\d+) scans? waiting for the server/.exec(await unsentWorkDescribed(session))?.[1] ?? 0);
 }
 
-/** Waits, polling the server every two seconds, until `test` holds for what it holds of the session. */
+/** Waits, asking the server twice a second, until `test` holds for what it holds of the session. */
 export async function untilServerHolds(
   world: SessionWorld,
   session_id: string,
@@ -148,7 +154,7 @@ export async function untilServerHolds(
     const held = await world.held(session_id);
     if (test(held)) return held;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}: the server holds ${held.scans.length} scans, ${held.tags.length} tags`);
-    await new Promise((resolve) => setTimeout(resolve, 2_000));
+    await new Promise((resolve) => setTimeout(resolve, 500));
   }
 }
 
