@@ -101,7 +101,7 @@ const ARRIVING = `(async () => {
 
 export async function runZoneGraphBenchmark(scans = 1_000, arrivals = 12): Promise<ZoneGraphFigures> {
   const gallery = await servedGallery();
-  const chromium = await launchBrowser();
+  const chromium = await launchBrowser({ own: true });
   try {
     const page = await chromium.context.newPage();
     await page.setViewportSize({ width: 1280, height: 800 });
