@@ -1,5 +1,6 @@
 import type { TestProject } from 'vitest/node';
-import { buildAndServeExport, startServices, startStandIns, type ServedExport, type Services, type StandIns } from '../app/standIns.ts';
+import { serveExport } from '../../browser/serveExport.ts';
+import { buildAndServeExport, startServices, type ServedExport, type Services, type StandIns } from '../app/standIns.ts';
 import { DESKTOP_ORIGIN, workspaceSeed } from './fixtures.ts';
 
 declare module 'vitest' {
@@ -26,22 +27,52 @@ export function startWorkspaceServices(): Promise<Services> {
   return startServices({ ...SERVICES, seed: workspaceSeed(Date.now()) });
 }
 
-/** The desktop build's production export, as the Windows shell would package it, served. */
-export function serveDesktopExport(): Promise<ServedExport> {
-  return buildAndServeExport(EXPORT_FOLDER_PREFIX, EXPORT_SETTINGS);
+/** Where this project's set-up built the desktop export, for the benchmarks of the same run. */
+const BUILT_EXPORT_VARIABLE = 'QUORVANE_DESKTOP_EXPORT_DIR';
+
+/**
+ * The desktop build's production export, as the Windows shell would package
+ * it, served: the one this project's set-up built for the run when there is
+ * one (its files are only read), else built afresh.
+ */
+export async function serveDesktopExport(): Promise<ServedExport> {
+  const built = process.env[BUILT_EXPORT_VARIABLE];
+  if (!built) return buildAndServeExport(EXPORT_FOLDER_PREFIX, EXPORT_SETTINGS);
+  const served = await serveExport(built);
+  return { exportUrl: served.url, exportDir: built, close: served.close };
 }
 
 /** The services and the desktop export together. */
-export function startWorkspaceStandIns(): Promise<WorkspaceStandIns> {
-  return startStandIns({ ...SERVICES, seed: workspaceSeed(Date.now()), exportSettings: EXPORT_SETTINGS, exportFolderPrefix: EXPORT_FOLDER_PREFIX });
+export async function startWorkspaceStandIns(): Promise<WorkspaceStandIns> {
+  const services = await startWorkspaceServices();
+  try {
+    const exported = await serveDesktopExport();
+    return {
+      ...services,
+      exportUrl: exported.exportUrl,
+      exportDir: exported.exportDir,
+      close: async () => {
+        await exported.close();
+        await services.close();
+      },
+    };
+  } catch (error) {
+    await services.close();
+    throw error;
+  }
 }
 
 /**
- * Builds and serves the desktop export once for every test file; each file
- * starts services of its own (fileStandIns.ts) and runs beside the others.
+ * Builds and serves the desktop export once for every test file, and for the
+ * benchmarks that drive it; each file starts services of its own
+ * (fileStandIns.ts) and runs beside the others.
  */
 export default async function setup(project: TestProject) {
-  const exported = await serveDesktopExport();
+  const exported = await buildAndServeExport(EXPORT_FOLDER_PREFIX, EXPORT_SETTINGS);
   project.provide('desktopExportUrl', exported.exportUrl);
-  return exported.close;
+  process.env[BUILT_EXPORT_VARIABLE] = exported.exportDir;
+  return async () => {
+    delete process.env[BUILT_EXPORT_VARIABLE];
+    await exported.close();
+  };
 }
