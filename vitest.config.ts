@@ -1,4 +1,6 @@
 import { availableParallelism } from 'node:os';
+import { relative } from 'node:path';
+import { BaseSequencer, type TestSpecification } from 'vitest/node';
 import { defineConfig } from 'vitest/config';
 
 // Each workspace package that has tests carries its own vitest.config.ts;
@@ -11,6 +13,29 @@ import { defineConfig } from 'vitest/config';
 // fixed ports and run one at a time, after the others, unless the test
 // command runs them in a process of their own beside this one.
 const workers = Number(process.env.QUORVANE_TEST_WORKERS) || Math.max(2, availableParallelism());
+
+/** The projects whose files drive a browser: the run's longest. */
+const BROWSER_PROJECTS = new Set(['app-e2e', 'workspace-e2e', 'e2e', 'bench']);
+
+/**
+ * The longest files start first, whatever their project, so that none of them
+ * is left running alone at the end: by the time each took in the last run,
+ * and a file without one by whether it drives a browser (Vitest's own order
+ * goes project by project, by name, and puts a short file that only calls
+ * into a long one last).
+ */
+class LongestFirst extends BaseSequencer {
+  override async sort(files: TestSpecification[]): Promise<TestSpecification[]> {
+    const known = (spec: TestSpecification) =>
+      this.ctx.cache.getFileTestResults(`${spec.project.name}:${relative(this.ctx.config.root, spec.moduleId)}`)?.duration;
+    const weight = (spec: TestSpecification) => known(spec) ?? (BROWSER_PROJECTS.has(spec.project.name) ? Number.POSITIVE_INFINITY : 0);
+    const sorted = await super.sort(files);
+    return sorted
+      .map((spec, index) => ({ spec, index, weight: weight(spec) }))
+      .sort((a, b) => (a.weight === b.weight ? a.index - b.index : b.weight - a.weight))
+      .map(({ spec }) => spec);
+  }
+}
 
 export default defineConfig({
   test: {
@@ -25,6 +50,7 @@ export default defineConfig({
       'desktop/tests/e2e/webdriver/vitest.config.ts',
     ],
     maxWorkers: workers,
+    sequence: { sequencer: LongestFirst },
     passWithNoTests: true,
   },
 });

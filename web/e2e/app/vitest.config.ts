@@ -11,7 +11,8 @@ export default defineConfig({
     include: ['*.app.test.ts'],
     globalSetup: ['../sharedChromium.setup.ts', './globalSetup.ts'],
     setupFiles: ['./fileStandIns.ts'],
-    testTimeout: 60_000,
+    // The longest walks (a whole wizard) run beside other files: on a small machine they share its cores.
+    testTimeout: 120_000,
     hookTimeout: 120_000,
     // A browser on a loaded machine can take longer than a second to show a change.
     expect: { poll: { timeout: 10_000 } },
