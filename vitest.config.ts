@@ -7,12 +7,14 @@ import { defineConfig } from 'vitest/config';
 // this root file only gathers them so one `vitest run` covers everything.
 //
 // Every project but the desktop's runs its files side by side in one pool.
-// A browser test's worker mostly waits for Chromium, whose work is counted
-// apart, so the pool has one worker per core this process may use (at least
-// two; QUORVANE_TEST_WORKERS overrides it). The desktop WebDriver files hold
+// A browser test file keeps about two cores busy (its worker with the
+// stand-ins, and Chromium drawing its pages), so the pool has one worker per
+// two cores this process may use (at least one; QUORVANE_TEST_WORKERS
+// overrides it): more, and on a small machine the browser tests' waits run
+// out while their pages wait for a core. The desktop WebDriver files hold
 // fixed ports and run one at a time, after the others, unless the test
 // command runs them in a process of their own beside this one.
-const workers = Number(process.env.QUORVANE_TEST_WORKERS) || Math.max(2, availableParallelism());
+const workers = Number(process.env.QUORVANE_TEST_WORKERS) || Math.max(1, Math.floor(availableParallelism() / 2));
 
 /** The projects whose files drive a browser: the run's longest. */
 const BROWSER_PROJECTS = new Set(['app-e2e', 'workspace-e2e', 'e2e', 'bench']);
