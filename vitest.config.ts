@@ -1,7 +1,44 @@
+import { availableParallelism } from 'node:os';
+import { relative } from 'node:path';
+import { BaseSequencer, type TestSpecification } from 'vitest/node';
 import { defineConfig } from 'vitest/config';
 
 // Each workspace package that has tests carries its own vitest.config.ts;
 // this root file only gathers them so one `vitest run` covers everything.
+//
+// Every project but the desktop's runs its files side by side in one pool.
+// A browser test file keeps about two cores busy (its worker with the
+// stand-ins, and Chromium drawing its pages), so the pool has one worker per
+// two cores this process may use (at least one; QUORVANE_TEST_WORKERS
+// overrides it): more, and on a small machine the browser tests' waits run
+// out while their pages wait for a core. The desktop WebDriver files hold
+// fixed ports and run one at a time, after the others, unless the test
+// command runs them in a process of their own beside this one.
+const workers = Number(process.env.QUORVANE_TEST_WORKERS) || Math.max(1, Math.floor(availableParallelism() / 2));
+
+/** The projects whose files drive a browser: the run's longest. */
+const BROWSER_PROJECTS = new Set(['app-e2e', 'workspace-e2e', 'e2e', 'bench']);
+
+/**
+ * The longest files start first, whatever their project, so that none of them
+ * is left running alone at the end: by the time each took in the last run,
+ * and a file without one by whether it drives a browser (Vitest's own order
+ * goes project by project, by name, and puts a short file that only calls
+ * into a long one last).
+ */
+class LongestFirst extends BaseSequencer {
+  override async sort(files: TestSpecification[]): Promise<TestSpecification[]> {
+    const known = (spec: TestSpecification) =>
+      this.ctx.cache.getFileTestResults(`${spec.project.name}:${relative(this.ctx.config.root, spec.moduleId)}`)?.duration;
+    const weight = (spec: TestSpecification) => known(spec) ?? (BROWSER_PROJECTS.has(spec.project.name) ? Number.POSITIVE_INFINITY : 0);
+    const sorted = await super.sort(files);
+    return sorted
+      .map((spec, index) => ({ spec, index, weight: weight(spec) }))
+      .sort((a, b) => (a.weight === b.weight ? a.index - b.index : b.weight - a.weight))
+      .map(({ spec }) => spec);
+  }
+}
+
 export default defineConfig({
   test: {
     projects: [
@@ -14,6 +51,8 @@ export default defineConfig({
       'bench/vitest.config.ts',
       'desktop/tests/e2e/webdriver/vitest.config.ts',
     ],
+    maxWorkers: workers,
+    sequence: { sequencer: LongestFirst },
     passWithNoTests: true,
   },
 });

@@ -40,7 +40,10 @@ export interface ZoneGraphFigures {
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+/** The test pages: those the browser tests' set-up serves in the same run, else built here. */
 async function servedGallery() {
+  const served = process.env.QUORVANE_SERVED_GALLERY;
+  if (served) return { url: served, close: async () => {} };
   const { build, preview } = await import('vite');
   const { galleryConfig } = await import('../../web/gallery/vite.config');
   const outDir = mkdtempSync(join(tmpdir(), 'quorvane-analysis-bench-'));
@@ -101,7 +104,7 @@ const ARRIVING = `(async () => {
 
 export async function runZoneGraphBenchmark(scans = 1_000, arrivals = 12): Promise<ZoneGraphFigures> {
   const gallery = await servedGallery();
-  const chromium = await launchBrowser();
+  const chromium = await launchBrowser({ own: true });
   try {
     const page = await chromium.context.newPage();
     await page.setViewportSize({ width: 1280, height: 800 });

@@ -7,7 +7,8 @@ import { serveExport } from '../../web/browser/serveExport.ts';
 import { buildProductionExport } from '../../web/e2e/app/productionExport.ts';
 import { launchBrowser } from '../../web/e2e/browser.ts';
 
-const COLD_LOADS = 5;
+// Three loads give a median under the test command; QUORVANE_BENCH_FULL=1 measures five.
+const COLD_LOADS = process.env.QUORVANE_BENCH_FULL === '1' ? 5 : 3;
 
 /**
  * The desktop build's export (its environment from web/.env.production) with

@@ -33,6 +33,11 @@ struct ContextThread {
 
 void* run_context_thread(void* data) {
     auto* thread = static_cast<ContextThread*>(data);
+    // Named by itself before the body runs: a name the creator gave after
+    // pthread_create could come too late for what the body already did.
+    char short_name[16] = {};
+    std::memcpy(short_name, kContextThreadName, sizeof short_name - 1);
+    pthread_setname_np(pthread_self(), short_name);
     try {
         thread->context = (*thread->body)();
     } catch (const std::exception&) {
@@ -62,9 +67,6 @@ shell::Context build_context_on_thread(const std::function<shell::Context()>& bo
         fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error) +
               " (os error " + std::to_string(error) + ")");
     }
-    char short_name[16] = {};
-    std::memcpy(short_name, kContextThreadName, sizeof short_name - 1);
-    pthread_setname_np(thread, short_name);
     pthread_join(thread, nullptr);
     if (!state.context) {
         // Exits without unwinding: the start-up thread holds nothing worth saving.

@@ -44,10 +44,13 @@ export async function startSharedChromium(): Promise<() => Promise<void>> {
 /**
  * A fresh browser context in Debian's headless Chromium: in the run's shared
  * Chromium when there is one, else in a Chromium of its own (with software
- * WebGL when asked) and a profile that is removed afterwards.
+ * WebGL when asked) and a profile that is removed afterwards. A file that
+ * traces asks for a Chromium of its own (`own`): Chromium traces one session
+ * at a time for the whole browser, and a trace of the shared one would also
+ * hold the pages of the files running beside it.
  */
-export async function launchBrowser({ webgl = false } = {}): Promise<GalleryBrowser> {
-  const endpoint = process.env[SHARED_CHROMIUM_VARIABLE];
+export async function launchBrowser({ webgl = false, own = false } = {}): Promise<GalleryBrowser> {
+  const endpoint = own ? undefined : process.env[SHARED_CHROMIUM_VARIABLE];
   if (endpoint) {
     const browser = await chromium.connect(endpoint);
     const context = await browser.newContext({ viewport: VIEWPORT });

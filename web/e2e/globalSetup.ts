@@ -12,6 +12,9 @@ declare module 'vitest' {
   }
 }
 
+/** Where this set-up serves the gallery, for every worker of the run. */
+export const SERVED_GALLERY_VARIABLE = 'QUORVANE_SERVED_GALLERY';
+
 /** Builds the component gallery once and serves it on loopback for every browser test. */
 export default async function setup(project: TestProject) {
   const outDir = mkdtempSync(join(tmpdir(), 'quorvane-gallery-'));
@@ -28,7 +31,10 @@ export default async function setup(project: TestProject) {
   const server = await preview({ ...config, preview: { host: '127.0.0.1', port: 0, strictPort: false } });
   const { port } = server.httpServer.address() as AddressInfo;
   project.provide('galleryUrl', `http://127.0.0.1:${port}`);
+  // The benchmarks of the same run open the same pages.
+  process.env[SERVED_GALLERY_VARIABLE] = `http://127.0.0.1:${port}`;
   return async () => {
+    delete process.env[SERVED_GALLERY_VARIABLE];
     await server.close();
     rmSync(outDir, { recursive: true, force: true });
   };

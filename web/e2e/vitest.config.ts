@@ -1,7 +1,8 @@
 import { defineConfig } from 'vitest/config';
 
 // Browser tests of the UI kit: they build the test-only gallery page, serve it
-// on loopback and drive Debian's Chromium with playwright-core.
+// on loopback and drive Debian's Chromium with playwright-core. The page is
+// static, so the files run side by side.
 export default defineConfig({
   root: import.meta.dirname,
   test: {
@@ -11,7 +12,6 @@ export default defineConfig({
     globalSetup: ['./sharedChromium.setup.ts', './globalSetup.ts'],
     testTimeout: 30_000,
     hookTimeout: 60_000,
-    fileParallelism: false,
     // A browser on a loaded machine can take longer than a second to show a change.
     expect: { poll: { timeout: 10_000 } },
   },

@@ -1,8 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { inject } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, seedFixtures, USERS } from './fixtures.ts';
-import { APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, signInFromLanding, toast, type AppBrowser } from './harness.ts';
+import { APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, signInFromLanding, standIn, toast, type AppBrowser } from './harness.ts';
 
 // These tests change who belongs to which clinic; the shared records are put
 // back afterwards, so the other screens' tests find them as seeded.
@@ -26,7 +25,7 @@ function storedGroup(zones_group_id: string, name: string, ownership: object, zo
 }
 
 async function control(path: string, body?: unknown): Promise<void> {
-  const response = await fetch(`${inject('apiUrl')}/__test/${path}`, {
+  const response = await fetch(`${standIn('apiUrl')}/__test/${path}`, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
     ...(body !== undefined && { body: JSON.stringify(body) }),
@@ -134,7 +133,7 @@ describe('clinic settings', () => {
     // Make the screen believe Colin owns the clinic: only the server now stands in the way.
     await colin.route(`${PRODUCTION_HOSTS.api}/**`, async (route) => {
       const url = new URL(route.request().url());
-      const response = await route.fetch({ url: `${inject('apiUrl')}${url.pathname}${url.search}` });
+      const response = await route.fetch({ url: `${standIn('apiUrl')}${url.pathname}${url.search}` });
       const body = (await response.text()).replaceAll(`"owner_id":"${USERS.owner.uid}"`, `"owner_id":"${USERS.clinician.uid}"`);
       await route.fulfill({ response, body, headers: { ...response.headers(), 'access-control-allow-origin': APP } });
     });

@@ -1,34 +1,21 @@
 import type { TestProject } from 'vitest/node';
-import { PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
-import { startStandIns } from './standIns.ts';
+import { buildAndServeExport } from './standIns.ts';
 
 declare module 'vitest' {
   export interface ProvidedContext {
     exportUrl: string;
     exportDir: string;
-    identityUrl: string;
-    apiUrl: string;
-    inferenceUrl: string;
   }
 }
 
 /**
- * Starts the identity provider, the API server and the inference service on
- * loopback, seeds the clinics, builds the production export and serves it.
+ * Builds the production export once and serves it for every test file; the
+ * files run side by side, each with stand-in services of its own
+ * (fileStandIns.ts), so one file's records never reach another's pages.
  */
 export default async function setup(project: TestProject) {
-  const standIns = await startStandIns({
-    appOrigin: PRODUCTION_HOSTS.app,
-    redirectUris: [`${PRODUCTION_HOSTS.app}/auth/authorize`],
-    logoutUrls: [PRODUCTION_HOSTS.app],
-    seed: seedFixtures(Date.now()),
-    inference: true,
-    exportFolderPrefix: 'quorvane-app-export-',
-  });
-  project.provide('exportUrl', standIns.exportUrl);
-  project.provide('exportDir', standIns.exportDir);
-  project.provide('identityUrl', standIns.identityUrl);
-  project.provide('apiUrl', standIns.apiUrl);
-  project.provide('inferenceUrl', standIns.inferenceUrl!);
-  return standIns.close;
+  const exported = await buildAndServeExport('quorvane-app-export-');
+  project.provide('exportUrl', exported.exportUrl);
+  project.provide('exportDir', exported.exportDir);
+  return exported.close;
 }

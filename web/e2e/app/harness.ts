@@ -5,8 +5,37 @@ import type { BrowserContext, Download, Page, Route } from 'playwright-core';
 import { inject } from 'vitest';
 import { launchBrowser } from '../browser.ts';
 import { PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
+import { startServices, type Services } from './standIns.ts';
 
 export const APP = PRODUCTION_HOSTS.app;
+
+let services: Services | undefined;
+
+/**
+ * Starts this test file's own stand-in services, seeded with the fixtures
+ * (fileStandIns.ts, before the file's own set-up); returns their teardown.
+ */
+export async function startFileServices(): Promise<() => Promise<void>> {
+  services = await startServices({
+    appOrigin: PRODUCTION_HOSTS.app,
+    redirectUris: [`${PRODUCTION_HOSTS.app}/auth/authorize`],
+    logoutUrls: [PRODUCTION_HOSTS.app],
+    seed: seedFixtures(Date.now()),
+    inference: true,
+  });
+  const started = services;
+  return async () => {
+    services = undefined;
+    await started.close();
+  };
+}
+
+/** Where this test file's stand-in for a service listens. */
+export function standIn(name: 'identityUrl' | 'apiUrl' | 'inferenceUrl'): string {
+  const url = services?.[name];
+  if (url === undefined) throw new Error(`the test file's ${name} stand-in is not running (fileStandIns.ts starts it)`);
+  return url;
+}
 
 /**
  * The browser only ever sees the production host names; each is answered by
@@ -15,9 +44,9 @@ export const APP = PRODUCTION_HOSTS.app;
  */
 function loopbackFor(origin: string): string | undefined {
   if (origin === PRODUCTION_HOSTS.app) return inject('exportUrl');
-  if (origin === PRODUCTION_HOSTS.identity) return inject('identityUrl');
-  if (origin === PRODUCTION_HOSTS.api) return inject('apiUrl');
-  if (origin === PRODUCTION_HOSTS.inference) return inject('inferenceUrl');
+  if (origin === PRODUCTION_HOSTS.identity) return standIn('identityUrl');
+  if (origin === PRODUCTION_HOSTS.api) return standIn('apiUrl');
+  if (origin === PRODUCTION_HOSTS.inference) return standIn('inferenceUrl');
   return undefined;
 }
 
@@ -73,11 +102,25 @@ export interface AppBrowser {
   close(): Promise<void>;
 }
 
-/** Debian's Chromium whose every request goes to the loopback stand-ins. */
-export async function launchAppBrowser(): Promise<AppBrowser> {
-  const { context, close } = await launchBrowser();
+/**
+ * Debian's Chromium whose every request goes to the loopback stand-ins; `own`
+ * for a Chromium of the caller's own rather than the run's shared one (see
+ * launchBrowser).
+ */
+export async function launchAppBrowser({ own = false } = {}): Promise<AppBrowser> {
+  const { context, close } = await launchBrowser({ own });
   await context.route(() => true, forwarder(loopbackFor, APP));
   return { context, close };
+}
+
+/** A page whose HTTP cache is off, so each load fetches and compiles every script afresh. */
+export async function coldPage(context: BrowserContext): Promise<Page> {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.clearBrowserCache');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  return page;
 }
 
 export async function openPage(context: BrowserContext, path = '/'): Promise<Page> {
@@ -107,17 +150,17 @@ export interface LoggedRequest {
 }
 
 export async function apiRequests(): Promise<LoggedRequest[]> {
-  const response = await fetch(`${inject('apiUrl')}/__test/requests`);
+  const response = await fetch(`${standIn('apiUrl')}/__test/requests`);
   return (await response.json()) as LoggedRequest[];
 }
 
 export async function clearApiRequests(): Promise<void> {
-  await fetch(`${inject('apiUrl')}/__test/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
+  await fetch(`${standIn('apiUrl')}/__test/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
 }
 
 /** Makes the API server fail the named procedures (an empty table clears them). */
 export async function setApiFaults(faults: Record<string, { error: { code: string; message: string } }>): Promise<void> {
-  const response = await fetch(`${inject('apiUrl')}/__test/faults`, {
+  const response = await fetch(`${standIn('apiUrl')}/__test/faults`, {
     method: 'PUT',
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify(faults),
@@ -126,12 +169,12 @@ export async function setApiFaults(faults: Record<string, { error: { code: strin
 }
 
 /**
- * Puts the API server's records back as the set-up seeded them, for a test
- * file whose changes (a clinic the administrator now owns) would change where
- * a later file's sign-in lands.
+ * Puts the API server's records back as the set-up seeded them, for tests
+ * whose changes (a clinic the administrator now owns) would change where a
+ * later sign-in lands.
  */
 export async function restoreApiRecords(): Promise<void> {
-  const apiUrl = inject('apiUrl');
+  const apiUrl = standIn('apiUrl');
   const reset = await fetch(`${apiUrl}/__test/reset`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{}' });
   if (!reset.ok) throw new Error(`resetting the API server failed: ${await reset.text()}`);
   const seeded = await fetch(`${apiUrl}/__test/seed`, {
@@ -151,16 +194,16 @@ export interface LoggedInferenceRequest {
 
 /** What the inference stand-in has answered since the log was last cleared. */
 export async function inferenceRequests(): Promise<LoggedInferenceRequest[]> {
-  return (await fetch(`${inject('inferenceUrl')}/_control/requests`)).json() as Promise<LoggedInferenceRequest[]>;
+  return (await fetch(`${standIn('inferenceUrl')}/_control/requests`)).json() as Promise<LoggedInferenceRequest[]>;
 }
 
 export async function clearInferenceRequests(): Promise<void> {
-  await fetch(`${inject('inferenceUrl')}/_control/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
+  await fetch(`${standIn('inferenceUrl')}/_control/requests`, { method: 'DELETE', headers: { 'content-type': 'application/json' } });
 }
 
 /** Makes both inference endpoints fail in the named way ('' answers normally again). */
 export async function setInferenceFailure(mode: '' | 'server-error' | 'unauthorized' | 'age-as-text'): Promise<void> {
-  const response = await fetch(`${inject('inferenceUrl')}/_control/failure`, {
+  const response = await fetch(`${standIn('inferenceUrl')}/_control/failure`, {
     method: 'PUT',
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({ failure: mode === '' ? null : mode }),

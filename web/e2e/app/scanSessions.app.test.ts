@@ -1,10 +1,9 @@
-import { inject } from 'vitest';
 import { mkdirSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { CLINICS, USERS, patientId } from './fixtures.ts';
 import {
-  APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, signInFromLanding, toast, type AppBrowser,
+  APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, signInFromLanding, standIn, toast, type AppBrowser,
 } from './harness.ts';
 
 // Records of this file only: two assessments for the Riverside clinic, and a
@@ -30,7 +29,7 @@ function matrix() {
 
 beforeAll(async () => {
   const created = Date.now() - FIVE_HOURS;
-  const seeded = await fetch(`${inject('apiUrl')}/__test/seed`, {
+  const seeded = await fetch(`${standIn('apiUrl')}/__test/seed`, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({

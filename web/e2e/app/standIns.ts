@@ -34,17 +34,32 @@ export interface StandIns {
   close: () => Promise<void>;
 }
 
-/**
- * The identity provider and the API server (test mode, for its request log;
- * seeded) on loopback, the inference service if asked for, and the production
- * export built and served. What started is stopped again when a later step fails.
- */
-export async function startStandIns(options: StandInsOptions): Promise<StandIns> {
-  const closers: (() => Promise<void>)[] = [];
+export type Services = Pick<StandIns, 'identityUrl' | 'apiUrl' | 'inferenceUrl' | 'close'>;
+export type ServedExport = Pick<StandIns, 'exportUrl' | 'exportDir' | 'close'>;
+
+type Closers = (() => Promise<void>)[];
+
+/** Runs the closers last-started first, once every later step is given up. */
+async function startedOrClosed<T>(start: (closers: Closers) => Promise<T>): Promise<T & { close: () => Promise<void> }> {
+  const closers: Closers = [];
   const close = async () => {
     for (const closeOne of closers.reverse()) await closeOne();
   };
   try {
+    return { ...(await start(closers)), close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+/**
+ * The identity provider and the API server (test mode, for its request log;
+ * seeded) on loopback, and the inference service if asked for: each on a port
+ * of its own, so every test file can hold its own records beside the others.
+ */
+export function startServices(options: Omit<StandInsOptions, 'exportSettings' | 'exportFolderPrefix'>): Promise<Services> {
+  return startedOrClosed(async (closers) => {
     const identity = await startIdentityServer({
       port: 0,
       issuer: `${PRODUCTION_HOSTS.identity}/`,
@@ -82,15 +97,38 @@ export async function startStandIns(options: StandInsOptions): Promise<StandIns>
       closers.push(() => inference.close());
       inferenceUrl = inference.url;
     }
+    return { identityUrl, apiUrl: api.url, inferenceUrl };
+  });
+}
 
-    const exportDir = mkdtempSync(join(tmpdir(), options.exportFolderPrefix));
+/** The production export built into a temporary folder and served on loopback. */
+export function buildAndServeExport(folderPrefix: string, settings?: Record<string, string>): Promise<ServedExport> {
+  return startedOrClosed(async (closers) => {
+    const exportDir = mkdtempSync(join(tmpdir(), folderPrefix));
     closers.push(async () => rmSync(exportDir, { recursive: true, force: true }));
-    await buildProductionExport(exportDir, options.exportSettings);
+    await buildProductionExport(exportDir, settings);
     const exported = await serveExport(exportDir);
     closers.push(() => exported.close());
-    return { exportUrl: exported.url, exportDir, identityUrl, apiUrl: api.url, inferenceUrl, close };
+    return { exportUrl: exported.url, exportDir };
+  });
+}
+
+/** The services and the production export together, stopped together. */
+export async function startStandIns(options: StandInsOptions): Promise<StandIns> {
+  const services = await startServices(options);
+  try {
+    const exported = await buildAndServeExport(options.exportFolderPrefix, options.exportSettings);
+    return {
+      ...services,
+      exportUrl: exported.exportUrl,
+      exportDir: exported.exportDir,
+      close: async () => {
+        await exported.close();
+        await services.close();
+      },
+    };
   } catch (error) {
-    await close();
+    await services.close();
     throw error;
   }
 }

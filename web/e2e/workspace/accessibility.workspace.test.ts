@@ -1,16 +1,16 @@
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, inject, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { fixedColourPairsReport, quietAnimations, screenFaults } from '../accessibilityChecks.ts';
 import { windowFitFaults } from '../windowFit.ts';
 import { CLINICS, DESKTOP_ORIGIN, patientId } from './fixtures.ts';
-import { goInApp, launchWorkspaceBrowser, seed, signIn, type WorkspaceBrowser } from './harness.ts';
+import { goInApp, launchWorkspaceBrowser, seed, signIn, standInUrls, type WorkspaceBrowser } from './harness.ts';
 import { defaultWorkspaceProfile, loadSessionHref, newSession } from './workspaceRecords.ts';
 
 // The screens only the desktop program shows, while the device scans: the
 // single scan and the workspace with a scan running, checked as the sweep of
 // the web screens checks every other screen.
 
-const urls = () => ({ exportUrl: inject('desktopExportUrl'), identityUrl: inject('workspaceIdentityUrl'), apiUrl: inject('workspaceApiUrl') });
+const urls = standInUrls;
 
 let browser: WorkspaceBrowser | undefined;
 afterEach(async () => {

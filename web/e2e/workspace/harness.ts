@@ -1,7 +1,10 @@
 import type { BrowserContext, Page } from 'playwright-core';
+import { inject } from 'vitest';
 import { launchBrowser } from '../browser.ts';
 import { PRODUCTION_HOSTS } from '../app/fixtures.ts';
 import { forwarder } from '../app/harness.ts';
+import type { Services } from '../app/standIns.ts';
+import { startWorkspaceServices } from './globalSetup.ts';
 import { fakeShellScript, type FakeKestrinSettings, type FakeShellState } from './fakeShell.ts';
 import { DESKTOP_ORIGIN } from './fixtures.ts';
 
@@ -9,6 +12,24 @@ export interface StandInUrls {
   exportUrl: string;
   identityUrl: string;
   apiUrl: string;
+}
+
+let services: Services | undefined;
+
+/** Starts this test file's own services (fileStandIns.ts); returns their teardown. */
+export async function startFileServices(): Promise<() => Promise<void>> {
+  services = await startWorkspaceServices();
+  const started = services;
+  return async () => {
+    services = undefined;
+    await started.close();
+  };
+}
+
+/** The shared desktop export and this test file's own services. */
+export function standInUrls(): StandInUrls {
+  if (!services) throw new Error("the test file's stand-in services are not running (fileStandIns.ts starts them)");
+  return { exportUrl: inject('desktopExportUrl'), identityUrl: services.identityUrl, apiUrl: services.apiUrl };
 }
 
 /** Answers the desktop origin and the production host names from the loopback stand-ins. */

@@ -1,10 +1,10 @@
 import type { Page } from 'playwright-core';
-import { afterEach, describe, expect, inject, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { CLINICS, DESKTOP_ORIGIN, patientId } from './fixtures.ts';
-import { fakeShell, goInApp, launchWorkspaceBrowser, seed, setFakeKestrin, signIn, toast, type WorkspaceBrowser } from './harness.ts';
+import { fakeShell, goInApp, launchWorkspaceBrowser, seed, setFakeKestrin, signIn, standInUrls, toast, type WorkspaceBrowser } from './harness.ts';
 import { defaultWorkspaceProfile, loadSessionHref, newSession, tile, type SessionRecord } from './workspaceRecords.ts';
 
-const urls = () => ({ exportUrl: inject('desktopExportUrl'), identityUrl: inject('workspaceIdentityUrl'), apiUrl: inject('workspaceApiUrl') });
+const urls = standInUrls;
 
 let browser: WorkspaceBrowser | undefined;
 afterEach(async () => {

@@ -1,19 +1,21 @@
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Locator, Page, Route } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, USERS, patientId, scanMatrix } from './fixtures.ts';
 import { fixedColourPairsReport, focusMenuRow, focusedMenuRow, menusClosed, quietAnimations, screenFaults } from '../accessibilityChecks.ts';
 import { windowFitFaults } from '../windowFit.ts';
-import { APP, launchAppBrowser, openPage, restoreApiRecords, signInFromLanding, toast, type AppBrowser } from './harness.ts';
+import { APP, launchAppBrowser, openPage, signInFromLanding, standIn, toast, type AppBrowser } from './harness.ts';
 
 // Every screen as each kind of user sees it: axe finds no serious or critical
 // fault, the keyboard alone reaches every control with a visible focus ring,
 // every popup opens with Enter and closes with Escape, handing focus back to
 // the control that opened it, a row that opens something opens with Enter,
 // and no emoji is drawn as an empty box. A new screen is one row in SCREENS.
+// The kinds of user are checked in test files of their own (accessibility-*.app.test.ts),
+// which run side by side, each with its own stand-ins.
 
-type UserKind = 'signed out' | 'clinician' | 'owner' | 'administrator';
+export type UserKind = 'signed out' | 'clinician' | 'owner' | 'administrator';
 
 interface Screen {
   name: string;
@@ -264,47 +266,6 @@ const SIGN_IN: Record<Exclude<UserKind, 'signed out'>, { user: string; landing: 
   administrator: { user: USERS.administrator.name, landing: /\/dashboard$/ },
 };
 
-beforeAll(async () => {
-  const now = Date.now();
-  const created = now - 5 * 3_600_000;
-  const seeded = await fetch(`${inject('apiUrl')}/__test/seed`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      assessments: [
-        {
-          assessment_id: SESSION.assessment, title: 'Keyboard Check', objective: 'Reach every control', ownership: { clinic_id: riverside },
-          // A word longer than the summary is wide, as a pasted address is.
-          description: 'See https://clinic.example/protocols/keyboard-check-without-a-mouse-for-every-single-control-on-the-screen first.',
-        },
-        { assessment_id: WORKSPACE.assessment, title: 'Workspace Check', objective: 'Use every tile', tags: [{ name: 'Baseline' }, { name: 'After treatment' }], ownership: { clinic_id: riverside } },
-      ],
-      sessions: [
-        { session_id: SESSION.session, created_at: created, user_id: USERS.clinician.uid, patient_id: patientId(5), clinic_id: riverside, assessment_id: SESSION.assessment },
-        { session_id: WORKSPACE.session, created_at: now - 2 * 3_600_000, user_id: USERS.clinician.uid, patient_id: patientId(6), clinic_id: riverside, assessment_id: WORKSPACE.assessment },
-      ],
-      scans: WORKSPACE.scans.map((scan_id, index) => ({
-        scan_id, session_id: WORKSPACE.session, clinic_id: riverside, patient_id: patientId(6), user_id: USERS.clinician.uid,
-        data: scanMatrix((f, b) => 1100 + 60 * index + 20 * f + 9 * b, now - 7_000_000 + index * 60_000),
-        measurement_time: now - 7_000_000 + index * 60_000, uploaded_at: now - 6_990_000 + index * 60_000,
-      })),
-      tags: [{
-        scan_tag_ref_id: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c31', assessment_id: WORKSPACE.assessment, tag_name: 'Baseline', scan_id: WORKSPACE.scans[0],
-        session_id: WORKSPACE.session, user_id: USERS.clinician.uid, clinic_id: riverside, tag_time: now - 6_900_000, uploaded_at: now - 6_890_000,
-      }],
-      session_profiles: [workspaceProfile(now)],
-    }),
-  });
-  if (!seeded.ok) throw new Error(`seeding failed: ${await seeded.text()}`);
-});
-
-// The workspace's profile is the global one, which a later file expects not to find.
-afterAll(restoreApiRecords);
-
-afterAll(() => {
-  for (const line of fixedColourPairsReport()) console.log(`[accessibility] ${line}`);
-});
-
 /** In-app navigation, as a link does it: a fresh load of a signed-in route goes through sign-in first. */
 async function goInApp(page: Page, path: string): Promise<void> {
   await page.evaluate((target) => {
@@ -350,48 +311,6 @@ async function checkScreen(page: Page, screen: Screen, kind: UserKind, width: ke
 // the desktop window's own size, where each screen is also checked to fit.
 const VIEWPORTS = { wide: { width: 1280, height: 800 }, narrow: { width: 800, height: 600 } };
 
-describe.each((Object.keys(SCREENS) as UserKind[]).flatMap((kind) => (['wide', 'narrow'] as const).map((width) => [kind, width] as const)))('screens %s, %s', (kind, width) => {
-  let browser: AppBrowser;
-  let page: Page;
-
-  beforeAll(async () => {
-    browser = await launchAppBrowser();
-    page = await openPage(browser.context);
-    await page.setViewportSize(VIEWPORTS[width]);
-    if (kind !== 'signed out') {
-      await signInFromLanding(page, SIGN_IN[kind].user);
-      await page.waitForURL(SIGN_IN[kind].landing);
-      await page.getByRole('link', { name: /Account/ }).first().waitFor();
-    }
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-  });
-
-  it.each(SCREENS[kind].map((screen) => [screen.name, screen] as const))('%s', async (_name, screen) => {
-    const release = await screen.setUp?.(page);
-    try {
-      if (kind === 'signed out') await page.goto(`${APP}${screen.path}`);
-      else await goInApp(page, screen.path);
-      await checkScreen(page, screen, kind, width);
-      // QUORVANE_SCREENSHOTS=<folder> keeps a picture of every screen checked, to look at.
-      const folder = process.env.QUORVANE_SCREENSHOTS;
-      if (folder) {
-        await page.evaluate(() => window.scrollTo(0, 0));
-        await page.screenshot({ path: join(folder, `${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-')), fullPage: true });
-      }
-    } catch (error) {
-      // What the screen looked like when it failed, for whoever reads the failure.
-      const shot = join(tmpdir(), `accessibility-${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-'));
-      await page.screenshot({ path: shot }).then(() => console.error(`[accessibility] ${screen.name} failed at ${page.url()}; screenshot ${shot}`), () => undefined);
-      throw error;
-    } finally {
-      await release?.();
-    }
-  });
-});
-
 /** Walks a menu from the keyboard: Enter opens it, the arrow keys reach each named row, a submenu opens to the right. */
 async function chooseFromMenu(page: Page, opener: Locator, rows: string[]): Promise<void> {
   await opener.focus();
@@ -412,71 +331,161 @@ async function chooseFromMenu(page: Page, opener: Locator, rows: string[]): Prom
   }
 }
 
-describe('the workspace from the keyboard alone', () => {
-  let browser: AppBrowser;
-  let page: Page;
+/**
+ * Registers the checks of the screens of the given kinds of user, each at both
+ * window sizes (the wide one first: the narrow one opens only the popups the
+ * wide one did not), and with `keyboardWorkspace` the workspace walked from the
+ * keyboard alone; the file's records are seeded first.
+ */
+export function checkScreensOf(kinds: UserKind[], { keyboardWorkspace = false } = {}): void {
+  beforeAll(async () => {
+    const now = Date.now();
+    const created = now - 5 * 3_600_000;
+    const seeded = await fetch(`${standIn('apiUrl')}/__test/seed`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        assessments: [
+          {
+            assessment_id: SESSION.assessment, title: 'Keyboard Check', objective: 'Reach every control', ownership: { clinic_id: riverside },
+            // A word longer than the summary is wide, as a pasted address is.
+            description: 'See https://clinic.example/protocols/keyboard-check-without-a-mouse-for-every-single-control-on-the-screen first.',
+          },
+          { assessment_id: WORKSPACE.assessment, title: 'Workspace Check', objective: 'Use every tile', tags: [{ name: 'Baseline' }, { name: 'After treatment' }], ownership: { clinic_id: riverside } },
+        ],
+        sessions: [
+          { session_id: SESSION.session, created_at: created, user_id: USERS.clinician.uid, patient_id: patientId(5), clinic_id: riverside, assessment_id: SESSION.assessment },
+          { session_id: WORKSPACE.session, created_at: now - 2 * 3_600_000, user_id: USERS.clinician.uid, patient_id: patientId(6), clinic_id: riverside, assessment_id: WORKSPACE.assessment },
+        ],
+        scans: WORKSPACE.scans.map((scan_id, index) => ({
+          scan_id, session_id: WORKSPACE.session, clinic_id: riverside, patient_id: patientId(6), user_id: USERS.clinician.uid,
+          data: scanMatrix((f, b) => 1100 + 60 * index + 20 * f + 9 * b, now - 7_000_000 + index * 60_000),
+          measurement_time: now - 7_000_000 + index * 60_000, uploaded_at: now - 6_990_000 + index * 60_000,
+        })),
+        tags: [{
+          scan_tag_ref_id: '7a2c0e3b-1d4f-4a6b-9c8d-0e1f2a3b4c31', assessment_id: WORKSPACE.assessment, tag_name: 'Baseline', scan_id: WORKSPACE.scans[0],
+          session_id: WORKSPACE.session, user_id: USERS.clinician.uid, clinic_id: riverside, tag_time: now - 6_900_000, uploaded_at: now - 6_890_000,
+        }],
+        session_profiles: [workspaceProfile(now)],
+      }),
+    });
+    if (!seeded.ok) throw new Error(`seeding failed: ${await seeded.text()}`);
+  });
 
-  beforeEach(({ onTestFailed, task }) => {
-    onTestFailed(async () => {
-      const shot = join(tmpdir(), `accessibility-keyboard-${task.name}.png`.replace(/[^\w.-]+/g, '-'));
-      await page.screenshot({ path: shot }).then(() => console.error(`[accessibility] screenshot ${shot}`), () => undefined);
-      // What the page showed, in words, for a run whose pictures are not kept.
-      const state = await page.evaluate(() => ({
-        url: location.pathname,
-        focused: `${document.activeElement?.tagName ?? ''} ${document.activeElement?.getAttribute('aria-label') ?? (document.activeElement?.textContent ?? '').slice(0, 60)}`,
-        dialogs: [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].map((dialog) => (dialog.textContent ?? '').slice(0, 80)),
-        menus: [...document.querySelectorAll('[role="menu"]')].map((menu) => (menu.textContent ?? '').slice(0, 120)),
-        status: [...document.querySelectorAll('[role="status"], [role="alert"]')].map((toast) => (toast.textContent ?? '').slice(0, 120)),
-      })).catch((error: unknown) => String(error));
-      console.error(`[accessibility] page when "${task.name}" failed: ${JSON.stringify(state)}`);
+  afterAll(() => {
+    for (const line of fixedColourPairsReport()) console.log(`[accessibility] ${line}`);
+  });
+
+  describe.each(kinds.flatMap((kind) => (['wide', 'narrow'] as const).map((width) => [kind, width] as const)))('screens %s, %s', (kind, width) => {
+    let browser: AppBrowser;
+    let page: Page;
+
+    beforeAll(async () => {
+      browser = await launchAppBrowser();
+      page = await openPage(browser.context);
+      await page.setViewportSize(VIEWPORTS[width]);
+      if (kind !== 'signed out') {
+        await signInFromLanding(page, SIGN_IN[kind].user);
+        await page.waitForURL(SIGN_IN[kind].landing);
+        await page.getByRole('link', { name: /Account/ }).first().waitFor();
+      }
+    });
+
+    afterAll(async () => {
+      await browser?.close();
+    });
+
+    it.each(SCREENS[kind].map((screen) => [screen.name, screen] as const))('%s', async (_name, screen) => {
+      const release = await screen.setUp?.(page);
+      try {
+        if (kind === 'signed out') await page.goto(`${APP}${screen.path}`);
+        else await goInApp(page, screen.path);
+        await checkScreen(page, screen, kind, width);
+        // QUORVANE_SCREENSHOTS=<folder> keeps a picture of every screen checked, to look at.
+        const folder = process.env.QUORVANE_SCREENSHOTS;
+        if (folder) {
+          await page.evaluate(() => window.scrollTo(0, 0));
+          await page.screenshot({ path: join(folder, `${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-')), fullPage: true });
+        }
+      } catch (error) {
+        // What the screen looked like when it failed, for whoever reads the failure.
+        const shot = join(tmpdir(), `accessibility-${kind}-${width}-${screen.name}.png`.replace(/[^\w.-]+/g, '-'));
+        await page.screenshot({ path: shot }).then(() => console.error(`[accessibility] ${screen.name} failed at ${page.url()}; screenshot ${shot}`), () => undefined);
+        throw error;
+      } finally {
+        await release?.();
+      }
     });
   });
 
-  beforeAll(async () => {
-    browser = await launchAppBrowser();
-    page = await openPage(browser.context);
-    await page.setViewportSize(VIEWPORTS.wide);
-    await signInFromLanding(page, SIGN_IN.clinician.user);
-    await page.waitForURL(SIGN_IN.clinician.landing);
-    await goInApp(page, workspacePath());
-    await workspaceTab('Scan Viewer')(page);
-    // Out of the way of the menus: a pointer resting over a menu moves its focus as the page lays out.
-    await page.mouse.move(0, 0);
+  if (!keyboardWorkspace) return;
+
+  describe('the workspace from the keyboard alone', () => {
+    let browser: AppBrowser;
+    let page: Page;
+
+    beforeEach(({ onTestFailed, task }) => {
+      onTestFailed(async () => {
+        const shot = join(tmpdir(), `accessibility-keyboard-${task.name}.png`.replace(/[^\w.-]+/g, '-'));
+        await page.screenshot({ path: shot }).then(() => console.error(`[accessibility] screenshot ${shot}`), () => undefined);
+        // What the page showed, in words, for a run whose pictures are not kept.
+        const state = await page.evaluate(() => ({
+          url: location.pathname,
+          focused: `${document.activeElement?.tagName ?? ''} ${document.activeElement?.getAttribute('aria-label') ?? (document.activeElement?.textContent ?? '').slice(0, 60)}`,
+          dialogs: [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].map((dialog) => (dialog.textContent ?? '').slice(0, 80)),
+          menus: [...document.querySelectorAll('[role="menu"]')].map((menu) => (menu.textContent ?? '').slice(0, 120)),
+          status: [...document.querySelectorAll('[role="status"], [role="alert"]')].map((toast) => (toast.textContent ?? '').slice(0, 120)),
+        })).catch((error: unknown) => String(error));
+        console.error(`[accessibility] page when "${task.name}" failed: ${JSON.stringify(state)}`);
+      });
+    });
+
+    beforeAll(async () => {
+      browser = await launchAppBrowser();
+      page = await openPage(browser.context);
+      await page.setViewportSize(VIEWPORTS.wide);
+      await signInFromLanding(page, SIGN_IN.clinician.user);
+      await page.waitForURL(SIGN_IN.clinician.landing);
+      await goInApp(page, workspacePath());
+      await workspaceTab('Scan Viewer')(page);
+      // Out of the way of the menus: a pointer resting over a menu moves its focus as the page lays out.
+      await page.mouse.move(0, 0);
+    });
+
+    afterAll(async () => {
+      await browser?.close();
+    });
+
+    it('tags a scan from its row\'s menu', async () => {
+      const second = rowOf('2')(page);
+      await chooseFromMenu(page, second.getByRole('button', { name: 'Row actions' }), ['Tag as...', 'Tag as After treatment']);
+      await second.getByRole('cell', { name: 'After treatment' }).waitFor();
+      await expect.poll(async () => {
+        const held = (await (await fetch(`${standIn('apiUrl')}/__test/session?session_id=${WORKSPACE.session}`)).json()) as { tags: { scan_id: string; tag_name: string }[] };
+        return held.tags.filter((tag) => tag.scan_id === WORKSPACE.scans[1]).map((tag) => tag.tag_name);
+      }, { timeout: 15_000 }).toEqual(['After treatment']);
+    });
+
+    it('puts a component in a fresh tile, changes a tile\'s settings and renames the tab', async () => {
+      await chooseByKeyboard(page, page.getByRole('button', { name: /Select a session component/ }), 'Session Notes');
+      await page.getByRole('button', { name: 'Replace tile component' }).focus();
+      await page.keyboard.press('Enter');
+      await page.getByLabel('Scan Session Notes').waitFor();
+
+      const graphMenu = page.locator('[id^="tile-toolbar-"]').filter({ hasText: 'Zones Equation Graph' }).getByRole('button', { name: 'Tile menu' });
+      await chooseFromMenu(page, graphMenu, ['Update tile settings']);
+      const settings = page.getByRole('dialog');
+      await chooseByKeyboard(page, settings.getByRole('button', { name: /Mean/ }), 'Mean');
+      await settings.getByRole('button', { name: 'Edit Tile Settings' }).focus();
+      await page.keyboard.press('Enter');
+      await expect.poll(() => toast(page, 'Successfully updated settings for tile component.').count()).toBe(1);
+      await expect.poll(() => graphMenu.evaluate((element) => element === document.activeElement)).toBe(true);
+
+      await chooseFromMenu(page, page.getByRole('button', { name: 'Tab menu' }), ['Rename active tab']);
+      await page.getByLabel('New Tab Name').fill('Scans by keyboard');
+      // Enter in the name's field submits the dialog's form.
+      await page.keyboard.press('Enter');
+      await page.getByRole('tab', { name: 'Scans by keyboard', selected: true }).waitFor();
+    });
   });
-
-  afterAll(async () => {
-    await browser?.close();
-  });
-
-  it('tags a scan from its row\'s menu', async () => {
-    const second = rowOf('2')(page);
-    await chooseFromMenu(page, second.getByRole('button', { name: 'Row actions' }), ['Tag as...', 'Tag as After treatment']);
-    await second.getByRole('cell', { name: 'After treatment' }).waitFor();
-    await expect.poll(async () => {
-      const held = (await (await fetch(`${inject('apiUrl')}/__test/session?session_id=${WORKSPACE.session}`)).json()) as { tags: { scan_id: string; tag_name: string }[] };
-      return held.tags.filter((tag) => tag.scan_id === WORKSPACE.scans[1]).map((tag) => tag.tag_name);
-    }, { timeout: 15_000 }).toEqual(['After treatment']);
-  });
-
-  it('puts a component in a fresh tile, changes a tile\'s settings and renames the tab', async () => {
-    await chooseByKeyboard(page, page.getByRole('button', { name: /Select a session component/ }), 'Session Notes');
-    await page.getByRole('button', { name: 'Replace tile component' }).focus();
-    await page.keyboard.press('Enter');
-    await page.getByLabel('Scan Session Notes').waitFor();
-
-    const graphMenu = page.locator('[id^="tile-toolbar-"]').filter({ hasText: 'Zones Equation Graph' }).getByRole('button', { name: 'Tile menu' });
-    await chooseFromMenu(page, graphMenu, ['Update tile settings']);
-    const settings = page.getByRole('dialog');
-    await chooseByKeyboard(page, settings.getByRole('button', { name: /Mean/ }), 'Mean');
-    await settings.getByRole('button', { name: 'Edit Tile Settings' }).focus();
-    await page.keyboard.press('Enter');
-    await expect.poll(() => toast(page, 'Successfully updated settings for tile component.').count()).toBe(1);
-    await expect.poll(() => graphMenu.evaluate((element) => element === document.activeElement)).toBe(true);
-
-    await chooseFromMenu(page, page.getByRole('button', { name: 'Tab menu' }), ['Rename active tab']);
-    await page.getByLabel('New Tab Name').fill('Scans by keyboard');
-    // Enter in the name's field submits the dialog's form.
-    await page.keyboard.press('Enter');
-    await page.getByRole('tab', { name: 'Scans by keyboard', selected: true }).waitFor();
-  });
-});
+}

@@ -1,0 +1,4 @@
+import { coldLoadsOfPages } from './coldLoads.ts';
+
+// A third of the pages, opened cold and traced beside the other two thirds.
+coldLoadsOfPages(1, 3);
