@@ -11,21 +11,9 @@
  */
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { BrowserContext, CDPSession, Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { SourceMapConsumer, type RawSourceMap } from 'source-map-js';
-import { mainThreadTasks, type TracedTask } from '../../web/e2e/taskTrace.ts';
-
-interface TraceEvent {
-  name: string;
-  ph: string;
-  pid: number;
-  tid: number;
-  ts: number;
-  dur?: number;
-  tdur?: number;
-  cat?: string;
-  args?: { name?: string; data?: { functionName?: string; url?: string; type?: string } };
-}
+import { endTrace, mainThreadTasks, type TraceEvent, type TracedTask } from '../../web/e2e/taskTrace.ts';
 
 interface ProfileNode {
   id: number;
@@ -39,17 +27,6 @@ interface CpuProfile {
   startTime: number;
   samples: number[];
   timeDeltas: number[];
-}
-
-async function readStream(cdp: CDPSession, handle: string): Promise<string> {
-  const chunks: string[] = [];
-  for (;;) {
-    const chunk = await cdp.send('IO.read', { handle, size: 1 << 22 });
-    chunks.push(chunk.base64Encoded ? Buffer.from(chunk.data, 'base64').toString('utf8') : chunk.data);
-    if (chunk.eof) break;
-  }
-  await cdp.send('IO.close', { handle });
-  return chunks.join('');
 }
 
 /** Where a position of the export's minified scripts comes from, read through their source maps. */
@@ -103,17 +80,12 @@ export async function recordTaskBreakdown(context: BrowserContext, page: Page, e
     async stop() {
       await page.evaluate(() => performance.mark('breakdown-end'));
       const { profile } = (await cdp.send('Profiler.stop')) as { profile: CpuProfile };
-      const complete = new Promise<{ stream?: string }>((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-      await cdp.send('Tracing.end');
-      const { stream } = await complete;
-      if (!stream) throw new Error('the trace came back without a stream');
-      const trace = JSON.parse(await readStream(cdp, stream)) as { traceEvents: TraceEvent[] } | TraceEvent[];
+      const events = await endTrace(cdp);
       await cdp.detach();
-      const events = Array.isArray(trace) ? trace : trace.traceEvents;
       const mark = (name: string) => events.find((event) => event.name === name && event.cat?.includes('blink.user_timing'))?.ts;
       const from = mark('breakdown-start') ?? -Infinity;
       const to = mark('breakdown-end') ?? Infinity;
-      const { tasks, marks } = mainThreadTasks(events as never);
+      const { tasks, marks } = mainThreadTasks(events);
       const fromMs = marks.get('breakdown-start') ?? -Infinity;
       const toMs = marks.get('breakdown-end') ?? Infinity;
       return {

@@ -13,7 +13,7 @@ export interface TracedTask {
   cpuMs: number;
 }
 
-interface TraceEvent {
+export interface TraceEvent {
   name: string;
   ph: string;
   pid: number;
@@ -22,7 +22,7 @@ interface TraceEvent {
   dur?: number;
   tdur?: number;
   cat?: string;
-  args?: { name?: string };
+  args?: { name?: string; data?: { functionName?: string; url?: string; type?: string } };
 }
 
 export interface TaskTrace {
@@ -40,6 +40,16 @@ async function readStream(cdp: CDPSession, handle: string): Promise<string> {
   }
   await cdp.send('IO.close', { handle });
   return text;
+}
+
+/** Ends the session's trace and reads back its events. */
+export async function endTrace(cdp: CDPSession): Promise<TraceEvent[]> {
+  const complete = new Promise<{ stream?: string }>((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  const { stream } = await complete;
+  if (!stream) throw new Error('the trace came back without a stream');
+  const trace = JSON.parse(await readStream(cdp, stream)) as { traceEvents: TraceEvent[] } | TraceEvent[];
+  return Array.isArray(trace) ? trace : trace.traceEvents;
 }
 
 /** Top-level tasks of the renderer main thread that ran the page's scripts. */
@@ -100,13 +110,9 @@ export async function traceTasks(context: BrowserContext, page: Page): Promise<{
   }
   return {
     stop: async () => {
-      const complete = new Promise<{ stream?: string }>((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-      await cdp.send('Tracing.end');
-      const { stream } = await complete;
-      if (!stream) throw new Error('the trace came back without a stream');
-      const trace = JSON.parse(await readStream(cdp, stream)) as { traceEvents: TraceEvent[] } | TraceEvent[];
+      const events = await endTrace(cdp);
       await cdp.detach();
-      return mainThreadTasks(Array.isArray(trace) ? trace : trace.traceEvents);
+      return mainThreadTasks(events);
     },
   };
 }
