@@ -133,7 +133,7 @@ export async function runZoneGraphBenchmark(scans = 1_000, arrivals = 12): Promi
     const arrivingTasks = (await trace.stop()).tasks;
 
     // Hovering: pointer moves across the plot; each time until the tooltip names the scan under it.
-    const plot = await page.locator('[data-testid="zones-equation-graph"] .recharts-cartesian-grid').boundingBox();
+    const plot = await page.locator('[data-testid="zones-equation-graph"] .zone-graph-grid').boundingBox();
     const hover: number[] = [];
     trace = await traceTasks(chromium.context, page);
     if (plot) {

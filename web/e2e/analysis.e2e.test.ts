@@ -97,7 +97,7 @@ describe('zone equation graph', () => {
           const graph = small.locator(`[data-tile="${name}"]`);
           await graph.locator('.zone-graph-line').first().waitFor();
           const tileBox = (await graph.boundingBox())!;
-          const labels = await graph.locator('.recharts-cartesian-axis-tick-value').evaluateAll((texts) =>
+          const labels = await graph.locator('.zone-graph-tick-label').evaluateAll((texts) =>
             texts.map((text) => {
               const box = text.getBoundingClientRect();
               return { text: text.textContent ?? '', left: box.left, right: box.right, top: box.top, bottom: box.bottom };
@@ -112,6 +112,16 @@ describe('zone equation graph', () => {
             expect(label.bottom, `${name}: ${label.text}`).toBeLessThanOrEqual(tileBox.y + tileBox.height);
           }
         }
+        // The legend, whose height the chart works out before the page lays it out,
+        // sits below the scan axis's labels and inside the tile.
+        const graph = small.locator('[data-tile="Zones Equation Graph"]');
+        const tileBox = (await graph.boundingBox())!;
+        const legend = (await graph.getByTestId('zone-graph-legend').boundingBox())!;
+        const scanLabels = await graph.locator('.zone-graph-scan-axis .zone-graph-tick-label').evaluateAll((texts) => texts.map((text) => text.getBoundingClientRect().bottom));
+        expect(scanLabels.length).toBeGreaterThan(1);
+        expect(legend.y).toBeGreaterThanOrEqual(Math.max(...scanLabels));
+        expect(legend.y + legend.height).toBeLessThanOrEqual(tileBox.y + tileBox.height);
+        expect(await graph.getByTestId('zone-graph-legend').locator('li').count()).toBe(8);
         // 20.1 on every scan, to the last bits: one flat line across the plot, no higher than its stroke.
         const line = small.locator('[data-tile="Rounding Noise Graph"] .zone-graph-line-curve');
         const box = (await line.boundingBox())!;
@@ -120,6 +130,29 @@ describe('zone equation graph', () => {
       } finally {
         await small.close();
       }
+    }
+  });
+
+  it('moves from scan to scan with the arrow keys and selects the shown scan with Enter', async () => {
+    const other = await openAnalysis();
+    try {
+      const graph = other.locator('[data-tile="Zones Equation Graph"]');
+      await graph.getByRole('application').focus();
+      const tooltipTitle = () => other.getByTestId('zone-graph-tooltip').locator('span').first().textContent();
+      await other.keyboard.press('ArrowRight');
+      await expect.poll(tooltipTitle).toBe('Scan Index: 0');
+      for (let i = 0; i < 3; i++) await other.keyboard.press('ArrowRight');
+      await expect.poll(tooltipTitle).toBe('Scan Index: 3');
+      expect(await graph.locator('.zone-graph-active-dot').count()).toBe(8);
+      await other.keyboard.press('Enter');
+      await other.getByText('Selected scan at index 3').waitFor();
+      expect(await other.getByTestId('selected-scan').textContent()).toBe('3');
+      await other.keyboard.press('End');
+      await expect.poll(tooltipTitle).toBe(`Scan Index: ${SCANS - 1}`);
+      await other.keyboard.press('Escape');
+      await expect.poll(() => other.getByTestId('zone-graph-tooltip').count()).toBe(0);
+    } finally {
+      await other.close();
     }
   });
 

@@ -1,21 +1,19 @@
 import type { ZonesGroupDefinition } from '@quorvane/common';
 import {
-  createContext,
   memo,
   startTransition,
   useCallback,
-  useContext,
   useDeferredValue,
   useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
   useState,
+  type KeyboardEvent as ReactKeyboardEvent,
   type MouseEvent as ReactMouseEvent,
   type MutableRefObject,
   type ReactNode,
 } from 'react';
-import { CartesianGrid, Legend, LineChart, usePlotArea, XAxis, YAxis } from 'recharts';
 import { Skeleton } from '../../../design/feedback/Skeleton';
 import { Spinner } from '../../../design/feedback/Spinner';
 import { useElementSize, type ElementSize } from '../../../design/visualisation/useElementSize';
@@ -25,7 +23,25 @@ import { useAppDispatch } from '../../../store/hooks';
 import { useClinicID, useNumUploadedScans, useSessionID, useUploadedScans } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 import { UnconfiguredTileComponent } from './UnconfiguredTileComponent';
-import { LinePath, scanAxis, tickLabel, valueAxis, valueAxisWidth, ZoneValueColumns, type Axis } from './zoneGraphScale';
+import {
+  CHART_MARGIN,
+  legendHeight,
+  LEGEND_FONT_PX,
+  LEGEND_ROW_PX,
+  LEGEND_SWATCH_GAP_PX,
+  LEGEND_SWATCH_PX,
+  LinePath,
+  plotArea,
+  scanAxis,
+  tickLabel,
+  TICK_GAP,
+  TICK_SIZE,
+  valueAxis,
+  valueAxisWidth,
+  ZoneValueColumns,
+  type Axis,
+  type PlotArea,
+} from './zoneGraphScale';
 import { extendZoneGraphRows, ZoneValueResolver, zoneEvaluatorsFor, type UploadedScan, type ZoneGraphRow } from './zoneValueCache';
 
 export interface ScanSessionGraphProps {
@@ -166,6 +182,40 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
     });
   }, []);
   const onLeave = useCallback(() => setHovered(null), []);
+  // From the keyboard, the arrows move from scan to scan as the pointer
+  // would, and Enter or Space presses the shown scan's point.
+  const onKey = useCallback(
+    (event: ReactKeyboardEvent<HTMLDivElement>) => {
+      const plot = geometry.current;
+      const last = rows.length - 1;
+      if (!plot || last < 0) return;
+      if (event.key === 'Enter' || event.key === ' ') {
+        if (!hovered) return;
+        event.preventDefault();
+        selectScan(hovered.scan_index);
+        return;
+      }
+      if (event.key === 'Escape') {
+        setHovered(null);
+        return;
+      }
+      const from = hovered?.scan_index;
+      const moves: Record<string, () => number> = {
+        ArrowRight: () => (from === undefined ? 0 : Math.min(last, from + 1)),
+        ArrowLeft: () => (from === undefined ? last : Math.max(0, from - 1)),
+        Home: () => 0,
+        End: () => last,
+      };
+      const move = moves[event.key];
+      if (!move) return;
+      event.preventDefault();
+      const scan_index = move();
+      const row = rows[scan_index];
+      const first = series.map((line) => row?.[line.zone_id]).find((value): value is number => typeof value === 'number' && Number.isFinite(value));
+      setHovered({ scan_index, x: plot.xOf(scan_index), y: first === undefined ? plot.top + plot.height / 2 : plot.yOf(first) });
+    },
+    [rows, series, hovered, selectScan],
+  );
 
   const firstDrawingPending = (scans === NO_SCANS && uploaded.length > 0) || rows.length < scans.length;
   const framed = !(!size || size.width < 200 || size.height < 200 || firstDrawingPending);
@@ -187,7 +237,18 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   };
   const hoveredRow = hovered ? rows[hovered.scan_index] : undefined;
   return (
-    <div className="relative" style={{ width, ...CHART_STYLE }} onMouseMove={onPointer} onMouseLeave={onLeave} onClick={onClick}>
+    <div
+      className="relative rounded-[2px] outline-none focus-visible:ring-2 focus-visible:ring-[rgba(59,130,246,0.5)]"
+      style={{ width, ...CHART_STYLE }}
+      role="application"
+      aria-label={`${zones_group.zones_group_name}: ${series.map((line) => line.name).join(', ')} by scan index`}
+      tabIndex={0}
+      onMouseMove={onPointer}
+      onMouseLeave={onLeave}
+      onClick={onClick}
+      onKeyDown={onKey}
+      onBlur={onLeave}
+    >
       <ZonesLineChart
         width={width}
         height={height}
@@ -217,8 +278,8 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
 
 /**
  * Whether the lines may be drawn: from the task after the chart around them
- * was first drawn. The chart's first drawing (its axes, grid and legend,
- * measured and laid out by the chart library) and the lines of a long
+ * was first drawn. The chart's first drawing (its axes, grid and legend, laid
+ * out by the page with the rest of the workspace) and the lines of a long
  * session each fill a task of their own; until the lines are in, the
  * skeleton stays over the chart.
  */
@@ -286,34 +347,34 @@ interface ZonesLineChartProps {
 }
 
 const CHART_STYLE = { cursor: 'pointer' };
-// Room on the right for half of the last scan-axis label.
-const CHART_MARGIN = { top: 10, right: 24, bottom: 5, left: 0 };
-interface AxisTickProps {
-  x?: number | string;
-  y?: number | string;
-  textAnchor?: 'start' | 'middle' | 'end' | 'inherit';
-  payload: { value: unknown };
-}
+const AXIS_COLOUR = '#666';
+const GRID_COLOUR = '#ccc';
+const TICK_FONT_PX = 12;
+/** The page's own type: the legend is laid out in it and measured in it. */
+const LEGEND_FONT_FAMILY = 'ui-sans-serif, system-ui, sans-serif';
+
+let measuringContext: OffscreenCanvasRenderingContext2D | null | undefined;
 
 /**
- * A tick label as plain SVG text: the chart library's own label measures its
- * words through the page's layout, once per tick on every drawing of the axes.
+ * A name's width at the legend's type, measured on a canvas that is not
+ * part of the page, so no layout is asked for; estimated where there is
+ * no such canvas. The legend reports its laid-out height anyway.
  */
-function AxisTick({ x, y, textAnchor, text, dy }: AxisTickProps & { text: string; dy: string }) {
-  return (
-    <text x={x} y={y} dy={dy} textAnchor={textAnchor} fontSize={12} fill="#666" className="recharts-cartesian-axis-tick-value">
-      {text}
-    </text>
-  );
+function legendTextWidth(text: string): number {
+  if (measuringContext === undefined) {
+    measuringContext = typeof OffscreenCanvas === 'undefined' ? null : new OffscreenCanvas(1, 1).getContext('2d');
+    if (measuringContext) measuringContext.font = `${LEGEND_FONT_PX}px ${LEGEND_FONT_FAMILY}`;
+  }
+  return measuringContext ? measuringContext.measureText(text).width : text.length * LEGEND_FONT_PX * 0.6;
 }
 
-const xTick = (props: AxisTickProps) => <AxisTick {...props} text={String(props.payload.value)} dy="0.71em" />;
-
 /**
- * The grid, the axes and the legend are the chart library's, over rounded
- * ticks given to it; the lines are drawn here, as one path per run of each
- * zone, with at most two points per pixel column. Redrawn only when its
- * data or size changes, not when the slice changes elsewhere.
+ * The chart, drawn here as plain SVG: grid, axes over rounded ticks, the
+ * legend, and one path per run of each zone's line with at most two points
+ * per pixel column. Nothing of it is measured through the page's layout:
+ * the plot's place follows from the axes' labels and the legend's names.
+ * Redrawn only when its data or size changes, not when the slice changes
+ * elsewhere; a new scan draws the lines again, not the frame around them.
  */
 const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, showLines, showDots, selectScan, geometry }: ZonesLineChartProps) {
   // Each zone's values, read from the rows once per scan.
@@ -327,56 +388,50 @@ const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, serie
   // About one tick per 50 px of height and per 90 px of width.
   const yAxis = useStableAxis(valueAxis(low, high, Math.max(3, Math.floor(height / 50))));
   const xAxis = useStableAxis(scanAxis(rows.length - 1, Math.max(2, Math.floor(width / 90))));
-  const xDomain = useMemo(() => [xAxis.min, xAxis.max], [xAxis]);
-  const yDomain = useMemo(() => [yAxis.min, yAxis.max], [yAxis]);
-  const yTick = useCallback((props: AxisTickProps) => <AxisTick {...props} text={tickLabel(Number(props.payload.value), yAxis.decimals)} dy="0.32em" />, [yAxis.decimals]);
-  const legend = useCallback(() => <ZonesLegend series={series} />, [series]);
-  // Two rows fix the horizontal axis's ends; the lines do not pass through the library.
-  const extent = useMemo(() => [{ scan_index: xAxis.min }, { scan_index: xAxis.max }], [xAxis]);
-  // The chart (grid, axes, legend) is drawn again only when its axes or size
-  // change; a new scan reaches the lines alone, through the context.
-  const chart = useMemo(
-    () => (
-      <LineChart width={width} height={height} data={extent} margin={CHART_MARGIN}>
-        <CartesianGrid strokeDasharray="3 3" />
-        {/* The ticks are given: the library's own rounding of them would only cost time. */}
-        <XAxis dataKey="scan_index" type="number" domain={xDomain} ticks={xAxis.ticks} niceTicks="none" interval={0} tick={xTick} allowDataOverflow />
-        <YAxis
-          type="number"
-          domain={yDomain}
-          ticks={yAxis.ticks}
-          niceTicks="none"
-          interval={0}
-          tick={yTick}
-          width={valueAxisWidth(yAxis)}
-          allowDataOverflow
-        />
-        <Legend content={legend} />
-        <ZoneLines
-          columns={columns}
-          series={series}
-          xMax={xAxis.max}
-          yAxis={yAxis}
-          shown={showLines}
-          showDots={showDots}
-          selectScan={selectScan}
-          geometry={geometry}
-        />
-      </LineChart>
-    ),
-    [width, height, extent, xDomain, xAxis, yDomain, yAxis, yTick, legend, columns, series, showLines, showDots, selectScan, geometry],
+
+  const legendWidth = width - CHART_MARGIN.left - CHART_MARGIN.right;
+  const estimatedLegend = useMemo(() => legendHeight(series.map((line) => line.name), legendWidth, legendTextWidth), [series, legendWidth]);
+  // The height the page gave the legend, when it differs from the estimate (another font, say).
+  const [laidOutLegend, setLaidOutLegend] = useState<{ width: number; height: number } | null>(null);
+  const legendPx = laidOutLegend?.width === legendWidth ? laidOutLegend.height : estimatedLegend;
+  const onLegendHeight = useCallback(
+    (laidOut: number) => setLaidOutLegend((last) => (last?.width === legendWidth && last.height === laidOut ? last : { width: legendWidth, height: laidOut })),
+    [legendWidth],
   );
+
+  const yAxisPx = valueAxisWidth(yAxis);
+  const plot = useMemo(() => plotArea(width, height, yAxisPx, legendPx), [width, height, yAxisPx, legendPx]);
+  const count = rows.length;
+  const placed = useMemo<PlotGeometry | null>(() => {
+    if (plot.width <= 0 || plot.height <= 0) return null;
+    const span = Math.max(1, xAxis.max);
+    const ySpan = yAxis.max - yAxis.min || 1;
+    return {
+      ...plot,
+      xOf: (scan_index) => plot.left + (scan_index / span) * plot.width,
+      yOf: (value) => plot.top + ((yAxis.max - value) / ySpan) * plot.height,
+      scanAt: (x) => Math.min(count - 1, Math.max(0, Math.round(((x - plot.left) / plot.width) * span))),
+    };
+  }, [plot, xAxis, yAxis, count]);
+  useLayoutEffect(() => {
+    geometry.current = placed;
+  }, [geometry, placed]);
+
+  const frame = useMemo(() => <ChartFrame plot={plot} xAxis={xAxis} yAxis={yAxis} />, [plot, xAxis, yAxis]);
   return (
-    <div data-scan-count={rows.length}>
-      <ScanCount.Provider value={rows.length}>{chart}</ScanCount.Provider>
+    <div data-scan-count={count} className="relative" style={{ width, height }}>
+      <svg width={width} height={height} className="zone-graph-surface block" aria-hidden="true">
+        {frame}
+        {placed && (
+          <ZoneLines columns={columns} count={count} series={series} plot={placed} xMax={xAxis.max} yAxis={yAxis} shown={showLines} showDots={showDots} selectScan={selectScan} />
+        )}
+      </svg>
+      <ZonesLegend series={series} width={legendWidth} onHeight={onLegendHeight} />
     </div>
   );
 });
 
-/** How many scans the lines hold: a new scan draws the lines again, not the chart around them. */
-const ScanCount = createContext(0);
-
-/** The same axis object while its ends and ticks stay the same, so the chart's axes are not drawn again. */
+/** The same axis object while its ends and ticks stay the same, so the chart's frame is not drawn again. */
 function useStableAxis(axis: Axis): Axis {
   const last = useRef(axis);
   const same =
@@ -389,15 +444,82 @@ function useStableAxis(axis: Axis): Axis {
   return last.current;
 }
 
-function ZonesLegend({ series }: { series: Series }) {
+/** The dashed grid at every tick, both axes with their tick marks and labels. */
+function ChartFrame({ plot, xAxis, yAxis }: { plot: PlotArea; xAxis: Axis; yAxis: Axis }) {
+  if (plot.width <= 0 || plot.height <= 0) return null;
+  const right = plot.left + plot.width;
+  const bottom = plot.top + plot.height;
+  const xOf = (tick: number) => plot.left + ((tick - xAxis.min) / (xAxis.max - xAxis.min || 1)) * plot.width;
+  const yOf = (tick: number) => plot.top + ((yAxis.max - tick) / (yAxis.max - yAxis.min || 1)) * plot.height;
   return (
-    <ul className="flex flex-wrap justify-center gap-x-3 text-[13px]" data-testid="zone-graph-legend">
+    <>
+      <g className="zone-graph-grid" stroke={GRID_COLOUR} strokeDasharray="3 3" fill="none">
+        {yAxis.ticks.map((tick) => (
+          <line key={`y${tick}`} x1={plot.left} x2={right} y1={yOf(tick)} y2={yOf(tick)} />
+        ))}
+        {xAxis.ticks.map((tick) => (
+          <line key={`x${tick}`} x1={xOf(tick)} x2={xOf(tick)} y1={plot.top} y2={bottom} />
+        ))}
+      </g>
+      <g className="zone-graph-axis zone-graph-scan-axis" fontSize={TICK_FONT_PX}>
+        <line x1={plot.left} x2={right} y1={bottom} y2={bottom} stroke={AXIS_COLOUR} />
+        {xAxis.ticks.map((tick) => (
+          <g key={tick}>
+            <line x1={xOf(tick)} x2={xOf(tick)} y1={bottom} y2={bottom + TICK_SIZE} stroke={AXIS_COLOUR} />
+            <text x={xOf(tick)} y={bottom + TICK_SIZE + TICK_GAP} dy="0.71em" textAnchor="middle" fill={AXIS_COLOUR} className="zone-graph-tick-label">
+              {tickLabel(tick, xAxis.decimals)}
+            </text>
+          </g>
+        ))}
+      </g>
+      <g className="zone-graph-axis zone-graph-value-axis" fontSize={TICK_FONT_PX}>
+        <line x1={plot.left} x2={plot.left} y1={plot.top} y2={bottom} stroke={AXIS_COLOUR} />
+        {yAxis.ticks.map((tick) => (
+          <g key={tick}>
+            <line x1={plot.left - TICK_SIZE} x2={plot.left} y1={yOf(tick)} y2={yOf(tick)} stroke={AXIS_COLOUR} />
+            <text x={plot.left - TICK_SIZE - TICK_GAP} y={yOf(tick)} dy="0.32em" textAnchor="end" fill={AXIS_COLOUR} className="zone-graph-tick-label">
+              {tickLabel(tick, yAxis.decimals)}
+            </text>
+          </g>
+        ))}
+      </g>
+    </>
+  );
+}
+
+/**
+ * The zones' names in their colours, below the scan axis, wrapping within
+ * the chart's width. Its height is worked out before it is laid out; the
+ * height it is given is reported when the two differ, after the page's own
+ * layout, never by asking for one.
+ */
+function ZonesLegend({ series, width, onHeight }: { series: Series; width: number; onHeight: (height: number) => void }) {
+  const list = useRef<HTMLUListElement>(null);
+  useEffect(() => {
+    const element = list.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1]?.borderBoxSize?.[0];
+      if (box) onHeight(Math.ceil(box.blockSize));
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [onHeight]);
+  return (
+    <ul
+      ref={list}
+      className="absolute flex flex-wrap justify-center gap-x-3"
+      style={{ left: CHART_MARGIN.left, bottom: CHART_MARGIN.bottom, width, fontSize: LEGEND_FONT_PX, lineHeight: `${LEGEND_ROW_PX}px`, fontFamily: LEGEND_FONT_FAMILY }}
+      data-testid="zone-graph-legend"
+    >
       {series.map((line) => (
-        <li key={line.zone_id} className="flex items-center gap-1">
-          <svg width="14" height="14" aria-hidden="true">
+        <li key={line.zone_id} className="flex items-center" style={{ gap: LEGEND_SWATCH_GAP_PX }}>
+          <svg width={LEGEND_SWATCH_PX} height={LEGEND_SWATCH_PX} aria-hidden="true">
             <line x1="0" y1="7" x2="14" y2="7" stroke={line.color} strokeWidth="3" />
           </svg>
-          <span style={{ color: line.color }}>{line.name}</span>
+          <span className="whitespace-nowrap" style={{ color: line.color }}>
+            {line.name}
+          </span>
         </li>
       ))}
     </ul>
@@ -406,43 +528,26 @@ function ZonesLegend({ series }: { series: Series }) {
 
 interface ZoneLinesProps {
   columns: ZoneValueColumns;
+  /** How many scans the columns hold: they grow in place. */
+  count: number;
   series: Series;
+  plot: PlotGeometry;
   xMax: number;
   yAxis: Axis;
   /** False for the chart's first drawing: the lines follow in a task of their own. */
   shown: boolean;
   showDots: boolean;
   selectScan: (scan_index: unknown) => void;
-  geometry: MutableRefObject<PlotGeometry | null>;
 }
 
-/** One line per zone inside the chart's plot, from the plot's place and the axes' ends. */
-function ZoneLines({ columns, series, xMax, yAxis, shown, showDots, selectScan, geometry }: ZoneLinesProps) {
-  const count = useContext(ScanCount);
-  const area = usePlotArea();
-  const plot = useMemo<PlotGeometry | null>(() => {
-    if (!area || area.width <= 0 || area.height <= 0) return null;
-    const span = Math.max(1, xMax);
-    const ySpan = yAxis.max - yAxis.min || 1;
-    return {
-      left: area.x,
-      top: area.y,
-      width: area.width,
-      height: area.height,
-      xOf: (scan_index) => area.x + (scan_index / span) * area.width,
-      yOf: (value) => area.y + ((yAxis.max - value) / ySpan) * area.height,
-      scanAt: (x) => Math.min(count - 1, Math.max(0, Math.round(((x - area.x) / area.width) * span))),
-    };
-  }, [area, xMax, yAxis, count]);
-  useLayoutEffect(() => {
-    geometry.current = plot;
-  }, [geometry, plot]);
+/** One line per zone inside the plot, from the plot's place and the axes' ends. */
+function ZoneLines({ columns, count, series, plot, xMax, yAxis, shown, showDots, selectScan }: ZoneLinesProps) {
   // Each zone's path is kept from upload to upload: a new scan adds its own
   // points, and the plot's scale is a transform, not new path data.
   const paths = useRef<{ columns: ZoneValueColumns; byZone: Map<string, LinePath> } | null>(null);
   if (paths.current?.columns !== columns) paths.current = { columns, byZone: new Map(series.map((line) => [line.zone_id, new LinePath()])) };
   const byZone = paths.current.byZone;
-  const pixelColumns = Math.max(1, Math.floor(area?.width ?? 1));
+  const pixelColumns = Math.max(1, Math.floor(plot.width));
   const lines = useMemo(
     () =>
       !shown
@@ -456,7 +561,6 @@ function ZoneLines({ columns, series, xMax, yAxis, shown, showDots, selectScan, 
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [byZone, columns, count, series, pixelColumns, shown],
   );
-  if (!plot) return null;
   const xScale = plot.width / Math.max(1, xMax);
   const yScale = plot.height / (yAxis.max - yAxis.min || 1);
   return (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bucketWidth, LinePath, scanAxis, tickLabel, valueAxis, valueAxisWidth, ZoneValueColumns } from './zoneGraphScale';
+import { bucketWidth, legendHeight, LinePath, plotArea, scanAxis, tickLabel, valueAxis, valueAxisWidth, ZoneValueColumns } from './zoneGraphScale';
 
 const labels = (axis: ReturnType<typeof valueAxis>) => axis.ticks.map((tick) => tickLabel(tick, axis.decimals));
 
@@ -140,5 +140,27 @@ describe('zone value columns', () => {
     columns.sync([{ a: 5, b: 6 }]);
     expect(columns.values.get('a')).toEqual([5]);
     expect([columns.low, columns.high]).toEqual([5, 6]);
+  });
+});
+
+describe('chart layout', () => {
+  // Every character 10 px wide: an entry is its 14 px sample, a 4 px gap and its name; entries 12 px apart.
+  const tenPx = (text: string) => text.length * 10;
+  it.each<[string, string[], number, number]>([
+    ['no zones, no legend', [], 500, 0],
+    ['one line when every entry fits', ['Mean', 'Median'], 500, 20],
+    // 58 + 12 + 78 = 148: exactly the width.
+    ['an entry that ends on the edge stays on its line', ['Mean', 'Median'], 148, 20],
+    ['one pixel less wraps the second entry', ['Mean', 'Median'], 147, 40],
+    ['a name longer than the width takes a line of its own', ['A', 'A very long zone name indeed', 'B'], 100, 60],
+  ])('%s', (_, names, width, height) => {
+    expect(legendHeight(names, width, tenPx)).toBe(height);
+  });
+
+  it('puts the plot right of the value axis and above the scan axis and the legend, within the chart', () => {
+    // A 180 x 180 chart (a 200 px tile), a value axis of 46 px and a legend of two lines.
+    expect(plotArea(180, 180, 46, 40)).toEqual({ left: 46, top: 10, width: 180 - 46 - 24, height: 180 - 10 - 5 - 40 - 30 });
+    // Too small to draw in: nothing below zero.
+    expect(plotArea(40, 40, 46, 40)).toEqual({ left: 46, top: 10, width: 0, height: 0 });
   });
 });

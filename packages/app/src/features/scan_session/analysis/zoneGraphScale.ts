@@ -82,6 +82,66 @@ export const tickLabel = (value: number, decimals: number) => {
   return Number(text) === 0 ? (0).toFixed(decimals) : text;
 };
 
+/** Where the plot sits in a chart of `width` by `height` px, in the chart's pixels. */
+export interface PlotArea {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+/** Space around the plot: on the right, room for half of the last scan-axis label. */
+export const CHART_MARGIN = { top: 10, right: 24, bottom: 5, left: 0 };
+/** Height of the horizontal axis: its tick marks and one line of labels. */
+export const SCAN_AXIS_HEIGHT = 30;
+/** Length of a tick mark, and the gap between a mark and its label. */
+export const TICK_SIZE = 6;
+export const TICK_GAP = 2;
+
+/**
+ * The plot inside the chart: the value axis (`valueAxisWidth` px) on its
+ * left, the scan axis and the legend (`legendHeight` px) below it.
+ */
+export function plotArea(width: number, height: number, valueAxisPx: number, legendHeight: number): PlotArea {
+  const left = CHART_MARGIN.left + valueAxisPx;
+  const top = CHART_MARGIN.top;
+  return {
+    left,
+    top,
+    width: Math.max(0, width - left - CHART_MARGIN.right),
+    height: Math.max(0, height - top - CHART_MARGIN.bottom - legendHeight - SCAN_AXIS_HEIGHT),
+  };
+}
+
+/** The legend's type: a line of it is this high, whatever the font. */
+export const LEGEND_FONT_PX = 13;
+export const LEGEND_ROW_PX = 20;
+/** A legend entry: its line sample, the gap after it, and the gap between entries. */
+export const LEGEND_SWATCH_PX = 14;
+export const LEGEND_SWATCH_GAP_PX = 4;
+export const LEGEND_ENTRY_GAP_PX = 12;
+
+/**
+ * The legend's height when its entries wrap within `width` px as the page
+ * lays them out (in order, a new line when the next entry would not fit),
+ * from the width of each name at the legend's type.
+ */
+export function legendHeight(names: readonly string[], width: number, textWidth: (text: string) => number): number {
+  if (names.length === 0) return 0;
+  let rows = 1;
+  let used = 0;
+  for (const name of names) {
+    const entry = LEGEND_SWATCH_PX + LEGEND_SWATCH_GAP_PX + Math.ceil(textWidth(name));
+    if (used > 0 && used + LEGEND_ENTRY_GAP_PX + entry > width) {
+      rows += 1;
+      used = entry;
+    } else {
+      used += (used > 0 ? LEGEND_ENTRY_GAP_PX : 0) + entry;
+    }
+  }
+  return rows * LEGEND_ROW_PX;
+}
+
 /** Width in pixels the vertical axis needs for its labels at the chart's 12 px type, plus its tick marks. */
 export function valueAxisWidth(axis: Axis): number {
   const longest = Math.max(...axis.ticks.map((tick) => tickLabel(tick, axis.decimals).length));
