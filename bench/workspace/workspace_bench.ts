@@ -172,16 +172,24 @@ export async function runWorkspaceBenchmark(scanCount = 1_000): Promise<Workspac
 
       await page.getByRole('tab', { name: profile.tabs[0].tab_name, exact: true }).click();
       await tabDrawn(page, profile.tabs[0].layout.tiles.length);
+      // The scanning button is found and focused before the trace starts and then
+      // pressed from the keyboard: finding a control by its role reads the whole
+      // page's accessibility tree, the harness's own work, in a task of the page's.
+      const toggle = await page.getByRole('button', { name: 'Start Scanning' }).elementHandle();
+      if (!toggle) throw new Error('no Start Scanning button');
+      await toggle.focus();
       await page.waitForTimeout(500);
       const scanTrace = await startTrace(context, page, standIns.exportDir, 16);
-      await page.getByRole('button', { name: 'Start Scanning' }).click();
+      await page.keyboard.press('Enter');
       // The first scan starts at the next control tick; pausing at once lets it finish and stops the next.
       await page.waitForFunction(() => (window.__FAKE_KESTRIN__?.scans ?? 0) >= 1, undefined, { timeout: 30_000 });
-      await page.getByRole('button', { name: 'Pause Scanning' }).click();
+      await page.keyboard.press('Enter');
       await waitForUpload(standIns.apiUrl);
       // The upload's answer moves the scan into the session: every view redraws with 1,001 scans.
       await page.waitForTimeout(3_000);
       const scanTasks = await scanTrace.stop('arriving scan');
+      // The same button, paused again: one scan was taken.
+      if (!/Start Scanning/.test((await toggle.textContent()) ?? '')) throw new Error('scanning was not paused');
       const progressEvents = await page.evaluate(() => window.__FAKE_KESTRIN__?.progressEvents ?? 0);
 
       return {

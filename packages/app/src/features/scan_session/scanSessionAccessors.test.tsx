@@ -36,6 +36,31 @@ describe('accessors', () => {
     expect(result.current).toEqual([]);
   });
 
+  it('useUploadedScans keeps the pair of every scan that stayed in place when a scan is uploaded', () => {
+    const { store, wrapper } = withStore();
+    open(store, SESSION_A);
+    const upload = () => {
+      store.dispatch(A.saveCompletedScan(makeSerializedMatrix()));
+      store.dispatch(A.setScanUploaded(store.getState()['scan-session-manager'].unuploaded_scan_refs[0].scan_id));
+    };
+    upload();
+    upload();
+    const { result } = renderHook(() => useUploadedScans(), { wrapper });
+    const before = result.current;
+    act(upload);
+    expect(result.current).toHaveLength(3);
+    expect(result.current).not.toBe(before);
+    expect(result.current[0]).toBe(before[0]);
+    expect(result.current[1]).toBe(before[1]);
+    const state = store.getState()['scan-session-manager'];
+    expect(result.current[2]).toEqual({ ref: state.uploaded_scan_refs[2], matrix: state.uploaded_scan_matrices[2] });
+    // A scan whose reference changed (a tag added) is paired afresh; the list is read again in full.
+    act(() => store.dispatch(A.setScans({ scan_refs: [{ ...state.uploaded_scan_refs[0]!, tags: ['x'] }, ...state.uploaded_scan_refs.slice(1)], scan_matrices: state.uploaded_scan_matrices })));
+    expect(result.current[0]).not.toBe(before[0]);
+    expect(result.current[0].ref.tags).toEqual(['x']);
+    expect(result.current.map((pair) => pair.matrix)).toEqual(state.uploaded_scan_matrices);
+  });
+
   it('pairing fails on lists of different length or a missing matrix', () => {
     const ref = { scan_id: 's', scan_index: 0, scan_finish_time: 1 };
     expect(() => pairUploadedScans([ref], [])).toThrow('Scan refs + scan matrices array length mismatch');

@@ -1,4 +1,4 @@
-import { useMemo } from 'react';
+import { useMemo, useRef } from 'react';
 import { createSelector } from '@reduxjs/toolkit';
 import { shallowEqual } from 'react-redux';
 import type { SerializedDataMatrix } from '@quorvane/common';
@@ -58,11 +58,45 @@ export function pairUploadedScans(
   });
 }
 
+interface PairedScans {
+  refs: readonly ScanSessionManagerScanRef[];
+  matrices: readonly SerializedDataMatrix[];
+  pairs: UploadedScanPair[];
+}
+
+/**
+ * The pairs of `refs` and `matrices`, keeping those of `previous` for every
+ * scan that stayed in place: an upload adds one pair to a copy of the list
+ * rather than making a pair for every scan of the session again.
+ */
+export function extendUploadedScanPairs(
+  previous: PairedScans | null,
+  refs: ScanSessionManagerScanRef[],
+  matrices: SerializedDataMatrix[],
+): UploadedScanPair[] {
+  if (!previous || previous.refs.length > refs.length || refs.length !== matrices.length) return pairUploadedScans(refs, matrices);
+  for (let i = 0; i < previous.refs.length; i++) {
+    if (previous.refs[i] !== refs[i] || previous.matrices[i] !== matrices[i]) return pairUploadedScans(refs, matrices);
+  }
+  const pairs = previous.pairs.slice();
+  for (let i = previous.refs.length; i < refs.length; i++) {
+    const matrix = matrices[i];
+    if (!matrix) throw new Error(`Missing data matrix at index ${i}`);
+    pairs.push({ ref: refs[i]!, matrix });
+  }
+  return pairs;
+}
+
 /** The uploaded scans as (reference, matrix) pairs, rebuilt only when one of the two lists changes. */
 export function useUploadedScans(): UploadedScanPair[] {
   const refs = useUploadedScanRefs();
   const matrices = useUploadedScanMatrices();
-  return useMemo(() => pairUploadedScans(refs, matrices), [refs, matrices]);
+  const last = useRef<PairedScans | null>(null);
+  return useMemo(() => {
+    const pairs = extendUploadedScanPairs(last.current, refs, matrices);
+    last.current = { refs, matrices, pairs };
+    return pairs;
+  }, [refs, matrices]);
 }
 
 // The queue also holds scans of an earlier session that are still on their way
