@@ -5,6 +5,7 @@ import {
   FIXTURE_FAILING_ZONE_NAME,
   fixtureScans,
 } from '../../packages/app/src/features/scan_session/analysis/testing/sessionFixture';
+import { focusStop, seriousViolations } from './accessibilityChecks';
 import { launchBrowser, type GalleryBrowser } from './browser';
 
 // The analysis components on their test page, over a generated session of 30
@@ -138,6 +139,9 @@ describe('zone equation graph', () => {
     try {
       const graph = other.locator('[data-tile="Zones Equation Graph"]');
       await graph.getByRole('application').focus();
+      // A stop of the Tab walk that shows where it is, and nothing axe finds serious in the tile.
+      expect((await focusStop(other))?.ring).toBe(true);
+      expect(await seriousViolations(other, 'zone graph', '[data-tile="Zones Equation Graph"]')).toEqual([]);
       const tooltipTitle = () => other.getByTestId('zone-graph-tooltip').locator('span').first().textContent();
       await other.keyboard.press('ArrowRight');
       await expect.poll(tooltipTitle).toBe('Scan Index: 0');
