@@ -1,6 +1,7 @@
 import type { ZodError } from 'zod';
 import {
   dataMatrixSchema,
+  isPlainDataMatrix,
   type MeasurementSample,
   type MeasurementSettings,
   type SerializedDataMatrix,
@@ -40,7 +41,7 @@ export class DataMatrix {
 
   constructor(serialized: SerializedDataMatrix) {
     if (!checkedScans.has(serialized as object)) {
-      const result = dataMatrixSchema.safeParse(serialized);
+      const result = isPlainDataMatrix(serialized) ? { success: true as const } : dataMatrixSchema.safeParse(serialized);
       if (!result.success) {
         console.error(
           'Failed to parse data matrix from serialized data matrix data: ',
@@ -58,6 +59,10 @@ export class DataMatrix {
     if (typeof json === 'object' && json !== null && checkedScans.has(json)) {
       return new DataMatrix(json as SerializedDataMatrix);
     }
+    if (isPlainDataMatrix(json)) {
+      checkedScans.add(json);
+      return new DataMatrix(json);
+    }
     const result = dataMatrixSchema.safeParse(json);
     if (!result.success) throw new Error(issueMessages(result.error));
     checkedScans.add(json as object);
@@ -69,6 +74,10 @@ export class DataMatrix {
    * schema's problems; the matrix does not check the data again.
    */
   static safeFromJSON(json: unknown): { success: true; data: DataMatrix } | { success: false; error: ZodError } {
+    if (isPlainDataMatrix(json)) {
+      checkedScans.add(json);
+      return { success: true, data: new DataMatrix(json) };
+    }
     const result = dataMatrixSchema.safeParse(json);
     if (!result.success) return { success: false, error: result.error };
     checkedScans.add(result.data);

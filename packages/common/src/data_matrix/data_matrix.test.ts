@@ -9,6 +9,7 @@ import {
   type SerializedDataMatrix,
 } from '../index';
 import { issuesOf, makeScan, SCAN_SETTINGS } from '../test/fixtures';
+import { isPlainDataMatrix } from './schema';
 
 beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
@@ -89,9 +90,69 @@ describe('data-matrix schema', () => {
   });
 });
 
+describe('quick check of plain scans', () => {
+  type Json = Record<string, any>; // eslint-disable-line @typescript-eslint/no-explicit-any
+  const fresh = (): Json => JSON.parse(JSON.stringify(makeScan()));
+  const sample = (scan: Json, f = 2, b = 3, s = 1): Json => scan.matrix[f][b][s];
+  // Each case changes a scan as a device, a file or a hostile answer might.
+  const cases: [string, (scan: Json) => unknown][] = [
+    ['unchanged', (scan) => scan],
+    ['no timestamps', (scan) => { for (const row of scan.matrix) for (const pair of row) for (const x of pair) delete x.timestamp_ms; return scan; }],
+    ['a commutation delay of zero', (scan) => { scan.measurement_settings.commutation_delay_ms = 0; return scan; }],
+    ['an extra key on the scan', (scan) => ({ ...scan, extra: 1 })],
+    ['an extra setting', (scan) => { scan.measurement_settings.extra = 1; return scan; }],
+    ['an extra key on a sample', (scan) => { sample(scan).extra = 1; return scan; }],
+    ['a sample named __proto__ key', () => JSON.parse(JSON.stringify(makeScan()).replace('"sample_value":0,', '"__proto__":{},"sample_value":0,'))],
+    ['a value as text', (scan) => { sample(scan).sample_value = '5'; return scan; }],
+    ['a value that is not a number', (scan) => { sample(scan).sample_value = Number.NaN; return scan; }],
+    ['an infinite value', (scan) => { sample(scan).sample_value = Infinity; return scan; }],
+    ['a missing value', (scan) => { delete sample(scan).sample_value; return scan; }],
+    ['a timestamp of zero', (scan) => { sample(scan, 0, 0, 0).timestamp_ms = 0; return scan; }],
+    ['a fractional timestamp', (scan) => { sample(scan).timestamp_ms += 0.5; return scan; }],
+    ['a timestamp repeated within a pair', (scan) => { sample(scan, 1, 1, 2).timestamp_ms = sample(scan, 1, 1, 1).timestamp_ms; return scan; }],
+    ['a timestamp key without a value', (scan) => { sample(scan).timestamp_ms = undefined; return scan; }],
+    ['no front leads', (scan) => { scan.measurement_settings.num_front_leads = 0; return scan; }],
+    ['a fractional lead count', (scan) => { scan.measurement_settings.num_back_leads = 6.5; return scan; }],
+    ['a setting as text', (scan) => { scan.measurement_settings.num_samples_per_pair = '5'; return scan; }],
+    ['an infinite voltage', (scan) => { scan.measurement_settings.input_bus_voltage = Infinity; return scan; }],
+    ['a missing setting', (scan) => { delete scan.measurement_settings.shunt_resistor; return scan; }],
+    ['a row too few', (scan) => { scan.matrix.pop(); return scan; }],
+    ['a pair with a sample too few', (scan) => { scan.matrix[6][6].pop(); return scan; }],
+    ['a hole in a pair', (scan) => { delete scan.matrix[3][3][2]; return scan; }],
+    ['a sample that is null', (scan) => { scan.matrix[3][3][2] = null; return scan; }],
+    ['a sample that is a list', (scan) => { scan.matrix[3][3][2] = [1]; return scan; }],
+    ['a sample without a prototype', (scan) => { scan.matrix[3][3][2] = Object.assign(Object.create(null), sample(scan, 3, 3, 2)); return scan; }],
+    ['a sample of a class', (scan) => { scan.matrix[3][3][2] = Object.assign(new (class Sample {})(), sample(scan, 3, 3, 2)); return scan; }],
+    ['settings that are null', (scan) => { scan.measurement_settings = null; return scan; }],
+    ['a matrix that is an object', (scan) => { scan.matrix = { 0: scan.matrix[0] }; return scan; }],
+  ];
+
+  it.each(cases)('%s: passes quickly only what the schema passes, and the matrix answers as the schema does', (_, change) => {
+    const scan = change(fresh());
+    const schema = dataMatrixSchema.safeParse(scan);
+    if (isPlainDataMatrix(scan)) expect(schema.success).toBe(true);
+    const matrix = DataMatrix.safeFromJSON(scan);
+    expect(matrix.success).toBe(schema.success);
+    if (!matrix.success && !schema.success) expect(matrix.error.issues).toEqual(schema.error.issues);
+    if (matrix.success && schema.success) expect(matrix.data.dataMatrix).toEqual(schema.data);
+  });
+
+  it('takes a plain scan, as the device and the server send it, without the schema and keeps the very object', () => {
+    for (const scan of [fresh(), cases[1]![1](fresh()), cases[2]![1](fresh())]) {
+      expect(isPlainDataMatrix(scan)).toBe(true);
+      const parse = vi.spyOn(dataMatrixSchema, 'safeParse');
+      const matrix = DataMatrix.safeFromJSON(scan);
+      expect(matrix.success && matrix.data.dataMatrix).toBe(scan);
+      expect(parse).not.toHaveBeenCalled();
+      parse.mockRestore();
+    }
+  });
+});
+
 describe('DataMatrix', () => {
   it('keeps the very object it was given and checks it only once', () => {
-    const scan = makeScan();
+    // An infinite reading: the schema's to judge, not the quick check's.
+    const scan = makeScan((f, b, s) => (f + b + s === 0 ? Infinity : 1));
     const parse = vi.spyOn(dataMatrixSchema, 'safeParse');
     const first = new DataMatrix(scan);
     const second = DataMatrix.fromJSON(scan);

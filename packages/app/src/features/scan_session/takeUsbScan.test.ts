@@ -10,13 +10,21 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+// One reading too large for a double (1e400 reads as Infinity): a scan only the
+// full schema judges, so its checks can be counted.
+function withHugeReading() {
+  const scan = makeSerializedMatrix();
+  scan.matrix[0]![0]![0]!.sample_value = Infinity;
+  return scan;
+}
+
 it.each([
-  ['JSON text', JSON.stringify(makeSerializedMatrix())],
-  ['an object', makeSerializedMatrix()],
+  ['JSON text', JSON.stringify(withHugeReading()).replace('null', '1e400')],
+  ['an object', withHugeReading()],
 ])('checks a scan answered as %s once on its way to the caller', async (_, answer) => {
   restore = new FakeNativeBridge().handle('run_kestrin_usb_test', () => answer).install();
   const check = vi.spyOn(dataMatrixSchema, 'safeParse');
   const matrix = await takeUsbScan();
   expect(check).toHaveBeenCalledTimes(1);
-  expect(matrix.toJSON()).toEqual(makeSerializedMatrix());
+  expect(matrix.toJSON()).toEqual(withHugeReading());
 });
