@@ -1,5 +1,5 @@
 import {
-  getFilteredRowModel, getPaginationRowModel, getSortedRowModel, useReactTable,
+  getPaginationRowModel, getSortedRowModel, useReactTable,
   type ColumnDef, type PaginationState, type Row, type SortingState, type Table as EngineTable, type VisibilityState,
 } from '@tanstack/react-table';
 import { dequal } from 'dequal';
@@ -10,7 +10,7 @@ import { Select, type SelectSelection } from '../inputs/Select';
 import { TextInput } from '../inputs/TextInput';
 import { DataTableContextProvider, SearchContextProvider, useDataTableContext, useRequiredSearchContext } from './contexts';
 import { RowActionsMenu, type TableRowActionDefinition } from './RowActionsMenu';
-import { getReusingCoreRowModel } from './reusingCoreRowModel';
+import { getQuietFilteredRowModel, getReusingCoreRowModel } from './reusingCoreRowModel';
 import { isSearchableColumn, rowContainsSearch } from './search';
 import { Table, type DataTableStyleProps } from './Table';
 
@@ -116,7 +116,7 @@ function LoadedDataTable<TData>({
     enableRowSelection: false,
     // A growing list (a session's scans) makes a row object only for the items that are new.
     getCoreRowModel: reusingCoreRowModel,
-    getFilteredRowModel: getFilteredRowModel(),
+    getFilteredRowModel: getQuietFilteredRowModel(),
     getSortedRowModel: getSortedRowModel(),
     getPaginationRowModel: getPaginationRowModel(),
   });

@@ -1,6 +1,6 @@
-import { createTable, type ColumnDef, type TableOptionsResolved } from '@tanstack/react-table';
+import { createTable, getFilteredRowModel, type ColumnDef, type TableOptionsResolved } from '@tanstack/react-table';
 import { describe, expect, it } from 'vitest';
-import { getReusingCoreRowModel } from './reusingCoreRowModel';
+import { getQuietFilteredRowModel, getReusingCoreRowModel } from './reusingCoreRowModel';
 
 interface Item {
   name: string;
@@ -55,5 +55,37 @@ describe('the reusing core row model', () => {
     const { table } = tableOf([{ name: 'parent' }], { getSubRows: (item) => (item.name === 'parent' ? [{ name: 'child' }] : undefined) });
     const model = table.getCoreRowModel();
     expect(model.flatRows.map((row) => row.getValue('name'))).toEqual(['parent', 'child']);
+  });
+});
+
+describe('the quiet filtered row model', () => {
+  const items = (n: number) => Array.from({ length: n }, (_, i) => ({ name: `scan ${i + 1}` }));
+  const filterRecords = (rows: { columnFilters: object; columnFiltersMeta: object }[]) => rows.map((row) => [row.columnFilters, row.columnFiltersMeta]);
+
+  it('hands a growing list on without new filter records for the rows that were there, and filters as the engine does', () => {
+    const first = items(3);
+    const { table, show } = tableOf(first, { getFilteredRowModel: getQuietFilteredRowModel(), globalFilterFn: 'includesString' });
+    const before = filterRecords(table.getFilteredRowModel().rows);
+    show([...first, { name: 'scan 4' }]);
+    const after = table.getFilteredRowModel().rows;
+    expect(after).toHaveLength(4);
+    expect(filterRecords(after).slice(0, 3)).toEqual(before);
+    filterRecords(after).slice(0, 3).forEach(([records, meta], i) => {
+      expect(records).toBe(before[i]![0]);
+      expect(meta).toBe(before[i]![1]);
+    });
+    // A search filters the rows as the engine's model does, and its records go when it ends.
+    const engine = tableOf([...first, { name: 'scan 4' }], { getFilteredRowModel: getFilteredRowModel(), globalFilterFn: 'includesString' });
+    for (const search of ['scan 2', '4']) {
+      table.setOptions((previous) => ({ ...previous, state: { ...previous.state, globalFilter: search } }));
+      engine.table.setOptions((previous) => ({ ...previous, state: { ...previous.state, globalFilter: search } }));
+      expect(table.getFilteredRowModel().rows.map((row) => row.id)).toEqual(engine.table.getFilteredRowModel().rows.map((row) => row.id));
+    }
+    expect(table.getFilteredRowModel().rows.map((row) => row.id)).toEqual(['3']);
+    expect(Object.keys(table.getCoreRowModel().rows[3]!.columnFilters)).not.toHaveLength(0);
+    table.setOptions((previous) => ({ ...previous, state: { ...previous.state, globalFilter: '' } }));
+    const cleared = table.getFilteredRowModel().rows;
+    expect(cleared).toHaveLength(4);
+    for (const row of cleared) expect([row.columnFilters, row.columnFiltersMeta]).toEqual([{}, {}]);
   });
 });

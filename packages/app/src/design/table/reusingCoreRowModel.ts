@@ -1,4 +1,14 @@
-import { createRow, getCoreRowModel, getMemoOptions, memo, type Row, type RowData, type RowModel, type Table } from '@tanstack/react-table';
+import {
+  createRow,
+  getCoreRowModel,
+  getFilteredRowModel,
+  getMemoOptions,
+  memo,
+  type Row,
+  type RowData,
+  type RowModel,
+  type Table,
+} from '@tanstack/react-table';
 
 /**
  * The engine's core row model, keeping the row object of every data item
@@ -29,6 +39,33 @@ export function getReusingCoreRowModel<TData extends RowData>(): (table: Table<T
         return model;
       },
       getMemoOptions(table.options, 'debugTable', 'getRowModel', () => table._autoResetPageIndex()),
+    );
+  };
+}
+
+/**
+ * The engine's filtered row model, except that while nothing filters the
+ * rows it hands the rows on untouched. The engine's own model gives every row
+ * two new empty filter records on each change of the data, even with no
+ * filter at all: for a long session that is thousands of objects for every
+ * scan that arrives. A row is made with empty records, and once a filter has
+ * run, the engine's model clears them all again when it ends.
+ */
+export function getQuietFilteredRowModel<TData extends RowData>(): (table: Table<TData>) => () => RowModel<TData> {
+  return (table) => {
+    const engine = getFilteredRowModel<TData>()(table);
+    // Whether the rows may still carry a filter's records.
+    let filtered = true;
+    return memo(
+      () => [table.getPreFilteredRowModel(), table.getState().columnFilters, table.getState().globalFilter],
+      (rows, columnFilters, globalFilter) => {
+        const unfiltered = rows.rows.length === 0 || (!columnFilters?.length && !globalFilter);
+        if (unfiltered && !filtered) return rows;
+        const model = engine();
+        filtered = !unfiltered;
+        return model;
+      },
+      getMemoOptions(table.options, 'debugTable', 'getFilteredRowModel'),
     );
   };
 }
