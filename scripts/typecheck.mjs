@@ -1,4 +1,5 @@
-// Type-checks every workspace that has a "typecheck" script, several at once
+// Type-checks every workspace that has a "typecheck" script, and the
+// benchmarks' TypeScript (no workspace of its own), several at once
 // (at most QUORVANE_TYPECHECK_JOBS, default 4: the machine is shared), and
 // prints each workspace's output in one piece as it finishes. Exits non-zero
 // when any check fails. `npm run typecheck` runs it.
@@ -23,6 +24,11 @@ const workspaces = workspaceFolders().filter((folder) => {
   const manifest = join(root, folder, 'package.json');
   return existsSync(manifest) && JSON.parse(readFileSync(manifest, 'utf8')).scripts?.typecheck !== undefined;
 });
+// The benchmarks reach into the browser tests' harnesses without their Vitest
+// set-ups, so they also show a harness that leans on a set-up's declarations.
+workspaces.push('bench');
+const command = (folder) =>
+  folder === 'bench' ? [join(root, 'node_modules/.bin/tsc'), '-p', '.', '--noEmit'] : ['npm', 'run', '--silent', 'typecheck'];
 
 // The longest checks start first, so the others fill in beside them.
 const LONGEST_FIRST = ['packages/app', 'web', 'packages/trpc-client', 'packages/common', 'services/api'];
@@ -36,7 +42,8 @@ let next = 0;
 function check(folder) {
   return new Promise((resolve) => {
     const started = Date.now();
-    const child = spawn('npm', ['run', '--silent', 'typecheck'], { cwd: join(root, folder), stdio: ['ignore', 'pipe', 'pipe'] });
+    const [program, ...args] = command(folder);
+    const child = spawn(program, args, { cwd: join(root, folder), stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     child.stdout.on('data', (chunk) => (output += chunk));
     child.stderr.on('data', (chunk) => (output += chunk));

@@ -20,7 +20,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { AddressInfo } from 'node:net';
 import { pathToFileURL } from 'node:url';
-import { launchBrowser } from '../../web/e2e/browser';
+import { launchBrowser, SERVED_GALLERY_VARIABLE } from '../../web/e2e/browser';
 import { cpuAndWall, longestCpu, traceTasks, type TracedTask } from '../../web/e2e/taskTrace';
 
 export interface ZoneGraphFigures {
@@ -42,7 +42,7 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 
 /** The test pages: those the browser tests' set-up serves in the same run, else built here. */
 async function servedGallery() {
-  const served = process.env.QUORVANE_SERVED_GALLERY;
+  const served = process.env[SERVED_GALLERY_VARIABLE];
   if (served) return { url: served, close: async () => {} };
   const { build, preview } = await import('vite');
   const { galleryConfig } = await import('../../web/gallery/vite.config');

@@ -2,6 +2,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+// Brings in the module the declaration below adds to, for files that import no other part of it.
+import type {} from 'vitest';
 
 export interface GalleryBrowser {
   browser: Browser;
@@ -17,6 +19,16 @@ const CHROMIUM_ARGS = [
   '--disable-component-update', '--disable-sync',
 ];
 const VIEWPORT = { width: 1200, height: 900 };
+
+declare module 'vitest' {
+  // What the gallery project's set-up hands its test files (globalSetup.ts).
+  export interface ProvidedContext {
+    galleryUrl: string;
+  }
+}
+
+/** Where the gallery set-up serves the gallery, for every worker of the run and the benchmarks. */
+export const SERVED_GALLERY_VARIABLE = 'QUORVANE_SERVED_GALLERY';
 
 /** Where the run's one Chromium listens, set by `startSharedChromium` for every test worker. */
 export const SHARED_CHROMIUM_VARIABLE = 'QUORVANE_SHARED_CHROMIUM';

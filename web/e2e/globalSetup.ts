@@ -5,15 +5,7 @@ import type { AddressInfo } from 'node:net';
 import { build, preview } from 'vite';
 import type { TestProject } from 'vitest/node';
 import { galleryConfig } from '../gallery/vite.config.ts';
-
-declare module 'vitest' {
-  export interface ProvidedContext {
-    galleryUrl: string;
-  }
-}
-
-/** Where this set-up serves the gallery, for every worker of the run. */
-export const SERVED_GALLERY_VARIABLE = 'QUORVANE_SERVED_GALLERY';
+import { SERVED_GALLERY_VARIABLE } from './browser.ts';
 
 /** Builds the component gallery once and serves it on loopback for every browser test. */
 export default async function setup(project: TestProject) {

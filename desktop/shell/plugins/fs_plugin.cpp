@@ -120,6 +120,18 @@ constexpr std::uint64_t kMaxReadBytes = std::uint64_t{128} << 20;
                        " may be read");
 }
 
+// Reads up to `count` bytes into `into`, again when a signal interrupts the
+// read; 0 at the end of the file.
+std::size_t read_retrying(int fd, char* into, std::size_t count, const ScopedPath& path) {
+    for (;;) {
+        const auto n = ::read(fd, into, count);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            fail("failed to read", path.full());
+    }
+}
+
 std::string read_all(const ScopedPath& path) {
     struct stat st {};
     OpenFile file(open_regular(path, O_RDONLY, st));
@@ -136,25 +148,16 @@ std::string read_all(const ScopedPath& path) {
             if (out.size() > kMaxReadBytes)
                 too_large(path.full(), out.size());
             char next = 0;
-            const auto n = ::read(file.fd, &next, 1);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                fail("failed to read", path.full());
-            if (n == 0)
+            if (read_retrying(file.fd, &next, 1, path) == 0)
                 break;
             out.resize(std::min<std::size_t>(out.size() + 65536, kMaxReadBytes + 1));
             out[done++] = next;
             continue;
         }
-        const auto n = ::read(file.fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            fail("failed to read", path.full());
+        const auto n = read_retrying(file.fd, out.data() + done, out.size() - done, path);
         if (n == 0)
             break;
-        done += static_cast<std::size_t>(n);
+        done += n;
     }
     out.resize(done);
     return out;

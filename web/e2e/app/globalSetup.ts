@@ -1,13 +1,6 @@
 import type { TestProject } from 'vitest/node';
 import { buildAndServeExport } from './standIns.ts';
 
-declare module 'vitest' {
-  export interface ProvidedContext {
-    exportUrl: string;
-    exportDir: string;
-  }
-}
-
 /**
  * Builds the production export once and serves it for every test file; the
  * files run side by side, each with stand-in services of its own

@@ -5,8 +5,18 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveExport } from '../../browser/serveExport.ts';
+// Brings in the module the declaration below adds to, for files that import no other part of it.
+import type {} from 'vitest';
 import { API_AUDIENCE, PRODUCTION_HOSTS } from './fixtures.ts';
 import { buildProductionExport } from './productionExport.ts';
+
+declare module 'vitest' {
+  // What the app project's set-up hands its test files (globalSetup.ts).
+  export interface ProvidedContext {
+    exportUrl: string;
+    exportDir: string;
+  }
+}
 
 export interface StandInsOptions {
   /** The origin the export's pages run on: the only one the stand-ins answer. */
@@ -16,12 +26,8 @@ export interface StandInsOptions {
   logoutUrls: string[];
   /** The records the API server starts with. */
   seed: unknown;
-  /** Build settings the export takes beyond the production ones. */
-  exportSettings?: Record<string, string>;
   /** The inference service too. */
   inference?: boolean;
-  /** The export's temporary folder's name starts with this. */
-  exportFolderPrefix: string;
 }
 
 export interface StandIns {
@@ -58,7 +64,7 @@ async function startedOrClosed<T>(start: (closers: Closers) => Promise<T>): Prom
  * seeded) on loopback, and the inference service if asked for: each on a port
  * of its own, so every test file can hold its own records beside the others.
  */
-export function startServices(options: Omit<StandInsOptions, 'exportSettings' | 'exportFolderPrefix'>): Promise<Services> {
+export function startServices(options: StandInsOptions): Promise<Services> {
   return startedOrClosed(async (closers) => {
     const identity = await startIdentityServer({
       port: 0,
@@ -113,11 +119,17 @@ export function buildAndServeExport(folderPrefix: string, settings?: Record<stri
   });
 }
 
-/** The services and the production export together, stopped together. */
-export async function startStandIns(options: StandInsOptions): Promise<StandIns> {
-  const services = await startServices(options);
+/**
+ * Services and an export together, stopped together; the services stop again
+ * when the export cannot be served.
+ */
+export async function startStandIns(
+  startServicesFor: () => Promise<Services>,
+  serve: () => Promise<ServedExport>,
+): Promise<StandIns> {
+  const services = await startServicesFor();
   try {
-    const exported = await buildAndServeExport(options.exportFolderPrefix, options.exportSettings);
+    const exported = await serve();
     return {
       ...services,
       exportUrl: exported.exportUrl,

@@ -1,6 +1,8 @@
 import type { TestProject } from 'vitest/node';
+// Brings in the module the declaration below adds to, for files that import no other part of it.
+import type {} from 'vitest';
 import { serveExport } from '../../browser/serveExport.ts';
-import { buildAndServeExport, startServices, type ServedExport, type Services, type StandIns } from '../app/standIns.ts';
+import { buildAndServeExport, startServices, startStandIns, type ServedExport, type Services, type StandIns } from '../app/standIns.ts';
 import { DESKTOP_ORIGIN, workspaceSeed } from './fixtures.ts';
 
 declare module 'vitest' {
@@ -43,23 +45,8 @@ export async function serveDesktopExport(): Promise<ServedExport> {
 }
 
 /** The services and the desktop export together. */
-export async function startWorkspaceStandIns(): Promise<WorkspaceStandIns> {
-  const services = await startWorkspaceServices();
-  try {
-    const exported = await serveDesktopExport();
-    return {
-      ...services,
-      exportUrl: exported.exportUrl,
-      exportDir: exported.exportDir,
-      close: async () => {
-        await exported.close();
-        await services.close();
-      },
-    };
-  } catch (error) {
-    await services.close();
-    throw error;
-  }
+export function startWorkspaceStandIns(): Promise<WorkspaceStandIns> {
+  return startStandIns(startWorkspaceServices, serveDesktopExport);
 }
 
 /**
