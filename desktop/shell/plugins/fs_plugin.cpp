@@ -111,8 +111,8 @@ int open_for_writing(const ScopedPath& path, int flags, bool truncate) {
 }
 
 // The largest file the page may read whole. Reading answers with the file in
-// one piece, held by the shell until the page has taken it; the web client
-// reads legacy records and scans of a few megabytes at most.
+// one piece, held in memory until the page has taken it; the web client reads
+// legacy records and scans of a few megabytes at most.
 constexpr std::uint64_t kMaxReadBytes = std::uint64_t{128} << 20;
 
 [[noreturn]] void too_large(const fs::path& path, std::uint64_t size) {

@@ -3,8 +3,8 @@
 // one-time ticket; the bridge script asks for the ticket with the run's key,
 // and the file reaches the page as a Uint8Array read straight from the
 // descriptor (bytes) or as a string decoded from its pages (text), with no
-// copy through the shell's messages. Only the top frame of the application's own origin gets
-// the function, and it answers only to the run's key.
+// copy through the shell's messages. Only the top frame of the application's
+// own origin gets the function, and it answers only to the run's key.
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -78,8 +78,8 @@ JSCValue* value_of(JSCContext* context, HandedFile& file, std::string& error) {
         make_pages(data, size);
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t n = pread(file.fd.get(), data + done, size - done,
-                                    static_cast<off_t>(done));
+            const ssize_t n =
+                pread(file.fd.get(), data + done, size - done, static_cast<off_t>(done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -174,10 +174,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* function = jsc_value_new_function(
         context, kFunctionName, G_CALLBACK(take_file),
-        GSIZE_TO_POINTER(static_cast<gsize>(webkit_web_page_get_id(page))), nullptr, G_TYPE_NONE,
-        3, G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE);
+        GSIZE_TO_POINTER(static_cast<gsize>(webkit_web_page_get_id(page))), nullptr, G_TYPE_NONE, 3,
+        G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE);
     JSCValue* window = jsc_context_get_global_object(context);
-    jsc_value_object_define_property_data(window, kFunctionName, static_cast<JSCValuePropertyFlags>(0), function);
+    jsc_value_object_define_property_data(window, kFunctionName,
+                                          static_cast<JSCValuePropertyFlags>(0), function);
     g_object_unref(window);
     g_object_unref(function);
     g_object_unref(context);
@@ -199,8 +200,8 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     if (fd.get() < 0)
         return TRUE;
     handoffs_of(page).arrive(
-        ticket, HandedFile{std::move(fd),
-                           g_strcmp0(kind, "text") == 0 ? FileKind::Text : FileKind::Bytes});
+        ticket,
+        HandedFile{std::move(fd), g_strcmp0(kind, "text") == 0 ? FileKind::Text : FileKind::Bytes});
     return TRUE;
 }
 
