@@ -117,8 +117,10 @@ int main(int argc, char** argv) {
             std::chrono::seconds(600));
         const long peak_kb = status_kb(shell.pid(), "VmHWM");
         if (!result || (*result)["ok"] != true) {
-            std::fprintf(stderr, "step %zu (%s of %s) failed: %s\n", i, steps[i].command.c_str(),
-                         steps[i].file.c_str(), result ? result->dump().c_str() : "no answer");
+            std::fprintf(stderr, "step %zu (%s of %s) failed: %s; program stderr:\n%s\n", i,
+                         steps[i].command.c_str(), steps[i].file.c_str(),
+                         result ? result->dump().c_str() : "no answer",
+                         shell.read("stderr.txt").c_str());
             return 1;
         }
         auto& f = figures[i / static_cast<std::size_t>(runs)];

@@ -5,11 +5,12 @@ namespace quorvane::shell {
 namespace {
 // Answers come back as JSON text {"ok", "value" | "error"}; a failure rejects
 // the promise with the message as a plain string. A file read for the page
-// answers {"ok", "payload", "size", "kind"} instead: the file is taken from
-// the shell in pieces under the payload's ticket and handed over as a
-// Uint8Array (pieces in base64), or as text (pieces of UTF-8 text, which the
-// shell has refused unless the whole file is UTF-8). Events arrive through
-// __QUORVANE_DELIVER__ with their payload as JSON text, in emission order.
+// answers {"ok", "payload", "size", "kind"} instead: the shell has handed the
+// file itself to the web process under the payload's ticket, and the shell's
+// extension there gives it once, to this run's key, as a Uint8Array or as
+// text (which the shell has refused unless the whole file is UTF-8). Events
+// arrive through __QUORVANE_DELIVER__ with their payload as JSON text, in
+// emission order.
 constexpr const char* kBridge = R"js((() => {
   if (window.__QUORVANE__) return;
   // WebKit's match patterns ignore the port: the bridge itself keeps to the
@@ -23,29 +24,22 @@ constexpr const char* kBridge = R"js((() => {
   const listeners = new Map();
   let nextListenerId = 1;
 
-  // Pieces of a file, in order, until the last has been taken. The next piece
-  // is asked for before this one is put in place, so the shell prepares it
-  // meanwhile.
-  async function receive(answer) {
-    try {
-      const bytes = answer.kind === "text" ? null : new Uint8Array(answer.size);
-      const pieces = [];
-      let taken = 0;
-      const ask = () => post({ key, payload: answer.payload });
-      let asked = ask();
-      for (;;) {
-        const { piece, last } = await asked;
-        if (!last) asked = ask();
-        if (typeof piece !== "string") throw new Error("no piece");
-        if (bytes) taken += bytes.subarray(taken).setFromBase64(piece).written;
-        else pieces.push(piece);
-        if (last) break;
-      }
-      if (bytes && taken !== bytes.length) throw new Error("the file arrived incomplete");
-      return bytes ?? pieces.join("");
-    } catch (error) {
-      throw "failed to receive the file from the shell: " + String(error);
-    }
+  // Defined by the shell's extension before any script of the document runs,
+  // neither writable nor configurable.
+  const takeFile = window.__QUORVANE_TAKE_FILE__;
+
+  function receive(answer) {
+    return new Promise((resolve, reject) => {
+      const fail = (why) => reject("failed to receive the file from the shell: " + why);
+      if (typeof takeFile !== "function") return fail("its web extension is not loaded");
+      takeFile(key, answer.payload, (error, value) => {
+        if (typeof error === "string") return fail(error);
+        if (answer.kind === "text") return resolve(value);
+        if (!(value instanceof Uint8Array) || value.length !== answer.size)
+          return fail("the file arrived incomplete");
+        resolve(value);
+      });
+    });
   }
 
   function invoke(command, args) {

@@ -18,14 +18,6 @@ namespace quorvane::shell::gtk {
 
 struct Backend;
 
-// A file read for the page, waiting under its ticket until the page has taken
-// all of it; `sent` bytes are taken.
-struct HeldPayload {
-    std::string bytes;
-    PayloadKind kind = PayloadKind::Bytes;
-    std::size_t sent = 0;
-};
-
 class GtkMainThread : public MainThread {
   public:
     explicit GtkMainThread(Backend& backend) : backend_(backend) {}
@@ -84,9 +76,6 @@ struct Backend {
     std::string reloaded_after_redirect;
     // The question before closing with unsent scans is on screen.
     bool close_question_open = false;
-    // Files read for the page, each waiting under its ticket until the page
-    // has taken it (main thread only).
-    std::map<std::string, HeldPayload> payloads;
     // The page the window opens with, loaded again when the web process ends.
     std::string start_url;
     // The notice that the web process ended and the application was loaded again.
@@ -96,13 +85,15 @@ struct Backend {
 // The local origin's scheme handler.
 void serve_local_asset(WebKitURISchemeRequest* request, gpointer data);
 
-// Files read for the page, handed over through the bridge (main thread): kept
-// under a fresh ticket, each piece answered once, dropped with the page.
-// send_payload_piece() answers the bridge's message for the next piece.
-std::string hold_payload(Backend& backend, std::string bytes, PayloadKind kind);
-void send_payload_piece(Backend& backend, const std::string& ticket, JSCContext* context,
-                        WebKitScriptMessageReply* reply);
-void drop_payloads(Backend& backend);
+// Files read for the page. sealed_file() puts the bytes in a sealed
+// in-memory file (any thread; -1 when it cannot); hand_over_file() sends its
+// descriptor to the page's web process under a fresh one-time ticket (main
+// thread), which the answer to the invocation names. The web process's
+// extension, in web_extension_directory() (empty when it is missing), gives
+// the file to the bridge.
+int sealed_file(const std::string& bytes);
+std::string hand_over_file(Backend& backend, int fd, PayloadKind kind);
+std::string web_extension_directory();
 
 // The page bridge: a fresh key per run, and the handler of its invocations.
 std::string random_key();

@@ -1,5 +1,7 @@
 // The page bridge: invocations from the page reach the application only
 // with the key of this run, from the application's own origin.
+#include <unistd.h>
+
 #include <random>
 
 #include "backend.hpp"
@@ -39,12 +41,6 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
         webkit_script_message_reply_return_error_message(reply, "invocation refused");
         return TRUE;
     }
-    // The next piece of a file read for this page.
-    if (const auto ticket = request.value("payload", json()); ticket.is_string()) {
-        send_payload_piece(*backend, ticket.get<std::string>(), jsc_value_get_context(message),
-                           reply);
-        return TRUE;
-    }
     if (!request.value("command", json()).is_string()) {
         webkit_script_message_reply_return_error_message(reply, "invocation refused");
         return TRUE;
@@ -72,15 +68,24 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
             send(R"({"ok":true,"value":)" + std::move(value_text) + "}");
         },
         [backend, main_thread, page, send](std::string bytes, PayloadKind kind) {
-            main_thread->post([backend, page, send, kind, bytes = std::move(bytes)]() mutable {
-                // A page that has gone would never fetch it.
+            const auto size = bytes.size();
+            const int fd = sealed_file(bytes);
+            std::string().swap(bytes);
+            if (fd < 0) {
+                send(R"({"ok":false,"error":"failed to hand the file to the page"})");
+                return;
+            }
+            main_thread->post([backend, page, send, kind, fd, size] {
+                // A page that has gone would never take it.
                 if (backend->app->page() != page) {
+                    close(fd);
                     send(R"({"ok":false,"error":"the page that asked for this file is gone"})");
                     return;
                 }
-                const auto size = bytes.size();
+                // The file goes first, so it is normally in the web process
+                // before the answer that names it.
                 const json answer{{"ok", true},
-                                  {"payload", hold_payload(*backend, std::move(bytes), kind)},
+                                  {"payload", hand_over_file(*backend, fd, kind)},
                                   {"size", size},
                                   {"kind", kind == PayloadKind::Text ? "text" : "bytes"}};
                 send(answer.dump());

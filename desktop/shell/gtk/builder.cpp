@@ -57,6 +57,13 @@ Status create_window(Backend& backend, const WindowConfig& config) {
         return Error{"failed to register the page bridge"};
     }
     backend.origin = origin_of(window_start_url(context.config, config));
+    // Our extension in the web process hands the page the files it reads,
+    // only to the bridge of this run in the top frame of this origin.
+    if (const auto extensions = web_extension_directory(); !extensions.empty()) {
+        webkit_web_context_set_web_extensions_directory(web_context, extensions.c_str());
+        webkit_web_context_set_web_extensions_initialization_user_data(
+            web_context, g_variant_new("(ss)", backend.key.c_str(), backend.origin.c_str()));
+    }
     const std::string script =
         bridge_script(backend.key, backend.origin) + backend.app->page_scripts();
     // Match patterns name no port; the bridge checks the full origin itself.

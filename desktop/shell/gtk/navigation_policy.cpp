@@ -50,12 +50,11 @@ void report_first_control(WebKitWebView* view) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* backend = static_cast<Backend*>(data);
-    // The page that registered the listeners, opened files and was still to
-    // fetch what it read is gone.
+    // The page that registered the listeners and opened files is gone (the
+    // web process closes the files it was handed and had not taken).
     if (event == WEBKIT_LOAD_COMMITTED) {
         backend->app->clear_listeners();
         backend->app->page_changed();
-        drop_payloads(*backend);
         backend->reloaded_after_redirect.clear();
     }
     if (event == WEBKIT_LOAD_FINISHED && backend->report_load) {

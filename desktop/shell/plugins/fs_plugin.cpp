@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,8 +111,8 @@ int open_for_writing(const ScopedPath& path, int flags, bool truncate) {
 }
 
 // The largest file the page may read whole. Reading answers with the file in
-// one piece, held by the shell until the page has taken it; the web client
-// reads legacy records and scans of a few megabytes at most.
+// one piece, held in memory until the page has taken it; the web client reads
+// legacy records and scans of a few megabytes at most.
 constexpr std::uint64_t kMaxReadBytes = std::uint64_t{128} << 20;
 
 [[noreturn]] void too_large(const fs::path& path, std::uint64_t size) {
@@ -132,6 +133,16 @@ std::size_t read_retrying(int fd, char* into, std::size_t count, const ScopedPat
     }
 }
 
+// Asks the kernel for the pages under [data, data + size) in one call;
+// nothing is lost when it cannot (they are then made as they are touched).
+void make_pages(char* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+
 std::string read_all(const ScopedPath& path) {
     struct stat st {};
     OpenFile file(open_regular(path, O_RDONLY, st));
@@ -141,7 +152,13 @@ std::string read_all(const ScopedPath& path) {
     // Sized once from the file's own size; a file that grows while it is read
     // is read on, up to the limit. Whether it has grown is asked with a read of
     // one byte: growing the full buffer to ask would copy the whole file.
-    std::string out(static_cast<std::size_t>(size), '\0');
+    // The buffer's pages are made at once rather than one fault at a time as
+    // they are first written: in a virtual machine each fault costs several
+    // microseconds, some 30 ms for every 64 MiB read.
+    std::string out;
+    out.reserve(static_cast<std::size_t>(size));
+    make_pages(out.data(), static_cast<std::size_t>(size));
+    out.resize(static_cast<std::size_t>(size));
     std::size_t done = 0;
     for (;;) {
         if (done == out.size()) {

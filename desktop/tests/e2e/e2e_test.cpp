@@ -161,10 +161,19 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
                                        {"magic", "glTF"},
                                        {"fnv1a", fnv1a(model)}}}}));
 
+    // The function that hands files over answers only to the bridge's key and
+    // cannot be replaced.
+    EXPECT_EQ(
+        r["take_file"],
+        json({{"ok", true},
+              {"value",
+               {{"type", "function"}, {"kept", true}, {"answer", {{"error", "file refused"}}}}}}));
+
     // Windows the page opened got no bridge: one of another origin had none and
     // could invoke nothing, and one of the window's own origin was never shown.
     EXPECT_EQ(r["popups"]["reports"], json::array({{{"popup", "quorvane://localhost:4321"},
                                                     {"bridge", "undefined"},
+                                                    {"take_file", "undefined"},
                                                     {"invoke", "refused"}}}));
     EXPECT_EQ(r["popups"]["own_location"], "about:blank");
     EXPECT_EQ(r["popups"]["own_bridge"], "undefined");
@@ -180,7 +189,9 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
         return true;
     });
     ASSERT_TRUE(probed) << "no probe report; program stderr:\n" << shell.read("stderr.txt");
-    EXPECT_EQ(*probe, json({{"bridge", "undefined"}, {"origin", "quorvane://localhost:4321"}}));
+    EXPECT_EQ(*probe, json({{"bridge", "undefined"},
+                            {"take_file", "undefined"},
+                            {"origin", "quorvane://localhost:4321"}}));
 }
 
 TEST(DesktopEndToEnd, ProgramOpensItsPackagedLandingPage) {

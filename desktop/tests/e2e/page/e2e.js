@@ -100,8 +100,8 @@
   await attempt("read_text", () => q.invoke("plugin:fs|read_text_file", { path: "text.json", base_dir: "download" }));
   await attempt("read_not_utf8", () => q.invoke("plugin:fs|read_text_file", { path: "bytes.bin", base_dir: "download" }));
 
-  // Files of several megabytes cross in pieces and arrive whole and exact:
-  // every byte value, and text whose pieces would end inside characters.
+  // Files of several megabytes arrive whole and exact: every byte value, and
+  // text of four-byte characters behind a byte order mark.
   const fnv1a = (bytes) => {
     let fnv = 0x811c9dc5;
     for (const b of bytes) fnv = Math.imul(fnv ^ b, 0x01000193) >>> 0;
@@ -118,6 +118,19 @@
     const text = await q.invoke("plugin:fs|read_text_file", { path: "large-text.txt", base_dir: "download" });
     const bytes = new TextEncoder().encode(text);
     return { type: typeof text, size: bytes.length, fnv1a: fnv1a(bytes), first: text.charCodeAt(0) };
+  });
+
+  // The files reach the page through a function the shell's web extension
+  // gives this frame: it answers only to the bridge's key, and a page script
+  // cannot put another in its place to catch the key.
+  await attempt("take_file", async () => {
+    const original = window.__QUORVANE_TAKE_FILE__;
+    try { window.__QUORVANE_TAKE_FILE__ = () => {}; } catch (error) { /* read-only */ }
+    const answer = await new Promise((resolve) => {
+      original("not the key", "no ticket", (error, value) => resolve({ error, value }));
+      setTimeout(() => resolve("no answer"), 2000);
+    });
+    return { type: typeof original, kept: window.__QUORVANE_TAKE_FILE__ === original, answer };
   });
 
   // The 3D body's model, served from the asset table like every page asset.

@@ -10,5 +10,5 @@
       () => "refused",
     );
   }
-  window.opener.postMessage({ popup: window.location.origin, bridge: typeof window.__QUORVANE__, invoke }, "*");
+  window.opener.postMessage({ popup: window.location.origin, bridge: typeof window.__QUORVANE__, take_file: typeof window.__QUORVANE_TAKE_FILE__, invoke }, "*");
 })();
