@@ -65,7 +65,23 @@ describe('static export', () => {
       const html = readFileSync(join(production.outDir, htmlFileForRoute(route)), 'utf8');
       expect(html).toMatch(/<script type="module" crossorigin src="\/static\/index-[\w-]+\.js"><\/script>/);
     }
-    expect(readFileSync(join(production.outDir, 'index.html'), 'utf8')).toContain('<div id="root"></div>');
+    for (const route of listPageRoutes(join(webDir, 'src/pages')).filter((route) => route !== '/')) {
+      expect(readFileSync(join(production.outDir, htmlFileForRoute(route)), 'utf8'), route).toContain('<div id="root"></div>');
+    }
+  });
+
+  // The window draws the landing page from the HTML before any script has arrived.
+  it("carries the landing page's markup in index.html, drawn with the export's own settings and font", () => {
+    const root = /<div id="root">(.*?)<\/div>\n\s*<script>/s.exec(production.landingPage)?.[1] ?? '';
+    expect(root).toContain('Quorvane measures electrical signals across the body with a clinic scanner and turns them into clear health insights.');
+    expect([...root.matchAll(/<button type="button"[^>]*style="width:180px">.*?>([^<>]+)<\/span><\/span><\/button>/g)].map(([, label]) => label)).toEqual(['Log in', 'Sign up']);
+    expect(root).toContain('alt="Quorvane Logo"');
+    const font = /@font-face\{font-family:"QuorvaneIcons";src:url\("\/(static\/quorvane-icons-[\w-]+\.ttf)"\)/.exec(root)?.[1];
+    expect(font).toBeDefined();
+    expect(statSync(join(production.outDir, font!)).isFile()).toBe(true);
+    // The environment banner follows the build: none in a production build, the development one there.
+    expect(/Quorvane (Web|Native Desktop) App/.test(root)).toBe(false);
+    expect(development.landingPage).toMatch(/<p [^>]*>Development Quorvane (Web App|Native Desktop App \(Linux\))<\/p>/);
   });
 
   // Start-up imports the application's code, the provider stack and the page

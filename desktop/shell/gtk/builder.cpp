@@ -57,8 +57,9 @@ Status create_window(Backend& backend, const WindowConfig& config) {
         return Error{"failed to register the page bridge"};
     }
     backend.origin = origin_of(window_start_url(context.config, config));
-    const std::string script =
-        bridge_script(backend.key, backend.origin) + backend.app->page_scripts();
+    std::string script = bridge_script(backend.key, backend.origin) + backend.app->page_scripts();
+    if (backend.report_load)
+        script += kFirstControlWatch;
     // Match patterns name no port; the bridge checks the full origin itself.
     std::string origin_pattern = backend.origin;
     const auto port = origin_pattern.find(':', origin_pattern.find("://") + 3);
