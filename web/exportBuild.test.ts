@@ -65,18 +65,38 @@ describe('static export', () => {
       const html = readFileSync(join(production.outDir, htmlFileForRoute(route)), 'utf8');
       expect(html).toMatch(/<script type="module" crossorigin src="\/static\/index-[\w-]+\.js"><\/script>/);
     }
-    expect(readFileSync(join(production.outDir, 'index.html'), 'utf8')).toContain('<div id="root"></div>');
+    for (const route of listPageRoutes(join(webDir, 'src/pages')).filter((route) => route !== '/')) {
+      expect(readFileSync(join(production.outDir, htmlFileForRoute(route)), 'utf8'), route).toContain('<div id="root"></div>');
+    }
+  });
+
+  // The window draws the landing page from the HTML before any script has arrived.
+  it("carries the landing page's markup in index.html, drawn with the export's own settings and font", () => {
+    const root = /<div id="root">(.*?)<\/div>\n\s*<script>/s.exec(production.landingPage)?.[1] ?? '';
+    expect(root).toContain('Quorvane measures electrical signals across the body with a clinic scanner and turns them into clear health insights.');
+    expect([...root.matchAll(/<button type="button"[^>]*style="width:180px">.*?>([^<>]+)<\/span><\/span><\/button>/g)].map(([, label]) => label)).toEqual(['Log in', 'Sign up']);
+    expect(root).toContain('alt="Quorvane Logo"');
+    const font = /@font-face\{font-family:"QuorvaneIcons";src:url\("\/(static\/quorvane-icons-[\w-]+\.ttf)"\)/.exec(root)?.[1];
+    expect(font).toBeDefined();
+    expect(statSync(join(production.outDir, font!)).isFile()).toBe(true);
+    // The environment banner follows the build: none in a production build, the development one there.
+    expect(/Quorvane (Web|Native Desktop) App/.test(root)).toBe(false);
+    expect(development.landingPage).toMatch(/<p [^>]*>Development Quorvane (Web App|Native Desktop App \(Linux\))<\/p>/);
   });
 
   // Start-up imports the application's code, the provider stack and the page
   // one after another; fetched only then, they would arrive in waves.
-  it("names the provider stack's chunks and the page's own chunk as module preloads, and no other page's", () => {
+  it("lists the provider stack's chunks and the page's own chunk for start-up, and no other page's", () => {
     const pageFiles = readdirSync(join(webDir, 'src/pages'), { recursive: true, encoding: 'utf8' }).filter(isPageFile);
     expect(pageFiles.length).toBeGreaterThan(1);
     for (const file of pageFiles) {
       const route = routeFromPageFile(`pages/${file}`);
       const html = readFileSync(join(production.outDir, htmlFileForRoute(route)), 'utf8');
-      const preloads = [...html.matchAll(/<link rel="modulepreload" crossorigin href="\/(static\/[^"]+\.js)">/g)].map(([, path]) => path!);
+      const listed = /<script type="application\/json" id="startup-chunks">(.*?)<\/script>/.exec(html)?.[1];
+      expect(listed, route).toBeDefined();
+      const preloads = (JSON.parse(listed!) as string[]).map((path) => path.replace(/^\//, ''));
+      // Listed, not preloaded: the desktop web view would fetch each twice, and hold the first drawing for them.
+      expect(html.includes('rel="modulepreload" crossorigin href="/static/app-'), route).toBe(false);
       for (const chunk of ['app', 'AuthProvider', 'SessionProviders', 'Provider']) {
         expect(preloads.filter((path) => new RegExp(`^static/${chunk}-[\\w-]+\\.js$`).test(path)).length, `${route}: ${chunk}`).toBeGreaterThan(0);
       }
@@ -90,10 +110,9 @@ describe('static export', () => {
     }
   });
 
-  // The desktop shell's web view fetches a module preload again when it is
-  // imported: the entry asks for them all itself, before anything else.
-  it('imports every module preload from the entry script', () => {
-    expect(production.entry.includes('link[rel="modulepreload"]')).toBe(true);
+  // The entry asks for every listed chunk itself, before anything else.
+  it('imports the listed start-up chunks from the entry script', () => {
+    expect(production.entry.includes('startup-chunks')).toBe(true);
   });
 
   it('inlines the build settings', () => {

@@ -1,6 +1,8 @@
 import { readdirSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import type { Plugin, Rollup } from 'vite';
+import { LANDING_PAGE_SCRIPT, withExportAddresses } from './landingPage.ts';
+import { STARTUP_CHUNKS_ID } from './src/fetchStartupChunks.ts';
 import { htmlFileForRoute, isPageFile, routeFromPageFile } from './pageRoutes.ts';
 
 export function listPageRoutes(pagesDir: string): string[] {
@@ -53,29 +55,51 @@ export function chunksWithStaticImports(bundle: Rollup.OutputBundle, moduleIds: 
  * Start-up imports the application's code, the provider stack and the page's
  * chunk one after another, each evaluated in a task of its own. Were each
  * chunk fetched only when the one before had run, the scripts would arrive in
- * waves; each page's HTML names them all as module preloads so they are
- * fetched at once and are ready when their turn comes. `startupModules` are
- * the modules start-up imports before any page's code, in that order.
+ * waves; each page's HTML lists them all (`startupChunksElement`) and start-up
+ * asks for them at once (fetchStartupChunks.ts), so they are ready when their
+ * turn comes. They are not module preloads: the desktop shell's web view keeps
+ * no cache of finished loads and would fetch each twice, and its first
+ * drawing of a page with little text waits for the page's load, which waits
+ * for every preload. `startupModules` are the modules start-up imports before
+ * any page's code, in that order.
+ *
+ * `landingMarkup`, when given, renders the landing page's markup, which
+ * "index.html" then carries inside its root element: the window draws the
+ * page before any script has arrived.
  */
-export function staticPagesPlugin(pagesDir: string, startupModules: string[] = []): Plugin {
+export function staticPagesPlugin(
+  pagesDir: string,
+  startupModules: string[] = [],
+  landingMarkup?: () => Promise<string>,
+): Plugin {
+  let root = '';
   return {
     name: 'quorvane-static-pages',
     apply: 'build',
     enforce: 'post',
-    generateBundle(_options, bundle) {
+    configResolved(config) {
+      root = config.root;
+    },
+    async generateBundle(_options, bundle) {
       const entry = bundle['index.html'];
       if (!entry || entry.type !== 'asset') {
         this.error('the export has no index.html to copy for each route');
       }
       const html = String(entry.source);
+      const withLandingMarkup = async (page: string) => {
+        if (!landingMarkup) return page;
+        if (!page.includes('<div id="root"></div>')) this.error('the page has no empty root element for the landing markup');
+        const markup = withExportAddresses(await landingMarkup(), bundle, root);
+        return page.replace('<div id="root"></div>', `<div id="root">${markup}</div>\n    <script>${LANDING_PAGE_SCRIPT}</script>`);
+      };
       // What the HTML already loads: the entry and its static imports.
       const named = new Set([...html.matchAll(/(?:src|href)="\/([^"]+\.js)"/g)].map(([, path]) => path!));
       for (const route of listPageRoutes(pagesDir)) {
         const fileName = htmlFileForRoute(route);
         const preloads = chunksWithStaticImports(bundle, [...startupModules, pageFileForRoute(pagesDir, route)], named);
-        const links = preloads.map((chunk) => `    <link rel="modulepreload" crossorigin href="/${chunk}">\n`).join('');
-        const source = html.replace('  </head>', `${links}  </head>`);
-        if (fileName === 'index.html') entry.source = source;
+        const list = `    <script type="application/json" id="${STARTUP_CHUNKS_ID}">${JSON.stringify(preloads.map((chunk) => `/${chunk}`))}</script>\n`;
+        const source = html.replace('  </head>', `${list}  </head>`);
+        if (fileName === 'index.html') entry.source = await withLandingMarkup(source);
         else this.emitFile({ type: 'asset', fileName, source });
       }
     },

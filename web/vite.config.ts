@@ -5,6 +5,7 @@ import tailwindcss from 'tailwindcss';
 import { defineConfig, loadEnv } from 'vite';
 import { buildSettingsDefine } from './buildSettings.ts';
 import { developmentInspectorPlugin } from './developmentInspector.ts';
+import { renderLandingMarkup } from './landingPage.ts';
 import { staticPagesPlugin } from './pagesPlugin.ts';
 import { librarySourcesOutOfMapsPlugin } from './sourceMapsPlugin.ts';
 import { webResolveExtensions } from './resolveExtensions.ts';
@@ -34,7 +35,7 @@ export default defineConfig(({ mode, command }) => {
     base: '/',
     plugins: [
       react(),
-      staticPagesPlugin(pagesDir, startupModules),
+      staticPagesPlugin(pagesDir, startupModules, () => renderLandingMarkup(join(webDir, 'vite.config.ts'), mode)),
       librarySourcesOutOfMapsPlugin(),
       developmentInspectorPlugin(
         mode,

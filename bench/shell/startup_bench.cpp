@@ -1,5 +1,7 @@
-// Time from process start to the landing page's load event, and to its first
-// control drawn, for the real program in a fresh home folder each run, beside
+// Time from process start to the landing page's load event, and to the first
+// frame drawn with a control in it (which the program reports with the time it
+// was drawn: the landing page draws its buttons from its markup, before the
+// load event), for the real program in a fresh home folder each run, beside
 // its twin: the same shell packaging a page that is one button. Runs of the
 // two alternate, so a machine busy with other work slows both alike. Needs an
 // X display: without one it runs itself again under xvfb-run.
@@ -59,6 +61,9 @@ Run one_run(const char* program) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(program), nullptr};
     pid_t pid = -1;
+    const double start_epoch_ms = std::chrono::duration<double, std::milli>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
     const auto start = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -75,8 +80,13 @@ Run one_run(const char* program) {
                     .count();
             if (run.load_ms < 0 && out.find("page-load-finished") != std::string::npos)
                 run.load_ms = ms;
-            if (out.find("page-control-shown") != std::string::npos) {
-                run.shown_ms = ms;
+            // "page-control-shown <address> <milliseconds since the epoch>\n"
+            const auto shown = out.find("page-control-shown ");
+            const auto line_end = shown == std::string::npos ? shown : out.find('\n', shown);
+            if (line_end != std::string::npos) {
+                const std::string line = out.substr(shown, line_end - shown);
+                run.shown_ms =
+                    std::strtod(line.c_str() + line.rfind(' ') + 1, nullptr) - start_epoch_ms;
                 break;
             }
         }

@@ -3,6 +3,7 @@ import { StrictMode, startTransition } from 'react';
 import { createRoot } from 'react-dom/client';
 import { RouterProvider } from 'react-router';
 import { loadProviderStack } from '@quorvane/app/provider/QuorvaneNextApp.tsx';
+import { reactRootElement, takeOverLanding } from './landingTakeover';
 import { createQuorvaneRouter, pageDrawn } from './router';
 
 export { createQuorvaneRouter, loadProviderStack };
@@ -35,7 +36,11 @@ export function firstPageDrawn(): Promise<void> {
 
 /** Draws the application into the page's root element. */
 export function renderApp(router: ReturnType<typeof createQuorvaneRouter>): void {
-  const root = createRoot(document.getElementById('root')!, {
+  const shown = document.getElementById('root')!;
+  const container = reactRootElement(shown);
+  // The committed page, not the loading page, replaces the landing markup.
+  if (container !== shown) void pageDrawn.then(() => takeOverLanding(shown, container));
+  const root = createRoot(container, {
     onUncaughtError: Sentry.reactErrorHandler(),
     onCaughtError: Sentry.reactErrorHandler(),
     onRecoverableError: Sentry.reactErrorHandler(),

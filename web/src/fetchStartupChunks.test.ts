@@ -6,13 +6,12 @@ afterEach(() => {
   document.head.innerHTML = '';
 });
 
-it('asks for every module preload at once, without waiting for any to arrive, and leaves a failed one to start-up', async () => {
+it('asks for every chunk the page lists at once, without waiting for any to arrive, and leaves a failed one to start-up', async () => {
   document.head.innerHTML = [
     '<link rel="stylesheet" href="/static/index.css">',
-    '<link rel="modulepreload" crossorigin href="/static/app.js">',
-    '<link rel="modulepreload" crossorigin href="/static/AuthProvider.js">',
+    '<link rel="modulepreload" crossorigin href="/static/react.js">',
+    '<script type="application/json" id="startup-chunks">["/static/app.js","/static/AuthProvider.js","/static/pages/index.js"]</script>',
     '<link rel="preload" as="font" href="/static/icons.ttf">',
-    '<link rel="modulepreload" crossorigin href="/static/pages/index.js">',
   ].join('');
   const asked: string[] = [];
   const unhandled: unknown[] = [];
@@ -30,4 +29,11 @@ it('asks for every module preload at once, without waiting for any to arrive, an
   } finally {
     process.off('unhandledRejection', onUnhandled);
   }
+});
+
+it('asks for nothing on a page that lists no chunks', () => {
+  document.head.innerHTML = '<link rel="modulepreload" crossorigin href="/static/react.js">';
+  const asked: string[] = [];
+  fetchStartupChunks(document, async (href) => asked.push(href));
+  expect(asked).toEqual([]);
 });

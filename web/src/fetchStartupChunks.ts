@@ -1,20 +1,23 @@
+/** The element of each page's HTML that lists, as JSON, the chunks start-up imports. */
+export const STARTUP_CHUNKS_ID = 'startup-chunks';
+
 /**
- * Imports at once every chunk the page names as a module preload.
+ * Imports at once every chunk the page lists for start-up.
  *
- * The desktop shell's web view keeps no cache of finished loads, so a module
- * preload there is fetched once for nothing and again when start-up imports
- * the chunk; each chunk's own imports were found only once it had arrived, and
- * start-up waited for one wave of requests after another. An import puts the
- * chunk in the page's module map, where start-up's own imports find it. Each
- * chunk is evaluated once it has arrived, in a task of its own; start-up still
- * awaits its steps in their order.
+ * Each chunk's own imports were found only once it had arrived, and start-up
+ * waited for one wave of requests after another. An import puts the chunk in
+ * the page's module map, where start-up's own imports find it. Each chunk is
+ * evaluated once it has arrived, in a task of its own; start-up still awaits
+ * its steps in their order.
  */
 export function fetchStartupChunks(
   document: Document,
   load: (href: string) => Promise<unknown> = (href) => import(/* @vite-ignore */ href),
 ): void {
-  for (const link of document.querySelectorAll<HTMLLinkElement>('link[rel="modulepreload"]')) {
+  const list = document.getElementById(STARTUP_CHUNKS_ID)?.textContent;
+  if (!list) return;
+  for (const path of JSON.parse(list) as string[]) {
     // A chunk that fails to load fails again where start-up imports it, and shows there.
-    load(link.href).catch(() => undefined);
+    load(new URL(path, document.baseURI).href).catch(() => undefined);
   }
 }

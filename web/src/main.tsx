@@ -3,6 +3,11 @@ import { nextTask } from '@quorvane/app/utils/nextTask.ts';
 import { fetchStartupChunks } from './fetchStartupChunks';
 import './styles/globals.css';
 
+// The landing page arrives drawn (see landingTakeover): the window shows it
+// before start-up's scripts keep the page busy.
+if (document.getElementById('root')?.firstElementChild) {
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
 // Every chunk start-up needs, asked for at once (see fetchStartupChunks).
 fetchStartupChunks(document);
 

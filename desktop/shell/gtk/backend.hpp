@@ -102,6 +102,9 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 
 // What the web view may navigate to, and what a committed load resets.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+// Added to the local pages' start-up script when the load is reported: notes
+// the first frame drawn with a control in the page.
+extern const char* const kFirstControlWatch;
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer);
 

@@ -64,8 +64,9 @@ Status create_window(Backend& backend, const WindowConfig& config) {
         webkit_web_context_set_web_extensions_initialization_user_data(
             web_context, g_variant_new("(ss)", backend.key.c_str(), backend.origin.c_str()));
     }
-    const std::string script =
-        bridge_script(backend.key, backend.origin) + backend.app->page_scripts();
+    std::string script = bridge_script(backend.key, backend.origin) + backend.app->page_scripts();
+    if (backend.report_load)
+        script += kFirstControlWatch;
     // Match patterns name no port; the bridge checks the full origin itself.
     std::string origin_pattern = backend.origin;
     const auto port = origin_pattern.find(':', origin_pattern.find("://") + 3);

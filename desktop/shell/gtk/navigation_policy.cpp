@@ -10,10 +10,15 @@ using nlohmann::json;
 namespace {
 
 // The page's load event comes before a page that loads its code in steps is
-// drawn; the first button on screen, one frame later, says it is usable.
+// drawn; the first button on screen, one frame later, says it is usable. A
+// page may also draw its button before its load event, from its own markup, so
+// the local pages watch for it from the start (kFirstControlWatch). The answer
+// is the address and when that frame was drawn, in milliseconds since the
+// epoch, the clock a benchmark outside the process reads too.
 constexpr const char* kFirstControlShown = R"js(
-return await new Promise((resolve) => {
-  const drawn = () => requestAnimationFrame(() => setTimeout(() => resolve(location.href)));
+const watched = window[Symbol.for('quorvane.firstControlDrawn')];
+const drawnAt = watched ?? new Promise((resolve) => {
+  const drawn = () => requestAnimationFrame(() => setTimeout(() => resolve(performance.timeOrigin + performance.now())));
   if (document.querySelector('button') !== null) return drawn();
   const observer = new MutationObserver(() => {
     if (document.querySelector('button') === null) return;
@@ -22,7 +27,27 @@ return await new Promise((resolve) => {
   });
   observer.observe(document, { subtree: true, childList: true });
 });
+return `${location.href} ${(await drawnAt).toFixed(1)}`;
 )js";
+
+}  // namespace
+
+const char* const kFirstControlWatch = R"js(
+;(() => {
+  const key = Symbol.for('quorvane.firstControlDrawn');
+  window[key] = new Promise((resolve) => {
+    const drawn = () => requestAnimationFrame(() => setTimeout(() => resolve(performance.timeOrigin + performance.now())));
+    const observer = new MutationObserver(() => {
+      if (document.querySelector('button') === null) return;
+      observer.disconnect();
+      drawn();
+    });
+    observer.observe(document, { subtree: true, childList: true });
+  });
+})();
+)js";
+
+namespace {
 
 void on_first_control_shown(GObject* view, GAsyncResult* result, gpointer) {
     GError* error = nullptr;

@@ -1,5 +1,6 @@
 import type { Page } from 'playwright-core';
 import { afterEach, expect, it } from 'vitest';
+import { PRODUCTION_HOSTS } from './fixtures.ts';
 import { APP, launchAppBrowser, type AppBrowser } from './harness.ts';
 
 let browser: AppBrowser | undefined;
@@ -41,21 +42,39 @@ it('shows the loading page while a page\'s code arrives, on a full load and on n
 
   const pageCode = await gatePageCode(page);
   pageCode.hold();
-  await page.goto(`${APP}/`, { waitUntil: 'commit' });
+  await page.goto(`${APP}/404`, { waitUntil: 'commit' });
   await page.getByRole('progressbar').waitFor();
-  expect(await page.getByRole('button', { name: 'Log in' }).count()).toBe(0);
+  expect(await page.getByText('This page could not be found.').count()).toBe(0);
   pageCode.release();
-  await page.getByRole('button', { name: 'Log in' }).waitFor();
+  await page.getByText('This page could not be found.').waitFor();
   expect(await page.getByRole('progressbar').count()).toBe(0);
 
   pageCode.hold();
   await page.evaluate(() => {
-    window.history.pushState({}, '', '/404');
+    window.history.pushState({}, '', '/');
     window.dispatchEvent(new PopStateEvent('popstate'));
   });
   await page.getByRole('progressbar').waitFor();
   pageCode.release();
-  await page.getByText('This page could not be found.').waitFor();
+  await page.getByRole('button', { name: 'Log in' }).waitFor();
 
   expect(warnings.filter((text) => /HydrateFallback|hydrateFallbackElement/.test(text))).toEqual([]);
+});
+
+// The landing page arrives drawn in its HTML: no loading page before it, and
+// a press on its button before the page's code is there is not lost.
+it("draws the landing page while its code arrives, and a press on Log in made then signs in once the code is there", async () => {
+  browser = await launchAppBrowser();
+  const page = await browser.context.newPage();
+  const pageCode = await gatePageCode(page);
+  pageCode.hold();
+  await page.goto(`${APP}/`, { waitUntil: 'commit' });
+  await page.getByRole('button', { name: 'Sign up' }).waitFor();
+  expect(await page.getByRole('progressbar').count()).toBe(0);
+  await page.getByRole('button', { name: 'Log in' }).click();
+  await page.waitForTimeout(500);
+  expect(page.url()).toBe(`${APP}/`);
+  expect(await page.getByRole('button', { name: 'Log in' }).count()).toBe(1);
+  pageCode.release();
+  await page.waitForURL(`${PRODUCTION_HOSTS.identity}/**`);
 });
