@@ -16,7 +16,7 @@ namespace {
 // is the address and when that frame was drawn, in milliseconds since the
 // epoch, the clock a benchmark outside the process reads too.
 constexpr const char* kFirstControlShown = R"js(
-const watched = window[Symbol.for('quorvane.firstControlDrawn')];
+const watched = window[Symbol.for(watch)];
 const drawnAt = watched ?? new Promise((resolve) => {
   const drawn = () => requestAnimationFrame(() => setTimeout(() => resolve(performance.timeOrigin + performance.now())));
   if (document.querySelector('button') !== null) return drawn();
@@ -32,24 +32,35 @@ return `${location.href} ${(await drawnAt).toFixed(1)}`;
 
 }  // namespace
 
+// Two moments: the first frame with a button, and the first with a button
+// the page's code drew, not one of the markup it arrived with (the buttons
+// present when parsing ended, before any of its deferred code ran). A page
+// whose code fails after its markup is drawn reaches only the first.
 const char* const kFirstControlWatch = R"js(
 ;(() => {
-  const key = Symbol.for('quorvane.firstControlDrawn');
-  window[key] = new Promise((resolve) => {
-    const drawn = () => requestAnimationFrame(() => setTimeout(() => resolve(performance.timeOrigin + performance.now())));
-    const observer = new MutationObserver(() => {
-      if (document.querySelector('button') === null) return;
-      observer.disconnect();
-      drawn();
-    });
+  const drawnAt = (resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.timeOrigin + performance.now())));
+  const watch = (found) => new Promise((resolve) => {
+    const look = () => {
+      if (!found()) return false;
+      drawnAt(resolve);
+      return true;
+    };
+    const observer = new MutationObserver(() => { if (look()) observer.disconnect(); });
     observer.observe(document, { subtree: true, childList: true });
   });
+  window[Symbol.for('quorvane.firstControlDrawn')] = watch(() => document.querySelector('button') !== null);
+  let arrived = null;
+  document.addEventListener('readystatechange', () => {
+    if (arrived === null) arrived = new Set(document.querySelectorAll('button'));
+  }, { once: true });
+  window[Symbol.for('quorvane.codeControlDrawn')] = watch(() =>
+    arrived !== null && [...document.querySelectorAll('button')].some((button) => !arrived.has(button)));
 })();
 )js";
 
 namespace {
 
-void on_first_control_shown(GObject* view, GAsyncResult* result, gpointer) {
+void on_first_control_shown(GObject* view, GAsyncResult* result, gpointer line) {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
                                                                             result, &error);
@@ -59,16 +70,31 @@ void on_first_control_shown(GObject* view, GAsyncResult* result, gpointer) {
         return;
     }
     char* uri = jsc_value_to_string(value);
-    std::printf("page-control-shown %s\n", uri);
+    std::printf("%s %s\n", static_cast<const char*>(line), uri);
     std::fflush(stdout);
     g_free(uri);
     g_object_unref(value);
 }
 
+// "page-control-shown <address> <ms>": the first control on screen;
+// "page-code-control-shown <address> <ms>": the first the page's code drew.
 void report_first_control(WebKitWebView* view) {
-    webkit_web_view_call_async_javascript_function(view, kFirstControlShown, -1, nullptr, nullptr,
-                                                   nullptr, nullptr, on_first_control_shown,
-                                                   nullptr);
+    static constexpr struct {
+        const char* line;
+        const char* watch;
+    } kReports[] = {{"page-control-shown", "quorvane.firstControlDrawn"},
+                    {"page-code-control-shown", "quorvane.codeControlDrawn"}};
+    for (const auto& report : kReports) {
+        GVariantDict arguments;
+        g_variant_dict_init(&arguments, nullptr);
+        g_variant_dict_insert(&arguments, "watch", "s", report.watch);
+        // The call does not take the floating reference: sunk here, dropped after.
+        GVariant* values = g_variant_ref_sink(g_variant_dict_end(&arguments));
+        webkit_web_view_call_async_javascript_function(
+            view, kFirstControlShown, -1, values, nullptr, nullptr, nullptr, on_first_control_shown,
+            const_cast<char*>(report.line));
+        g_variant_unref(values);
+    }
 }
 
 }  // namespace
