@@ -17,6 +17,7 @@
 
 #include "../base64.hpp"
 #include "../command_table.hpp"
+#include "../prefault.hpp"
 
 namespace quorvane::shell {
 
@@ -131,16 +132,6 @@ std::size_t read_retrying(int fd, char* into, std::size_t count, const ScopedPat
         if (errno != EINTR)
             fail("failed to read", path.full());
     }
-}
-
-// Asks the kernel for the pages under [data, data + size) in one call;
-// nothing is lost when it cannot (they are then made as they are touched).
-void make_pages(char* data, std::size_t size) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 std::string read_all(const ScopedPath& path) {

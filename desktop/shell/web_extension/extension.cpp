@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "../prefault.hpp"
 #include "file_handoffs.hpp"
 
 namespace quorvane::web_extension {
@@ -50,17 +51,6 @@ bool on_own_origin(const char* uri) {
            std::string_view(uri).starts_with(settings->origin + "/");
 }
 
-// Asks the kernel for the pages under [data, data + size) in one call rather
-// than one fault at a time as the read fills them (in a virtual machine each
-// fault costs several microseconds); nothing is lost when it cannot.
-void make_pages(char* data, std::size_t size) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-}
-
 // The file as the page's value: a Uint8Array read straight from the
 // descriptor, or the text decoded from its pages. Null with `error` set when
 // it cannot be. (An ArrayBuffer over memory of our own would be simpler, but
@@ -75,7 +65,7 @@ JSCValue* value_of(JSCContext* context, HandedFile& file, std::string& error) {
     if (file.kind == FileKind::Bytes) {
         JSCValue* bytes = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
         auto* data = static_cast<char*>(jsc_value_typed_array_get_data(bytes, nullptr));
-        make_pages(data, size);
+        shell::make_pages(data, size);
         std::size_t done = 0;
         while (done < size) {
             const ssize_t n =
