@@ -70,9 +70,15 @@ describe('UI kit in the browser', () => {
 
   it('keeps a busy button closed to presses until its work ends, then shows its label again', async () => {
     const save = page.locator('#save-slowly');
+    type Held = { holdSlowSave?: Promise<void>; releaseSlowSave?: () => void };
+    await page.evaluate(() => {
+      const held = window as Held;
+      held.holdSlowSave = new Promise<void>((release) => (held.releaseSlowSave = release));
+    });
     await save.click();
     await save.locator('[data-icon="reload"]').waitFor();
     await save.click({ force: true });
+    await page.evaluate(() => (window as Held).releaseSlowSave?.());
     await page.waitForFunction(() => document.querySelector('[data-testid="busy-log"]')?.textContent === 'start|end');
     await save.getByText('Save slowly').waitFor();
     expect(await save.getAttribute('aria-busy')).toBeNull();

@@ -204,7 +204,11 @@ function BusyButtonDemo() {
   const [log, add] = useLog();
   const saveSlowly = async () => {
     add('start');
-    await new Promise((resolve) => setTimeout(resolve, 600));
+    // The browser test holds the work open until it has pressed the busy
+    // button again, so a slow machine cannot end the work before it looks;
+    // anyone else waits 600 ms.
+    const held = (window as { holdSlowSave?: Promise<void> }).holdSlowSave;
+    await (held ?? new Promise((resolve) => setTimeout(resolve, 600)));
     add('end');
   };
   return (
