@@ -69,13 +69,17 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
         },
         [backend, main_thread, page, send](std::string bytes, PayloadKind kind) {
             const auto size = bytes.size();
-            const int fd = sealed_file(bytes);
+            const bool wide = kind == PayloadKind::Text && beyond_latin1(bytes);
+            const int fd = wide ? sealed_utf16_file(bytes) : sealed_file(bytes);
+            const auto handed = kind == PayloadKind::Bytes ? HandedKind::Bytes
+                                : wide                     ? HandedKind::Utf16Text
+                                                           : HandedKind::Text;
             std::string().swap(bytes);
             if (fd < 0) {
                 send(R"({"ok":false,"error":"failed to hand the file to the page"})");
                 return;
             }
-            main_thread->post([backend, page, send, kind, fd, size] {
+            main_thread->post([backend, page, send, kind, handed, fd, size] {
                 // A page that has gone would never take it.
                 if (backend->app->page() != page) {
                     close(fd);
@@ -85,7 +89,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
                 // The file goes first, so it is normally in the web process
                 // before the answer that names it.
                 const json answer{{"ok", true},
-                                  {"payload", hand_over_file(*backend, fd, kind)},
+                                  {"payload", hand_over_file(*backend, fd, handed)},
                                   {"size", size},
                                   {"kind", kind == PayloadKind::Text ? "text" : "bytes"}};
                 send(answer.dump());

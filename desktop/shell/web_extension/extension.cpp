@@ -5,6 +5,8 @@
 // descriptor (bytes) or as a string decoded from its pages (text), with no
 // copy through the shell's messages. Only the top frame of the application's
 // own origin gets the function, and it answers only to the run's key.
+#include <JavaScriptCore/JavaScript.h>
+#include <dlfcn.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,11 +54,134 @@ bool on_own_origin(const char* uri) {
            std::string_view(uri).starts_with(settings->origin + "/");
 }
 
+// Our own script world: the text is made there, where no page script runs and
+// the engine's built-ins are as the engine made them.
+WebKitScriptWorld* own_world = nullptr;
+
+// UTF-16 text is shown to the engine, for as long as it takes to copy it into
+// a string of its own, in this window of our address space: reserved once,
+// readable, and never given back. When the copy is made the file's pages leave
+// the window again, so the two strings that showed them to the engine, which
+// only the engine can still reach until it collects them, read zeros (or a
+// later file) rather than memory that is gone.
+constexpr std::size_t kWindowBytes = std::size_t{256} << 20;
+// Shorter text is simply copied twice, as the engine's public calls do.
+constexpr std::size_t kBorrowFromUnits = 4096;
+
+char* text_window() {
+    static void* window = mmap(nullptr, kWindowBytes, PROT_READ,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return window == MAP_FAILED ? nullptr : static_cast<char*>(window);
+}
+
+// The engine's call for a string over characters it does not own. WebKitGTK
+// exports it but leaves it out of its headers, so it is looked up; without it
+// text is copied.
+using NoCopyString = JSStringRef (*)(const JSChar*, std::size_t);
+NoCopyString no_copy_string() {
+    static const auto call =
+        reinterpret_cast<NoCopyString>(dlsym(RTLD_DEFAULT, "JSStringCreateWithCharactersNoCopy"));
+    return call;
+}
+
+// The text of `size` bytes of UTF-16 in `fd` as a string the engine owns, made
+// with one copy: the file's pages are shown to the engine as two strings, and
+// joining them makes the string. Null when it cannot be made this way; the
+// caller then copies.
+JSValueRef borrowed_text(JSGlobalContextRef own, int fd, std::size_t size) {
+    const std::size_t units = size / 2;
+    const NoCopyString create = no_copy_string();
+    char* window = text_window();
+    if (create == nullptr || window == nullptr || units < kBorrowFromUnits ||
+        size > kWindowBytes ||
+        mmap(window, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED)
+        return nullptr;
+    const auto* chars = reinterpret_cast<const JSChar*>(window);
+    const std::size_t half = units / 2;
+    JSStringRef first = create(chars, half);
+    JSStringRef second = create(chars + half, units - half);
+    const JSValueRef parts[2] = {JSValueMakeString(own, first), JSValueMakeString(own, second)};
+    JSStringRelease(first);
+    JSStringRelease(second);
+    JSObjectRef pair = JSObjectMakeArray(own, 2, parts, nullptr);
+    JSStringRef join_name = JSStringCreateWithUTF8CString("join");
+    JSStringRef nothing = JSStringCreateWithUTF8CString("");
+    const JSValueRef separator = JSValueMakeString(own, nothing);
+    const JSValueRef join = pair != nullptr ? JSObjectGetProperty(own, pair, join_name, nullptr)
+                                            : nullptr;
+    JSValueRef exception = nullptr;
+    JSValueRef joined = join != nullptr && JSValueIsObject(own, join)
+                            ? JSObjectCallAsFunction(own, JSValueToObject(own, join, nullptr),
+                                                     pair, 1, &separator, &exception)
+                            : nullptr;
+    JSStringRelease(join_name);
+    JSStringRelease(nothing);
+    // Only a whole string with none of its characters in the window will do;
+    // asking for its characters also makes it whole if the engine had put off
+    // the joining.
+    bool own_characters = false;
+    if (joined != nullptr && exception == nullptr && JSValueIsString(own, joined)) {
+        JSStringRef made = JSValueToStringCopy(own, joined, nullptr);
+        if (made != nullptr) {
+            const auto at = reinterpret_cast<std::uintptr_t>(JSStringGetCharactersPtr(made));
+            const auto start = reinterpret_cast<std::uintptr_t>(window);
+            own_characters = JSStringGetLength(made) == units &&
+                             (at < start || at >= start + kWindowBytes);
+            JSStringRelease(made);
+        }
+    }
+    mmap(window, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1,
+         0);
+    return own_characters ? joined : nullptr;
+}
+
+JSValueRef copied_text(JSGlobalContextRef own, int fd, std::size_t size) {
+    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data == MAP_FAILED)
+        return nullptr;
+    JSStringRef text = JSStringCreateWithCharacters(static_cast<const JSChar*>(data), size / 2);
+    const JSValueRef value = JSValueMakeString(own, text);
+    JSStringRelease(text);
+    munmap(data, size);
+    return value;
+}
+
+// UTF-16 text as the page's value. Made in our own world and handed across
+// through that world's global object, which no page script can reach.
+JSCValue* utf16_text(WebKitFrame* frame, int fd, std::size_t size) {
+    if (frame == nullptr || size % 2 != 0)
+        return nullptr;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    JSGlobalContextRef own = webkit_frame_get_javascript_context_for_script_world(frame, own_world);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    JSValueRef text = borrowed_text(own, fd, size);
+    if (text == nullptr)
+        text = copied_text(own, fd, size);
+    if (text == nullptr)
+        return nullptr;
+    JSStringRef name = JSStringCreateWithUTF8CString("text");
+    JSObjectRef global = JSContextGetGlobalObject(own);
+    JSObjectSetProperty(own, global, name, text, kJSPropertyAttributeNone, nullptr);
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, own_world);
+    JSCValue* holder = jsc_context_get_global_object(context);
+    JSCValue* value = jsc_value_object_get_property(holder, "text");
+    JSObjectDeleteProperty(own, global, name, nullptr);
+    JSStringRelease(name);
+    g_object_unref(holder);
+    g_object_unref(context);
+    if (!jsc_value_is_string(value)) {
+        g_object_unref(value);
+        return nullptr;
+    }
+    return value;
+}
+
 // The file as the page's value: a Uint8Array read straight from the
 // descriptor, or the text decoded from its pages. Null with `error` set when
 // it cannot be. (An ArrayBuffer over memory of our own would be simpler, but
 // JSC refuses such buffers outside its own cage and ends the process.)
-JSCValue* value_of(JSCContext* context, HandedFile& file, std::string& error) {
+JSCValue* value_of(JSCContext* context, WebKitFrame* frame, HandedFile& file,
+                   std::string& error) {
     struct stat info {};
     if (fstat(file.fd.get(), &info) != 0 || info.st_size < 0) {
         error = "the file could not be read";
@@ -83,6 +209,12 @@ JSCValue* value_of(JSCContext* context, HandedFile& file, std::string& error) {
     }
     if (size == 0)
         return jsc_value_new_string(context, "");
+    if (file.kind == FileKind::Utf16Text) {
+        JSCValue* text = utf16_text(frame, file.fd.get(), size);
+        if (text == nullptr)
+            error = "the file could not be read";
+        return text;
+    }
     void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd.get(), 0);
     if (data == MAP_FAILED) {
         error = "the file could not be read";
@@ -96,10 +228,10 @@ JSCValue* value_of(JSCContext* context, HandedFile& file, std::string& error) {
 }
 
 // Calls the bridge's callback as callback(error) or callback(null, value).
-void answer(JSCValue* callback, HandedFile file, const std::string& error) {
+void answer(JSCValue* callback, WebKitFrame* frame, HandedFile file, const std::string& error) {
     JSCContext* context = jsc_value_get_context(callback);
     std::string failure = error;
-    JSCValue* value = failure.empty() ? value_of(context, file, failure) : nullptr;
+    JSCValue* value = failure.empty() ? value_of(context, frame, file, failure) : nullptr;
     JSCValue* result = nullptr;
     if (value != nullptr) {
         JSCValue* none = jsc_value_new_null(context);
@@ -136,14 +268,18 @@ void take_file(const char* key, const char* ticket, JSCValue* callback, gpointer
         return;
     if (page == nullptr || key == nullptr || ticket == nullptr || settings == nullptr ||
         settings->key != key) {
-        answer(callback, {}, "file refused");
+        answer(callback, nullptr, {}, "file refused");
         return;
     }
     // Held until answered, or until the page goes with the request unanswered.
     std::shared_ptr<JSCValue> held(JSC_VALUE(g_object_ref(callback)), g_object_unref);
     FileHandoffs& handoffs = handoffs_of(page);
-    handoffs.take(ticket, [held](HandedFile file, const std::string& error) {
-        answer(held.get(), std::move(file), error);
+    handoffs.take(ticket, [held, page_id](HandedFile file, const std::string& error) {
+        WebKitWebPage* asking = webkit_web_extension_get_page(the_extension, page_id);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        WebKitFrame* frame = asking != nullptr ? webkit_web_page_get_main_frame(asking) : nullptr;
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        answer(held.get(), frame, std::move(file), error);
     });
     if (handoffs.waits_for(ticket)) {
         g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, kArrivalTimeoutSeconds, on_arrival_timeout,
@@ -191,7 +327,9 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
         return TRUE;
     handoffs_of(page).arrive(
         ticket,
-        HandedFile{std::move(fd), g_strcmp0(kind, "text") == 0 ? FileKind::Text : FileKind::Bytes});
+        HandedFile{std::move(fd), g_strcmp0(kind, "utf16") == 0  ? FileKind::Utf16Text
+                                  : g_strcmp0(kind, "text") == 0 ? FileKind::Text
+                                                                 : FileKind::Bytes});
     return TRUE;
 }
 
@@ -214,6 +352,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     g_variant_get(data, "(&s&s)", &key, &origin);
     settings = new Settings{key, origin};
     the_extension = extension;
+    own_world = webkit_script_world_new_with_name("quorvane-files");
     g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(on_window_object_cleared), nullptr);

@@ -14,7 +14,9 @@
 
 namespace quorvane::web_extension {
 
-enum class FileKind { Bytes, Text };
+// Text comes as UTF-8, or as UTF-16 in this machine's byte order when it has
+// letters beyond Latin-1.
+enum class FileKind { Bytes, Text, Utf16Text };
 
 // An open descriptor, closed when its owner ends.
 class OwnedFd {

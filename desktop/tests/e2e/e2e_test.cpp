@@ -35,6 +35,15 @@ std::uint32_t fnv1a(const std::string& bytes) {
     return hash;
 }
 
+// Text of letters of one to four bytes, a NUL among them, of a few megabytes.
+std::string mixed_text() {
+    const std::string line("Jos\xC3\xA9 \xE2\x82\xAC 12 \xF0\x9D\x84\x9E\0 \xC3\xBF|", 22);
+    std::string text;
+    while (text.size() < (std::size_t{3} << 20))
+        text += line;
+    return text;
+}
+
 // Files of several megabytes for the page to read whole: every byte value in
 // an odd length, and UTF-8 text of characters of four bytes after a byte order
 // mark of three, so that pieces of a power of two end inside characters.
@@ -58,6 +67,8 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
     const auto [large_bytes, large_text] = large_files();
     const auto downloads = shell.home() / "Downloads";
     std::ofstream(downloads / "large.bin", std::ios::binary) << large_bytes;
+    const auto mixed = mixed_text();
+    std::ofstream(downloads / "mixed-text.txt", std::ios::binary) << mixed;
     // The page waits for this one, written whole before it appears.
     std::ofstream(downloads / "large-text.part", std::ios::binary) << large_text;
     fs::rename(downloads / "large-text.part", downloads / "large-text.txt");
@@ -141,6 +152,13 @@ TEST(DesktopEndToEnd, PagesReachTheShellOnlyThroughTheBridgeAndItsGrants) {
                                             {"size", large_text.size()},
                                             {"fnv1a", fnv1a(large_text)},
                                             {"first", 0xFEFF}}}}));
+    // A second text takes the same way into the page; the first one, still
+    // held, is unchanged by it.
+    EXPECT_EQ(r["read_mixed_text"], json({{"ok", true},
+                                          {"value",
+                                           {{"size", mixed.size()},
+                                            {"fnv1a", fnv1a(mixed)},
+                                            {"held_fnv1a", fnv1a(large_text)}}}}));
 
     // The file the first load opened was closed when the page loaded again.
     rejected("write_after_reload", "resource id is invalid");

@@ -114,10 +114,17 @@
     const bytes = await q.invoke("plugin:fs|read_file", { path: "large.bin", base_dir: "download" });
     return { type: Object.prototype.toString.call(bytes), size: bytes.length, fnv1a: fnv1a(bytes) };
   });
+  let heldText = "";
   await attempt("read_large_text", async () => {
     const text = await q.invoke("plugin:fs|read_text_file", { path: "large-text.txt", base_dir: "download" });
+    heldText = text;
     const bytes = new TextEncoder().encode(text);
     return { type: typeof text, size: bytes.length, fnv1a: fnv1a(bytes), first: text.charCodeAt(0) };
+  });
+  await attempt("read_mixed_text", async () => {
+    const text = await q.invoke("plugin:fs|read_text_file", { path: "mixed-text.txt", base_dir: "download" });
+    const bytes = new TextEncoder().encode(text);
+    return { size: bytes.length, fnv1a: fnv1a(bytes), held_fnv1a: fnv1a(new TextEncoder().encode(heldText)) };
   });
 
   // The files reach the page through a function the shell's web extension
