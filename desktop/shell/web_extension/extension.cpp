@@ -69,9 +69,13 @@ constexpr std::size_t kWindowBytes = std::size_t{256} << 20;
 constexpr std::size_t kBorrowFromUnits = 4096;
 
 char* text_window() {
-    static void* window = mmap(nullptr, kWindowBytes, PROT_READ,
-                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    static void* window =
+        mmap(nullptr, kWindowBytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return window == MAP_FAILED ? nullptr : static_cast<char*>(window);
+}
+
+void empty_window(char* window, std::size_t size) {
+    mmap(window, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
 }
 
 // The engine's call for a string over characters it does not own. WebKitGTK
@@ -92,10 +96,13 @@ JSValueRef borrowed_text(JSGlobalContextRef own, int fd, std::size_t size) {
     const std::size_t units = size / 2;
     const NoCopyString create = no_copy_string();
     char* window = text_window();
-    if (create == nullptr || window == nullptr || units < kBorrowFromUnits ||
-        size > kWindowBytes ||
-        mmap(window, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED)
+    if (create == nullptr || window == nullptr || units < kBorrowFromUnits || size > kWindowBytes)
         return nullptr;
+    if (mmap(window, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        // A failed mapping may have left a hole where earlier files were shown.
+        empty_window(window, size);
+        return nullptr;
+    }
     const auto* chars = reinterpret_cast<const JSChar*>(window);
     const std::size_t half = units / 2;
     JSStringRef first = create(chars, half);
@@ -107,12 +114,12 @@ JSValueRef borrowed_text(JSGlobalContextRef own, int fd, std::size_t size) {
     JSStringRef join_name = JSStringCreateWithUTF8CString("join");
     JSStringRef nothing = JSStringCreateWithUTF8CString("");
     const JSValueRef separator = JSValueMakeString(own, nothing);
-    const JSValueRef join = pair != nullptr ? JSObjectGetProperty(own, pair, join_name, nullptr)
-                                            : nullptr;
+    const JSValueRef join =
+        pair != nullptr ? JSObjectGetProperty(own, pair, join_name, nullptr) : nullptr;
     JSValueRef exception = nullptr;
     JSValueRef joined = join != nullptr && JSValueIsObject(own, join)
-                            ? JSObjectCallAsFunction(own, JSValueToObject(own, join, nullptr),
-                                                     pair, 1, &separator, &exception)
+                            ? JSObjectCallAsFunction(own, JSValueToObject(own, join, nullptr), pair,
+                                                     1, &separator, &exception)
                             : nullptr;
     JSStringRelease(join_name);
     JSStringRelease(nothing);
@@ -125,13 +132,12 @@ JSValueRef borrowed_text(JSGlobalContextRef own, int fd, std::size_t size) {
         if (made != nullptr) {
             const auto at = reinterpret_cast<std::uintptr_t>(JSStringGetCharactersPtr(made));
             const auto start = reinterpret_cast<std::uintptr_t>(window);
-            own_characters = JSStringGetLength(made) == units &&
-                             (at < start || at >= start + kWindowBytes);
+            own_characters =
+                JSStringGetLength(made) == units && (at < start || at >= start + kWindowBytes);
             JSStringRelease(made);
         }
     }
-    mmap(window, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1,
-         0);
+    empty_window(window, size);
     return own_characters ? joined : nullptr;
 }
 
@@ -180,8 +186,7 @@ JSCValue* utf16_text(WebKitFrame* frame, int fd, std::size_t size) {
 // descriptor, or the text decoded from its pages. Null with `error` set when
 // it cannot be. (An ArrayBuffer over memory of our own would be simpler, but
 // JSC refuses such buffers outside its own cage and ends the process.)
-JSCValue* value_of(JSCContext* context, WebKitFrame* frame, HandedFile& file,
-                   std::string& error) {
+JSCValue* value_of(JSCContext* context, WebKitFrame* frame, HandedFile& file, std::string& error) {
     struct stat info {};
     if (fstat(file.fd.get(), &info) != 0 || info.st_size < 0) {
         error = "the file could not be read";
@@ -326,10 +331,9 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     if (fd.get() < 0)
         return TRUE;
     handoffs_of(page).arrive(
-        ticket,
-        HandedFile{std::move(fd), g_strcmp0(kind, "utf16") == 0  ? FileKind::Utf16Text
-                                  : g_strcmp0(kind, "text") == 0 ? FileKind::Text
-                                                                 : FileKind::Bytes});
+        ticket, HandedFile{std::move(fd), g_strcmp0(kind, "utf16") == 0  ? FileKind::Utf16Text
+                                          : g_strcmp0(kind, "text") == 0 ? FileKind::Text
+                                                                         : FileKind::Bytes});
     return TRUE;
 }
 
