@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "sealed_file.hpp"
+
 namespace quorvane::shell {
 
 // How an answer made of a file's bytes reaches the page: as bytes, or as text
-// the shell has already checked to be UTF-8.
-enum class PayloadKind { Bytes, Text };
+// the shell has already checked to be UTF-8 (wide text has letters beyond
+// Latin-1, which the page's engine holds in UTF-16).
+enum class PayloadKind { Bytes, Text, WideText };
 
 class Responder {
   public:
@@ -22,9 +25,9 @@ class Responder {
     // `deliver_text(json_text)`: a result already written as JSON text, to be
     // passed on exactly as it stands.
     using DeliverText = std::function<void(std::string json_text)>;
-    // `deliver_payload(bytes, kind)`: a file's contents, handed over whole
+    // `deliver_payload(file, kind)`: a file's contents, handed over whole
     // rather than written out as JSON.
-    using DeliverPayload = std::function<void(std::string bytes, PayloadKind kind)>;
+    using DeliverPayload = std::function<void(SealedFile file, PayloadKind kind)>;
     explicit Responder(Deliver deliver, DeliverText deliver_text = {},
                        DeliverPayload deliver_payload = {})
         : deliver_(std::move(deliver)),
@@ -55,12 +58,20 @@ class Responder {
     }
     // A receiver that takes only JSON values gets text as a string and bytes
     // as a binary value.
-    void resolve_payload(std::string bytes, PayloadKind kind) {
+    void resolve_payload(SealedFile file, PayloadKind kind) {
         if (answered_.exchange(true))
             return;
         if (deliver_payload_) {
-            deliver_payload_(std::move(bytes), kind);
-        } else if (kind == PayloadKind::Text) {
+            deliver_payload_(std::move(file), kind);
+            return;
+        }
+        auto contents = file.contents();
+        if (!contents) {
+            deliver_(false, "failed to read the file again");
+            return;
+        }
+        std::string bytes = std::move(*contents);
+        if (kind != PayloadKind::Bytes) {
             deliver_(true, nlohmann::json(std::move(bytes)));
         } else {
             deliver_(true,
@@ -92,8 +103,8 @@ struct Invocation {
     void resolve_text(std::string json_text) const {
         responder->resolve_text(std::move(json_text));
     }
-    void resolve_payload(std::string bytes, PayloadKind kind) const {
-        responder->resolve_payload(std::move(bytes), kind);
+    void resolve_payload(SealedFile file, PayloadKind kind) const {
+        responder->resolve_payload(std::move(file), kind);
     }
     void reject(std::string message) const { responder->reject(std::move(message)); }
 };

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 
 #include "../app.hpp"
 #include "../command_table.hpp"
@@ -86,19 +85,12 @@ struct Backend {
 // The local origin's scheme handler.
 void serve_local_asset(WebKitURISchemeRequest* request, gpointer data);
 
-// Files read for the page. sealed_file() puts the bytes in a sealed
-// in-memory file (any thread; -1 when it cannot); sealed_utf16_file() puts
-// checked UTF-8 text there as UTF-16 in this machine's byte order, the form
-// for text beyond_latin1(). hand_over_file() sends the file's descriptor to
-// the page's web process under a fresh one-time ticket (main thread), which
-// the answer to the invocation names. The web process's extension, in
-// web_extension_directory() (empty when it is missing), gives the file to
-// the bridge.
-enum class HandedKind { Bytes, Text, Utf16Text };
-int sealed_file(const std::string& bytes);
-bool beyond_latin1(std::string_view utf8);
-int sealed_utf16_file(std::string_view utf8);
-std::string hand_over_file(Backend& backend, int fd, HandedKind kind);
+// Files read for the page, in sealed in-memory files (wide text as UTF-16).
+// hand_over_file() sends one's descriptor to the page's web process under a
+// fresh one-time ticket (main thread), which the answer to the invocation
+// names. The web process's extension, in web_extension_directory() (empty
+// when it is missing), gives the file to the bridge.
+std::string hand_over_file(Backend& backend, int fd, PayloadKind kind);
 std::string web_extension_directory();
 
 // The page bridge: a fresh key per run, and the handler of its invocations.

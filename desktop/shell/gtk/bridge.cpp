@@ -67,19 +67,15 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
         [send](std::string value_text) {
             send(R"({"ok":true,"value":)" + std::move(value_text) + "}");
         },
-        [backend, main_thread, page, send](std::string bytes, PayloadKind kind) {
-            const auto size = bytes.size();
-            const bool wide = kind == PayloadKind::Text && beyond_latin1(bytes);
-            const int fd = wide ? sealed_utf16_file(bytes) : sealed_file(bytes);
-            const auto handed = kind == PayloadKind::Bytes ? HandedKind::Bytes
-                                : wide                     ? HandedKind::Utf16Text
-                                                           : HandedKind::Text;
-            std::string().swap(bytes);
+        [backend, main_thread, page, send](SealedFile file, PayloadKind kind) {
+            const auto size = file.size();
+            const int fd =
+                kind == PayloadKind::WideText ? seal_utf16_of(file).release() : file.release();
             if (fd < 0) {
                 send(R"({"ok":false,"error":"failed to hand the file to the page"})");
                 return;
             }
-            main_thread->post([backend, page, send, kind, handed, fd, size] {
+            main_thread->post([backend, page, send, kind, fd, size] {
                 // A page that has gone would never take it.
                 if (backend->app->page() != page) {
                     close(fd);
@@ -89,9 +85,9 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
                 // The file goes first, so it is normally in the web process
                 // before the answer that names it.
                 const json answer{{"ok", true},
-                                  {"payload", hand_over_file(*backend, fd, handed)},
+                                  {"payload", hand_over_file(*backend, fd, kind)},
                                   {"size", size},
-                                  {"kind", kind == PayloadKind::Text ? "text" : "bytes"}};
+                                  {"kind", kind == PayloadKind::Bytes ? "bytes" : "text"}};
                 send(answer.dump());
             });
         });

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +16,7 @@
 
 #include "../base64.hpp"
 #include "../command_table.hpp"
-#include "../prefault.hpp"
+#include "../sealed_file.hpp"
 
 namespace quorvane::shell {
 
@@ -122,102 +121,33 @@ constexpr std::uint64_t kMaxReadBytes = std::uint64_t{128} << 20;
                        " may be read");
 }
 
-// Reads up to `count` bytes into `into`, again when a signal interrupts the
-// read; 0 at the end of the file.
-std::size_t read_retrying(int fd, char* into, std::size_t count, const ScopedPath& path) {
-    for (;;) {
-        const auto n = ::read(fd, into, count);
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno != EINTR)
-            fail("failed to read", path.full());
-    }
-}
-
-std::string read_all(const ScopedPath& path) {
+// The file whole, in a sealed in-memory file for the page. A file that grows
+// while it is read is read on, up to the limit.
+SealedFile read_sealed(const ScopedPath& path) {
     struct stat st {};
     OpenFile file(open_regular(path, O_RDONLY, st));
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > kMaxReadBytes)
         too_large(path.full(), size);
-    // Sized once from the file's own size; a file that grows while it is read
-    // is read on, up to the limit. Whether it has grown is asked with a read of
-    // one byte: growing the full buffer to ask would copy the whole file.
-    // The buffer's pages are made at once rather than one fault at a time as
-    // they are first written: in a virtual machine each fault costs several
-    // microseconds, some 30 ms for every 64 MiB read.
-    std::string out;
-    out.reserve(static_cast<std::size_t>(size));
-    make_pages(out.data(), static_cast<std::size_t>(size));
-    out.resize(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    for (;;) {
-        if (done == out.size()) {
-            if (out.size() > kMaxReadBytes)
-                too_large(path.full(), out.size());
-            char next = 0;
-            if (read_retrying(file.fd, &next, 1, path) == 0)
-                break;
-            out.resize(std::min<std::size_t>(out.size() + 65536, kMaxReadBytes + 1));
-            out[done++] = next;
-            continue;
-        }
-        const auto n = read_retrying(file.fd, out.data() + done, out.size() - done, path);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    out.resize(done);
-    return out;
-}
-
-// Where `text` stops being UTF-8 (overlong forms, surrogates and code points
-// beyond U+10FFFF included), or nothing when it is UTF-8 throughout.
-std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return i;
-        }
-        if (i + length > n || p[i + 1] < low || p[i + 1] > high)
-            return i;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return i;
-        }
-        i += length;
-    }
-    return std::nullopt;
+    auto sealed = seal_copy_of(file.fd, kMaxReadBytes + 1);
+    if (!sealed.valid())
+        fail("failed to read", path.full());
+    if (sealed.size() > kMaxReadBytes)
+        too_large(path.full(), sealed.size());
+    return sealed;
 }
 
 // Text goes to the page exactly as the file holds it, or not at all: a
 // replacement character in place of a byte that is not UTF-8 would change a
 // record without anyone noticing.
+[[noreturn]] void not_utf8(const fs::path& path, std::size_t at) {
+    throw CommandError("file is not valid UTF-8 text: " + path.string() + " (byte " +
+                       std::to_string(at) + ")");
+}
+
 void require_utf8(std::string_view text, const fs::path& path) {
-    if (const auto at = invalid_utf8_at(text)) {
-        throw CommandError("file is not valid UTF-8 text: " + path.string() + " (byte " +
-                           std::to_string(*at) + ")");
-    }
+    if (const auto at = invalid_utf8_at(text))
+        not_utf8(path, *at);
 }
 
 std::string bytes_of(const json& args) {
@@ -398,17 +328,23 @@ class FsPlugin : public CommandTablePlugin {
         add_answering(
             "read_file",
             [](const Invocation& invocation, App& app) {
-                invocation.resolve_payload(read_all(scoped(invocation.args, app, FsAccess::Read)),
-                                           PayloadKind::Bytes);
+                invocation.resolve_payload(
+                    read_sealed(scoped(invocation.args, app, FsAccess::Read)), PayloadKind::Bytes);
             },
             worker);
         add_answering(
             "read_text_file",
             [](const Invocation& invocation, App& app) {
                 const auto path = scoped(invocation.args, app, FsAccess::Read);
-                auto text = read_all(path);
-                require_utf8(text, path.full());
-                invocation.resolve_payload(std::move(text), PayloadKind::Text);
+                auto text = read_sealed(path);
+                const auto check = check_utf8(text);
+                if (!check.read)
+                    fail("failed to read", path.full());
+                if (check.invalid_at)
+                    not_utf8(path.full(), *check.invalid_at);
+                invocation.resolve_payload(std::move(text), check.beyond_latin1
+                                                                ? PayloadKind::WideText
+                                                                : PayloadKind::Text);
             },
             worker);
         add_answering(
