@@ -3,13 +3,17 @@
 // "read_file" (bytes) and "read_text_file" (UTF-8 text). Prints, per size and
 // operation, the time from invoke to the value at the page (median, least and
 // most of the runs) and the shell process's peak memory above its memory just
-// before the read (the worst run), also as a multiple of the file's size.
+// before the read (the worst run), also as a multiple of the file's size; and
+// the peak of the machine's shared memory above its level before the read,
+// which holds the sealed in-memory files a read crosses in (sampled every
+// millisecond or so; anything else using shared memory meanwhile counts too).
 // Goals: 64 MiB in under 1 s, a peak of at most 3 times the file.
 //   shell_fs_read_bench [runs]     (default 3; needs an X display, else it
 //                                   runs itself again under xvfb-run)
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell_process.hpp"
@@ -29,6 +34,17 @@ using nlohmann::json;
 // kB figure of one line of /proc/<pid>/status ("VmRSS", "VmHWM").
 long status_kb(pid_t pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atol(line.c_str() + field.size() + 1);
+    }
+    return -1;
+}
+
+// kB of one line of /proc/meminfo ("Shmem").
+long meminfo_kb(const std::string& field) {
+    std::ifstream in("/proc/meminfo");
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(field + ":", 0) == 0)
@@ -65,6 +81,7 @@ struct Step {
 struct Figures {
     std::vector<double> ms;
     long worst_peak_kb = 0;
+    long worst_shared_kb = 0;
 };
 
 }  // namespace
@@ -104,6 +121,15 @@ int main(int argc, char** argv) {
         usleep(200000);
         reset_peak(shell.pid());
         const long before_kb = status_kb(shell.pid(), "VmRSS");
+        const long shared_before_kb = meminfo_kb("Shmem");
+        std::atomic<bool> reading{true};
+        std::atomic<long> shared_peak_kb{shared_before_kb};
+        std::thread sampler([&] {
+            while (reading) {
+                shared_peak_kb = std::max(shared_peak_kb.load(), meminfo_kb("Shmem"));
+                usleep(1000);
+            }
+        });
         std::ofstream(dir / ("go-" + std::to_string(i))).close();
         std::optional<json> result;
         shell.wait_for(
@@ -116,6 +142,8 @@ int main(int argc, char** argv) {
             },
             std::chrono::seconds(600));
         const long peak_kb = status_kb(shell.pid(), "VmHWM");
+        reading = false;
+        sampler.join();
         if (!result || (*result)["ok"] != true) {
             std::fprintf(stderr, "step %zu (%s of %s) failed: %s; program stderr:\n%s\n", i,
                          steps[i].command.c_str(), steps[i].file.c_str(),
@@ -126,6 +154,7 @@ int main(int argc, char** argv) {
         auto& f = figures[i / static_cast<std::size_t>(runs)];
         f.ms.push_back((*result)["ms"].get<double>());
         f.worst_peak_kb = std::max(f.worst_peak_kb, peak_kb - before_kb);
+        f.worst_shared_kb = std::max(f.worst_shared_kb, shared_peak_kb.load() - shared_before_kb);
     }
     std::printf("shell memory when idle: %.1f MiB\n",
                 static_cast<double>(status_kb(shell.pid(), "VmRSS")) / 1024.0);
@@ -135,11 +164,13 @@ int main(int argc, char** argv) {
         std::sort(ms.begin(), ms.end());
         const double mib = static_cast<double>(step.size) / (1 << 20);
         const double peak_mib = static_cast<double>(figures[k].worst_peak_kb) / 1024.0;
+        const double shared_mib = static_cast<double>(figures[k].worst_shared_kb) / 1024.0;
         std::printf(
             "%-26s %3.0f MiB: invoke to value %6.0f ms (median of %d, min %.0f ms, max %.0f ms); "
-            "shell peak above idle %6.1f MiB (%.2fx the file)\n",
+            "shell peak above idle %6.1f MiB (%.2fx the file); shared memory peak above idle "
+            "%6.1f MiB (%.2fx)\n",
             step.command.c_str(), mib, ms[ms.size() / 2], runs, ms.front(), ms.back(), peak_mib,
-            peak_mib / mib);
+            peak_mib / mib, shared_mib, shared_mib / mib);
     }
     return 0;
 }
