@@ -263,6 +263,15 @@ describe('UI kit in the browser', () => {
 });
 
 describe('navigation bar', () => {
+  // The router moves after the press has been handled: the shown location is
+  // read once it has arrived, or once the wait has run out.
+  const locationOnceAt = async (page: Page, expected: string) => {
+    await page
+      .waitForFunction((want) => document.querySelector('[data-testid="location"]')?.textContent === want, expected, { timeout: 10_000 })
+      .catch(() => undefined);
+    return page.getByTestId('location').textContent();
+  };
+
   it('shows five buttons when wide, with back disabled and links followed', async () => {
     const wide = await openGallery(chromium.context, url(), 1200);
     const bar = wide.getByTestId('navbar-wide');
@@ -271,7 +280,7 @@ describe('navigation bar', () => {
     expect(await bar.locator('button, a').count()).toBe(5);
     expect(await bar.getByRole('button', { name: 'Back' }).isDisabled()).toBe(true);
     await bar.getByRole('link', { name: 'Forward' }).click();
-    expect(await wide.getByTestId('location').textContent()).toBe('/forward-target');
+    expect(await locationOnceAt(wide, '/forward-target')).toBe('/forward-target');
     await wide.close();
   });
 
@@ -284,7 +293,7 @@ describe('navigation bar', () => {
     expect((await menu.getByRole('menuitem').allTextContents()).map(words)).toEqual(['Back', 'Forward', 'Account', 'Help']);
     expect(await menu.getByRole('menuitem', { name: 'Back' }).getAttribute('aria-disabled')).toBe('true');
     await menu.getByRole('menuitem', { name: 'Account' }).click();
-    expect(await narrow.getByTestId('location').textContent()).toBe('/account');
+    expect(await locationOnceAt(narrow, '/account')).toBe('/account');
     await narrow.close();
   });
 });
