@@ -19,7 +19,6 @@
 #include <string>
 #include <string_view>
 
-#include "../prefault.hpp"
 #include "file_handoffs.hpp"
 
 namespace quorvane::web_extension {
@@ -52,6 +51,17 @@ FileHandoffs& handoffs_of(WebKitWebPage* page) {
 bool on_own_origin(const char* uri) {
     return uri != nullptr && settings != nullptr &&
            std::string_view(uri).starts_with(settings->origin + "/");
+}
+
+// Asks the kernel for the pages under [data, data + size) in one call rather
+// than one fault at a time as the read fills them (in a virtual machine each
+// fault costs several microseconds); nothing is lost when it cannot.
+void make_pages(char* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 // Our own script world: the text is made there, where no page script runs and
@@ -196,7 +206,7 @@ JSCValue* value_of(JSCContext* context, WebKitFrame* frame, HandedFile& file, st
     if (file.kind == FileKind::Bytes) {
         JSCValue* bytes = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
         auto* data = static_cast<char*>(jsc_value_typed_array_get_data(bytes, nullptr));
-        shell::make_pages(data, size);
+        make_pages(data, size);
         std::size_t done = 0;
         while (done < size) {
             const ssize_t n =
