@@ -92,11 +92,12 @@ describe('run age inference from a scan file', () => {
     await toast(page, /Failed to run inference: Failed to run age inference: 500 \w/).last().waitFor();
     await setInferenceFailure('');
     await expect.poll(() => runButton().isEnabled()).toBe(true);
-    // A success toast of an earlier test may still be showing: wait for a new one.
+    // A success toast of an earlier test may still be showing, and may go while
+    // this one comes: mark those shown now and wait for one without the mark.
     const successes = toast(page, 'Age inference ran successfully!');
-    const shownBefore = await successes.count();
+    await successes.evaluateAll((shown) => shown.forEach((element) => element.setAttribute('data-earlier', '')));
     await runButton().click();
-    await expect.poll(() => successes.count()).toBe(shownBefore + 1);
+    await successes.and(page.locator(':not([data-earlier])')).first().waitFor();
     await expect.poll(async () => (await posts()).map((request) => request.status)).toEqual([500, 200]);
   });
 
