@@ -238,7 +238,19 @@ export async function menusClosed(page: Page): Promise<void> {
   await page.evaluate(() => new Promise((resolve) => setTimeout(() => requestAnimationFrame(resolve))));
 }
 
-const hasFocus = (locator: Locator) => locator.evaluate((element) => element === document.activeElement);
+/**
+ * Whether the control has the focus, or gets it within 2 s: a closed popup
+ * hands the focus back a task or a frame after it leaves the page, later
+ * still on a busy machine.
+ */
+async function hasFocus(locator: Locator): Promise<boolean> {
+  try {
+    await until(() => locator.evaluate((element) => element === document.activeElement), 'the focus', 2_000);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 /** An open dialog: passes axe, and the Tab walk within it reaches every control with a visible ring. */
 async function dialogFaults(page: Page, name: string, screen: string): Promise<string[]> {
