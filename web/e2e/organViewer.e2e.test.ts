@@ -64,6 +64,9 @@ async function canvasColours(hues: Record<string, number>) {
 }
 
 /** Frame-loop callbacks per frame over the next half second (0 when no loop runs). */
+/** How long a turned body may take to ease out: some hundred frames. */
+const EASED_OUT_MS = 60_000;
+
 async function loopsPerFrame(): Promise<number> {
   const start = await page.evaluate(() => (window as unknown as { __frames: number[] }).__frames.length);
   await page.waitForTimeout(500);
@@ -122,11 +125,13 @@ describe('3D body view', () => {
     expect(colours.vivid).toBe(0);
   });
 
-  it('keeps one canvas and at most one frame loop however often it is rebuilt, and none while still', async () => {
+  it('keeps one canvas and at most one frame loop however often it is rebuilt, and none while still', { timeout: 4 * EASED_OUT_MS }, async () => {
     for (const name of ['Worked then even', 'Select first', 'Female', 'Select none', 'Male', 'Even scan']) await press(name);
     await expect.poll(() => page.locator('canvas').count()).toBe(1);
     // Drawn on demand: once the model is in and drawn, a still scene runs no frame loop.
-    await expect.poll(loopsPerFrame).toBe(0);
+    // The loop stops a number of frames after the last change, and software
+    // GL on a loaded machine may draw only a few frames a second.
+    await expect.poll(loopsPerFrame, { timeout: EASED_OUT_MS }).toBe(0);
     // Turning the body runs one loop while it moves and eases out, then none again.
     const box = (await page.locator('canvas').boundingBox())!;
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -139,7 +144,7 @@ describe('3D body view', () => {
     const after = await page.evaluate(() => (window as unknown as { __frames: number[] }).__frames.length);
     expect(after).toBeGreaterThan(before);
     expect(perFrame).toBeLessThanOrEqual(1);
-    await expect.poll(loopsPerFrame).toBe(0);
+    await expect.poll(loopsPerFrame, { timeout: EASED_OUT_MS }).toBe(0);
   });
 
   it('leaves no canvas and no frame loop when removed', async () => {
