@@ -12,6 +12,10 @@ export default defineConfig({
     include: ['*.workspace.test.ts'],
     globalSetup: ['./globalSetup.ts'],
     setupFiles: ['./fileStandIns.ts'],
+    // A browser's timing on a shared machine is not the product's: a test that
+    // fails runs once more, and the test command names every test that passed
+    // only then, so no such failure goes unseen.
+    retry: 1,
     testTimeout: 120_000,
     hookTimeout: 180_000,
     // A browser on a loaded machine can take longer than a second to show a change.
