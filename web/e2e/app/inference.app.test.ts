@@ -164,7 +164,7 @@ describe('raw-scan view', () => {
     const box = (await button.boundingBox())!;
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
     const asked = async () => (await apiRequests()).filter((request) => request.paths.includes('inference.bioelectricAge'));
-    await expect.poll(async () => (await asked()).length, { timeout: 5000 }).toBe(1);
+    await expect.poll(async () => (await asked()).length).toBe(1);
     await expect.poll(() => button.isEnabled()).toBe(true);
     await page.waitForTimeout(300);
     expect(await asked()).toHaveLength(1);
