@@ -103,8 +103,8 @@ describe('3D body view', () => {
 
   it("paints an organ's band colour for a scan", async () => {
     await press('Even scan');
-    const colours = await canvasColours({ green: GREEN_BAND });
-    expect(colours.green).toBeGreaterThan(500);
+    // On a busy machine the model can take longer than one look's wait to arrive and be drawn: look again until it is.
+    await expect.poll(async () => (await canvasColours({ green: GREEN_BAND })).green, { timeout: 30_000 }).toBeGreaterThan(500);
   });
 
   it('paints no organ and says so for a scan whose organ values cannot be computed', async () => {

@@ -93,9 +93,13 @@ describe('clinics and users', () => {
     await expect.poll(() => toast(page, 'Failed to create clinic: Error: Clinic name must not be blank').count()).toBe(1);
     await page.getByPlaceholder('Clinic Name').fill('Lakeside Clinic');
     await page.getByRole('button', { name: 'Create New Clinic' }).click();
+    // Told before the clinic's patients' page has arrived: the toast may be gone by the time it has.
+    const created = toast(page, /^Clinic created with ID /);
+    await expect.poll(() => created.count()).toBe(1);
+    const told = await created.textContent();
     await page.waitForURL(new RegExp(`^${APP}/patients\\?clinic_id=[0-9a-f-]{36}$`));
     const clinicId = new URL(page.url()).searchParams.get('clinic_id');
-    await expect.poll(() => toast(page, `Clinic created with ID ${clinicId}`).count()).toBe(1);
+    expect(told).toBe(`Clinic created with ID ${clinicId}`);
 
     await page.goBack();
     await page.goBack();

@@ -145,10 +145,13 @@ describe('clinic settings', () => {
     await submitClinicianId(colin, USERS.outsider.uid, 'Add clinician');
     // The open dialog hides the rest of the page from the accessibility tree, toasts included.
     await colin.getByText('Failed to add clinician to clinic').waitFor();
-    // The dialog keeps the value, and a second press sends it again.
+    // The dialog keeps the value, and a second press sends it again: the first
+    // press's toast may go meanwhile, so the second is told apart by a mark on the first.
     expect(await dialog(colin).locator('#clinician_id').inputValue()).toBe(USERS.outsider.uid);
+    const refusals = colin.getByText('Failed to add clinician to clinic');
+    await refusals.evaluateAll((shown) => shown.forEach((element) => element.setAttribute('data-earlier', '')));
     await dialog(colin).getByRole('button', { name: 'Add clinician' }).click();
-    await expect.poll(() => colin.getByText('Failed to add clinician to clinic').count()).toBe(2);
+    await refusals.and(colin.locator(':not([data-earlier])')).first().waitFor();
     await colin.unrouteAll({ behavior: 'wait' });
     await colin.keyboard.press('Escape');
 

@@ -75,8 +75,11 @@ describe('run age inference from a scan file', () => {
     ['a file of 3 MB', JSON.stringify({ ...scan, padding: 'x'.repeat(3 * 1024 * 1024) }), 'Failed to run inference: The scan file is too large (3.0 MB); a scan file is at most 2 MB'],
   ])('refuses %s with its message, sends nothing and keeps the choices', async (_, text, message) => {
     await page.getByLabel('Select Quorvane Scan File:').setInputFiles(file('chosen.json', text));
+    // The row before may have left the same refusal showing: wait for one shown after this press.
+    const refusals = toast(page, message);
+    await refusals.evaluateAll((shown) => shown.forEach((element) => element.setAttribute('data-earlier', '')));
     await runButton().click();
-    await toast(page, message).last().waitFor();
+    await refusals.and(page.locator(':not([data-earlier])')).first().waitFor();
     expect(await posts()).toEqual([]);
     expect(await page.getByLabel('Select Quorvane Scan File:').evaluate((input: HTMLInputElement) => input.files?.[0]?.name)).toBe('chosen.json');
     await expect.poll(() => runButton().isEnabled()).toBe(true);
@@ -161,7 +164,7 @@ describe('raw-scan view', () => {
     const box = (await button.boundingBox())!;
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
     const asked = async () => (await apiRequests()).filter((request) => request.paths.includes('inference.bioelectricAge'));
-    await expect.poll(async () => (await asked()).length, { timeout: 5000 }).toBe(1);
+    await expect.poll(async () => (await asked()).length).toBe(1);
     await expect.poll(() => button.isEnabled()).toBe(true);
     await page.waitForTimeout(300);
     expect(await asked()).toHaveLength(1);
@@ -170,9 +173,10 @@ describe('raw-scan view', () => {
 
   it('without a scan id shows only its frame and a back link to the clinic\'s patients', async () => {
     await navigateInApp(page, address({ clinic_id: CLINICS.riverside }));
+    // The view of the scan before shows the same title until the router has moved.
     await page.getByText('View Raw Scan').waitFor();
-    expect(await page.getByRole('button', { name: 'Run Age Prediction' }).count()).toBe(0);
-    expect(await page.getByRole('link', { name: /back/i }).first().getAttribute('href')).toBe(`/patients?clinic_id=${CLINICS.riverside}`);
+    await expect.poll(() => page.getByRole('button', { name: 'Run Age Prediction' }).count()).toBe(0);
+    await expect.poll(() => page.getByRole('link', { name: /back/i }).first().getAttribute('href')).toBe(`/patients?clinic_id=${CLINICS.riverside}`);
   });
 
   it('draws nothing of a scan for a user outside its clinic: the API server refuses it', async () => {

@@ -129,13 +129,14 @@ describe('add-patient wizard', () => {
     await clearApiRequests();
     await page.getByRole('button', { name: 'Submit' }).dblclick();
 
+    // Told before the patient's page has arrived: the toast may be gone by the time it has.
+    await expect.poll(() => toast(page, 'Successfully added patient Jo Lee').count()).toBe(1);
     await page.waitForURL(/\/patient\?/);
     const landed = new URL(page.url());
     expect([...landed.searchParams.keys()]).toEqual(['patient_id', 'clinic_id', 'patient_name', 'patient_sex']);
     expect(landed.searchParams.get('clinic_id')).toBe(CLINICS.riverside);
     expect(landed.searchParams.get('patient_name')).toBe('Jo Lee');
     expect(landed.searchParams.get('patient_sex')).toBe('female');
-    await expect.poll(() => toast(page, 'Successfully added patient Jo Lee').count()).toBe(1);
 
     const served = (await apiRequests()).filter((entry) => entry.paths.includes('clinics.add_patient'));
     expect(served).toHaveLength(1);

@@ -164,8 +164,11 @@ describe('starting a scan session', () => {
     await page.getByText('Electrode Placement Locations').waitFor();
     expect(await page.getByRole('img', { name: 'Where to place the 7 front and 7 back electrodes on the patient.' }).count()).toBe(1);
     await screenshots(page, 'wizard-electrodes');
+    // The first step's refusal may still be showing: this step's is the one without its mark.
+    const refusals = toast(page, 'Form invalid. Cannot proceed yet');
+    await refusals.evaluateAll((shown) => shown.forEach((element) => element.setAttribute('data-earlier', '')));
     await page.getByRole('button', { name: 'Next', exact: true }).click();
-    await expect.poll(() => toast(page, 'Form invalid. Cannot proceed yet').count()).toBe(1);
+    await expect.poll(() => refusals.and(page.locator(':not([data-earlier])')).count()).toBe(1);
     await page.locator('#electrodes_attached').click();
     await page.getByRole('button', { name: 'Next', exact: true }).click();
 
@@ -183,8 +186,9 @@ describe('starting a scan session', () => {
     }
     expect(new URL(page.url()).pathname).toBe('/start_scan_session');
     await page.getByRole('button', { name: 'Submit' }).click();
-    await page.waitForURL(/\/scan_session\?/);
+    // Told before the loader runs: its toast may be gone by the time the workspace opens.
     await expect.poll(() => toast(page, 'Scan session created successfully').count()).toBe(1);
+    await page.waitForURL(/\/scan_session\?/);
 
     const biometrics = await served('biometrics.create');
     expect(biometrics).toHaveLength(1);
@@ -224,8 +228,9 @@ describe('past sessions', () => {
     await page.getByRole('cell', { name: 'Standard Check-up' }).waitFor();
     await screenshots(page, 'past-sessions');
     await page.getByRole('cell', { name: 'Standard Check-up' }).click();
-    await page.waitForURL(/\/scan_session\?/);
+    // Told before the workspace's code has arrived: its toast may be gone by the time the workspace opens.
     await expect.poll(() => toast(page, 'Note: Scan session has expired; cannot add new scans to it').count()).toBe(1);
+    await page.waitForURL(/\/scan_session\?/);
     expect(new URL(page.url()).searchParams.get('session_id')).toBe(OLD_SESSION);
     const store = await sessionStore(page);
     expect(store).toMatchObject({ session_id: OLD_SESSION, prepared_session_id: OLD_SESSION, view_session_only: true });

@@ -76,7 +76,8 @@ const holdApi = (procedure: string, afterwards?: (page: Page) => Promise<unknown
   holdRequests((url) => url.origin === PRODUCTION_HOSTS.api && url.pathname.includes(procedure), afterwards);
 
 const spinner = (page: Page) => page.getByRole('progressbar', { name: 'Loading' }).first();
-const content = (page: Page) => page.locator('#page-content-container');
+/** The frame of the screen just opened: the screen before's frame is marked as it is left (see goInApp). */
+const content = (page: Page) => page.locator('#page-content-container:not([data-left-behind])');
 
 /**
  * A session of Patient 06 with three scans, one tagged, opened with a profile
@@ -266,9 +267,14 @@ const SIGN_IN: Record<Exclude<UserKind, 'signed out'>, { user: string; landing: 
   administrator: { user: USERS.administrator.name, landing: /\/dashboard$/ },
 };
 
-/** In-app navigation, as a link does it: a fresh load of a signed-in route goes through sign-in first. */
+/**
+ * In-app navigation, as a link does it: a fresh load of a signed-in route goes
+ * through sign-in first. The router moves a moment later, so the frame of the
+ * screen being left is marked first, for `content` to wait for the next one.
+ */
 async function goInApp(page: Page, path: string): Promise<void> {
   await page.evaluate((target) => {
+    document.querySelectorAll('#page-content-container').forEach((frame) => frame.setAttribute('data-left-behind', ''));
     window.history.pushState({}, '', target);
     window.dispatchEvent(new PopStateEvent('popstate'));
   }, path);

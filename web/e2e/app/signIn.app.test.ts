@@ -19,8 +19,9 @@ describe('sign-in and sign-out', () => {
     const page = await openPage(context);
     await expect.poll(() => page.title()).toBe('Quorvane Web');
     await signInFromLanding(page, 'Colin Clinician');
-    await page.waitForURL(`${APP}/patients?clinic_id=${CLINICS.riverside}`);
+    // Told before the patients' page has arrived: the toast may be gone by the time it has.
     await expect.poll(() => toast(page, 'Logged in successfully! Redirecting you to your clinic...').count()).toBe(1);
+    await page.waitForURL(`${APP}/patients?clinic_id=${CLINICS.riverside}`);
     await page.getByRole('cell', { name: 'Patient 01' }).waitFor();
 
     await page.getByRole('link', { name: /account/i }).first().click();

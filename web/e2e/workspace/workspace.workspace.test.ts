@@ -79,8 +79,19 @@ describe('scan-session workspace', () => {
     await page.getByRole('button', { name: 'Pause Scanning' }).waitFor();
 
     // Each scan plays its 245 progress events. Pausing while the third runs lets it
-    // finish and be uploaded, and starts no fourth.
-    await page.waitForFunction(() => (window.__FAKE_KESTRIN__?.scans ?? 0) >= 3, undefined, { timeout: 60_000, polling: 50 });
+    // finish and be uploaded, and starts no fourth. A scan lasts about a second,
+    // less than a press may take to land on a busy machine: the third is slowed
+    // as it starts, so the press lands while it runs.
+    await page.waitForFunction(
+      () => {
+        const kestrin = window.__FAKE_KESTRIN__;
+        if ((kestrin?.scans ?? 0) < 3) return false;
+        kestrin!.sampleDelayMs = 20;
+        return true;
+      },
+      undefined,
+      { timeout: 60_000, polling: 50 },
+    );
     await page.getByRole('button', { name: 'Pause Scanning' }).click();
     const started = (await fakeShell(page)).scans;
     expect(started).toBe(3);

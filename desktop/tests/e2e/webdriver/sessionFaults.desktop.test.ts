@@ -4,7 +4,7 @@
 // process dying while they wait.
 // QUORVANE_OUTAGE_SECONDS sets the outage (15 in the test command; the
 // documented run in docs/DEVELOPMENT.md keeps it away for a minute).
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { join } from 'node:path';
 import { PROGRAM, press, saveScreenshot, signInAsClinician, waitFor, waitForNamed, waitForText } from './harness';
@@ -162,14 +162,17 @@ describe('faults during a scan session in the desktop program', () => {
       await press(session, 'Pause Scanning');
       await waitFor('the scan under way to end', async () => ((await unsentWorkDescribed(session)).startsWith('This session has a scan under way') ? undefined : true), 60_000);
       const waiting = await scansWaiting(session);
-      // The page keeps each scan when it is queued; give the last write a moment.
-      await pause(2_000);
-
-      const crashedAt = Date.now();
       const crashed = program.webProcessPid();
       // Where the program keeps its data (the web process inherits the program's environment).
       const dataHome = /(?:^|\0)XDG_DATA_HOME=([^\0]*)/.exec(readFileSync(`/proc/${crashed}/environ`, 'latin1'))?.[1];
       expect(dataHome).toBeTruthy();
+      // The page keeps each scan when it is queued, and the shell writes it to
+      // disk a moment later (longer on a busy disk): the last one is written first.
+      const keptOnDisk = () =>
+        readdirSync(dataHome!, { recursive: true, encoding: 'utf8' }).filter((path) => /(^|\/)unsent_scans\/[0-9a-f-]{36}\.json$/.test(path)).length;
+      await waitFor(`the ${waiting} waiting scans kept on disk`, () => (keptOnDisk() >= waiting ? true : undefined), 30_000);
+
+      const crashedAt = Date.now();
       process.kill(crashed, 'SIGKILL');
       await waitFor('the notice that the application was restarted', () => (program.windowShown(RESTARTED) ? true : undefined), 30_000);
       program.closeWindowNamed(RESTARTED);
