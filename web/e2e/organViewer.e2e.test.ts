@@ -63,10 +63,10 @@ async function canvasColours(hues: Record<string, number>) {
   );
 }
 
-/** Frame-loop callbacks per frame over the next half second (0 when no loop runs). */
 /** How long a turned body may take to ease out: some hundred frames. */
 const EASED_OUT_MS = 60_000;
 
+/** Frame-loop callbacks per frame over the next half second (0 when no loop runs). */
 async function loopsPerFrame(): Promise<number> {
   const start = await page.evaluate(() => (window as unknown as { __frames: number[] }).__frames.length);
   await page.waitForTimeout(500);

@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, seedFixtures, USERS } from './fixtures.ts';
-import { APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, signInFromLanding, standIn, toast, type AppBrowser } from './harness.ts';
+import { APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, shownFromNow, signInFromLanding, standIn, toast, type AppBrowser } from './harness.ts';
 
 // These tests change who belongs to which clinic; the shared records are put
 // back afterwards, so the other screens' tests find them as seeded.
@@ -148,10 +148,9 @@ describe('clinic settings', () => {
     // The dialog keeps the value, and a second press sends it again: the first
     // press's toast may go meanwhile, so the second is told apart by a mark on the first.
     expect(await dialog(colin).locator('#clinician_id').inputValue()).toBe(USERS.outsider.uid);
-    const refusals = colin.getByText('Failed to add clinician to clinic');
-    await refusals.evaluateAll((shown) => shown.forEach((element) => element.setAttribute('data-earlier', '')));
+    const refusals = await shownFromNow(colin.getByText('Failed to add clinician to clinic'));
     await dialog(colin).getByRole('button', { name: 'Add clinician' }).click();
-    await refusals.and(colin.locator(':not([data-earlier])')).first().waitFor();
+    await refusals.first().waitFor();
     await colin.unrouteAll({ behavior: 'wait' });
     await colin.keyboard.press('Escape');
 

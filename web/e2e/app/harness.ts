@@ -1,7 +1,7 @@
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { BrowserContext, Download, Page, Route } from 'playwright-core';
+import type { BrowserContext, Download, Locator, Page, Route } from 'playwright-core';
 import { inject } from 'vitest';
 import { launchBrowser } from '../browser.ts';
 import { PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
@@ -140,6 +140,16 @@ export async function signInFromLanding(page: Page, userName: string): Promise<v
 
 export function toast(page: Page, text: string | RegExp) {
   return page.getByRole('status').filter({ hasText: text });
+}
+
+/**
+ * What `shown` matches from now on: whatever it matches now is marked and left
+ * out. A toast lasts 5 s, so an earlier one with the same text may still show,
+ * or go, while the one a press brings comes.
+ */
+export async function shownFromNow(shown: Locator): Promise<Locator> {
+  await shown.evaluateAll((elements) => elements.forEach((element) => element.setAttribute('data-earlier', '')));
+  return shown.and(shown.page().locator(':not([data-earlier])'));
 }
 
 export interface LoggedRequest {

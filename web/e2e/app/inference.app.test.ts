@@ -4,7 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, STORED_SCAN, patientId, scanMatrix } from './fixtures.ts';
 import {
   APP, apiRequests, clearApiRequests, clearInferenceRequests, inferenceRequests, launchAppBrowser, openPage, setInferenceFailure, signInFromLanding,
-  toast, type AppBrowser,
+  shownFromNow, toast, type AppBrowser,
 } from './harness.ts';
 
 let browser: AppBrowser;
@@ -76,10 +76,9 @@ describe('run age inference from a scan file', () => {
   ])('refuses %s with its message, sends nothing and keeps the choices', async (_, text, message) => {
     await page.getByLabel('Select Quorvane Scan File:').setInputFiles(file('chosen.json', text));
     // The row before may have left the same refusal showing: wait for one shown after this press.
-    const refusals = toast(page, message);
-    await refusals.evaluateAll((shown) => shown.forEach((element) => element.setAttribute('data-earlier', '')));
+    const refusals = await shownFromNow(toast(page, message));
     await runButton().click();
-    await refusals.and(page.locator(':not([data-earlier])')).first().waitFor();
+    await refusals.first().waitFor();
     expect(await posts()).toEqual([]);
     expect(await page.getByLabel('Select Quorvane Scan File:').evaluate((input: HTMLInputElement) => input.files?.[0]?.name)).toBe('chosen.json');
     await expect.poll(() => runButton().isEnabled()).toBe(true);
@@ -95,12 +94,10 @@ describe('run age inference from a scan file', () => {
     await toast(page, /Failed to run inference: Failed to run age inference: 500 \w/).last().waitFor();
     await setInferenceFailure('');
     await expect.poll(() => runButton().isEnabled()).toBe(true);
-    // A success toast of an earlier test may still be showing, and may go while
-    // this one comes: mark those shown now and wait for one without the mark.
-    const successes = toast(page, 'Age inference ran successfully!');
-    await successes.evaluateAll((shown) => shown.forEach((element) => element.setAttribute('data-earlier', '')));
+    // A success toast of an earlier test may still be showing, and may go while this one comes.
+    const successes = await shownFromNow(toast(page, 'Age inference ran successfully!'));
     await runButton().click();
-    await successes.and(page.locator(':not([data-earlier])')).first().waitFor();
+    await successes.first().waitFor();
     await expect.poll(async () => (await posts()).map((request) => request.status)).toEqual([500, 200]);
   });
 

@@ -3,7 +3,7 @@ import type { Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { CLINICS, USERS, patientId } from './fixtures.ts';
 import {
-  APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, signInFromLanding, standIn, toast, type AppBrowser,
+  APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, shownFromNow, signInFromLanding, standIn, toast, type AppBrowser,
 } from './harness.ts';
 
 // Records of this file only: two assessments for the Riverside clinic, and a
@@ -165,10 +165,9 @@ describe('starting a scan session', () => {
     expect(await page.getByRole('img', { name: 'Where to place the 7 front and 7 back electrodes on the patient.' }).count()).toBe(1);
     await screenshots(page, 'wizard-electrodes');
     // The first step's refusal may still be showing: this step's is the one without its mark.
-    const refusals = toast(page, 'Form invalid. Cannot proceed yet');
-    await refusals.evaluateAll((shown) => shown.forEach((element) => element.setAttribute('data-earlier', '')));
+    const refusals = await shownFromNow(toast(page, 'Form invalid. Cannot proceed yet'));
     await page.getByRole('button', { name: 'Next', exact: true }).click();
-    await expect.poll(() => refusals.and(page.locator(':not([data-earlier])')).count()).toBe(1);
+    await expect.poll(() => refusals.count()).toBe(1);
     await page.locator('#electrodes_attached').click();
     await page.getByRole('button', { name: 'Next', exact: true }).click();
 
