@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { BROWSER_TEST_RETRIES } from '../web/e2e/retries.ts';
 
 // Benchmarks of the web code: each folder's *.test.ts runs its benchmark once
 // and prints the figures; none of them fails on a timing.
@@ -9,10 +10,7 @@ export default defineConfig({
     environment: 'node',
     include: ['*/**/*.test.ts'],
     globalSetup: ['../web/e2e/sharedChromium.setup.ts'],
-    // A browser's timing on a shared machine is not the product's: a test that
-    // fails runs once more, and the test command names every test that passed
-    // only then, so no such failure goes unseen.
-    retry: 1,
+    retry: BROWSER_TEST_RETRIES,
     testTimeout: 120_000,
   },
 });

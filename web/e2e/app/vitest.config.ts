@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { BROWSER_TEST_RETRIES } from '../retries.ts';
 
 // End-to-end tests of the application's screens: the production export and
 // the real local stand-ins, driven in Debian's Chromium with playwright-core.
@@ -12,10 +13,7 @@ export default defineConfig({
     globalSetup: ['../sharedChromium.setup.ts', './globalSetup.ts'],
     setupFiles: ['./fileStandIns.ts'],
     // The longest walks (a whole wizard) run beside other files: on a small machine they share its cores.
-    // A browser's timing on a shared machine is not the product's: a test that
-    // fails runs once more, and the test command names every test that passed
-    // only then, so no such failure goes unseen.
-    retry: 1,
+    retry: BROWSER_TEST_RETRIES,
     testTimeout: 120_000,
     hookTimeout: 120_000,
     // A browser on a loaded machine can take longer than a second to show a change.

@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { BROWSER_TEST_RETRIES } from '../retries.ts';
 
 // The scan-session workspace in the desktop build's production export, driven
 // in Debian's Chromium against the real stand-ins, with the page side of the
@@ -12,10 +13,7 @@ export default defineConfig({
     include: ['*.workspace.test.ts'],
     globalSetup: ['./globalSetup.ts'],
     setupFiles: ['./fileStandIns.ts'],
-    // A browser's timing on a shared machine is not the product's: a test that
-    // fails runs once more, and the test command names every test that passed
-    // only then, so no such failure goes unseen.
-    retry: 1,
+    retry: BROWSER_TEST_RETRIES,
     testTimeout: 120_000,
     hookTimeout: 180_000,
     // A browser on a loaded machine can take longer than a second to show a change.

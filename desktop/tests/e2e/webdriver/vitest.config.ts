@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { BROWSER_TEST_RETRIES } from '../../../../web/e2e/retries.ts';
 
 // The clinician's main road in the desktop program itself, driven through
 // WebKitGTK's WebDriver under Xvfb: the development build packaging the
@@ -9,10 +10,7 @@ export default defineConfig({
     name: 'desktop-webdriver',
     environment: 'node',
     include: ['*.desktop.test.ts'],
-    // A browser's timing on a shared machine is not the product's: a test that
-    // fails runs once more, and the test command names every test that passed
-    // only then, so no such failure goes unseen.
-    retry: 1,
+    retry: BROWSER_TEST_RETRIES,
     testTimeout: 420_000,
     hookTimeout: 120_000,
     fileParallelism: false,
