@@ -7,7 +7,6 @@
 // shell's own, whose every page costs several microseconds when first touched
 // in a virtual machine (a quarter of a second for 64 MiB).
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
