@@ -10,6 +10,7 @@ import {
   LegacyUploadError,
   MAX_NUMBER_OF_ZEROS_TO_BE_CONSIDERED_VALID,
   type LegacyUploadErrorRecord,
+  type LegacyUploadErrorType,
 } from './legacyUploadErrors';
 
 export interface PatientFromLegacyData {
@@ -56,9 +57,11 @@ async function readJson(files: LegacyFileAccess, path: string): Promise<unknown>
  * reason: refused only at upload, it would also take every record that needs
  * it down with it, each reported as merely "not found".
  */
-function vetForUpload(what: string, input: unknown, schema: z.ZodTypeAny): void {
+function vetForUpload(what: string, input: unknown, schema: z.ZodTypeAny, refusal?: LegacyUploadErrorType): void {
   const checked = schema.safeParse(input);
-  if (!checked.success) throw new Error(`${what} would be refused by the server: ${schemaErrorText(checked.error)}`);
+  if (checked.success) return;
+  const details = `${what} would be refused by the server: ${schemaErrorText(checked.error)}`;
+  throw refusal === undefined ? new Error(details) : new LegacyUploadError(refusal, details);
 }
 
 /** The record an import error carries, or undefined for a plain failure. */
@@ -74,15 +77,26 @@ async function convertPractitioner(id: string, path: string, files: LegacyFileAc
   try {
     const parsed = parsePractitionerData(await readJson(files, path));
     if (parsed.legacy_user.uid !== id) throw new Error(`Practitioner ID ${id} does not match the UID in the JSON file`);
-    vetForUpload(`Practitioner ID ${id}`, { legacy_user: parsed.legacy_user }, procedureCatalogue['admin.users.legacy_user_import'].input);
+    vetForUpload(
+      `Practitioner ID ${id}`,
+      { legacy_user: parsed.legacy_user },
+      procedureCatalogue['admin.users.legacy_user_import'].input,
+      'INVALID_PRACTITIONER_DATA',
+    );
     vetForUpload(
       `The clinic of practitioner ID ${id}`,
       { name: parsed.clinic_info.name, owner_id: id, clinic_id: id, legacy: true },
       procedureCatalogue['clinics.create'].input,
+      'INVALID_PRACTITIONER_DATA',
     );
     result.clinicians.set(id, parsed.legacy_user);
     result.clinics.set(id, parsed.clinic_info);
   } catch (failure) {
+    const refused = importErrorOf(failure);
+    if (refused) {
+      result.errors.push({ id, path, ...refused });
+      return;
+    }
     result.errors.push({
       id,
       path,
@@ -144,7 +158,13 @@ async function readFile<T>(what: 'patient' | 'scan', id: string, path: string, f
   }
 }
 
-async function convertPatient(id: string, path: string, files: LegacyFileAccess, result: LegacyFileConversionResult) {
+async function convertPatient(
+  id: string,
+  path: string,
+  files: LegacyFileAccess,
+  gathered: LoadAllFilePathsToUploadResult,
+  result: LegacyFileConversionResult,
+) {
   const missing = `Failed to find JSON data for patient ID ${id}: Error: Patient ID ${id} has no associated file at path ${path}`;
   await convertFile(id, path, files, result, missing, async () => {
     const parsed = await readFile('patient', id, path, files, (json) => {
@@ -154,11 +174,20 @@ async function convertPatient(id: string, path: string, files: LegacyFileAccess,
         `Patient ID ${id}`,
         { legacy_user: patient.patient, biometrics: patient.biometrics, clinic_id: patient.practitioner_id },
         procedureCatalogue['admin.users.legacy_user_import'].input,
+        'INVALID_PATIENT_DATA',
       );
       return patient;
     });
     if (parsed.practitioner_id === undefined) {
       throw new LegacyUploadError('PATIENT_HAS_NO_PRACTITIONER_ID', `Patient ID ${id} has no associated practitioner ID`);
+    }
+    // A practitioner of this export that was refused has no clinic on the
+    // server: sent, the patient would only fail there as a clinic not found.
+    if (gathered.practitioners.has(parsed.practitioner_id) && !result.clinics.has(parsed.practitioner_id)) {
+      throw new LegacyUploadError(
+        'PATIENT_HAS_INVALID_PRACTITIONER',
+        `Patient ID ${id} was not converted: its practitioner was refused (practitioner ID ${parsed.practitioner_id})`,
+      );
     }
     checkDateOfBirth(id, parsed.biometrics);
     result.patients.set(id, { patient: parsed.patient, biometrics: parsed.biometrics, practitioner_id: parsed.practitioner_id });
@@ -202,12 +231,8 @@ async function readScan(
     measurement_time,
     legacy: true,
   };
-  try {
-    const { uploaded_at: _stampedByServer, ...sent } = record;
-    vetForUpload(`Scan ID ${id}`, sent, procedureCatalogue['scans.upload'].input);
-  } catch (failure) {
-    throw new LegacyUploadError('JSON_PARSE_ERROR', `Failed to parse JSON file for scan ID ${id} at path ${path}: ${describeFailure(failure)}`);
-  }
+  const { uploaded_at: _stampedByServer, ...sent } = record;
+  vetForUpload(`Scan ID ${id}`, sent, procedureCatalogue['scans.upload'].input, 'INVALID_SCAN_DATA');
   return record;
 }
 
@@ -282,7 +307,7 @@ export async function convert(gathered: LoadAllFilePathsToUploadResult, disk: Le
     },
   };
   for (const [id, path] of gathered.practitioners) await convertPractitioner(id, path, files, result);
-  for (const [id, path] of gathered.patients) await convertPatient(id, path, files, result);
+  for (const [id, path] of gathered.patients) await convertPatient(id, path, files, gathered, result);
   for (const [id, path] of gathered.scans) await convertScan(id, path, files, gathered, result);
   return result;
 }

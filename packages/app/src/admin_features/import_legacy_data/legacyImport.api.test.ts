@@ -196,27 +196,72 @@ describe('importing a legacy export into the API server', () => {
 
     const at = (kind: 'practitioners' | 'patients' | 'scans', n: number) => join(dir, kind, file(kind, n));
     const p1 = legacyId('practitioners', 1);
+    // Each file parses: the refusal is labelled by what the server's rules refuse.
     expect(conversion.errors.map(({ type, id }) => ({ type, id }))).toEqual([
-      { type: 'JSON_PARSE_ERROR', id: p1 },
-      { type: 'JSON_PARSE_ERROR', id: legacyId('practitioners', 2) },
-      { type: 'JSON_PARSE_ERROR', id: legacyId('patients', 5) },
+      { type: 'INVALID_PRACTITIONER_DATA', id: p1 },
+      { type: 'INVALID_PRACTITIONER_DATA', id: legacyId('practitioners', 2) },
+      { type: 'INVALID_PATIENT_DATA', id: legacyId('patients', 5) },
       { type: 'SCAN_HAS_INVALID_PATIENT', id: legacyId('scans', 5) },
-      { type: 'JSON_PARSE_ERROR', id: legacyId('scans', 6) },
+      { type: 'INVALID_SCAN_DATA', id: legacyId('scans', 6) },
     ]);
     expect(conversion.errors[0]).toEqual({
       id: p1,
       path: at('practitioners', 1),
-      type: 'JSON_PARSE_ERROR',
-      details: `Failed to parse JSON file for practitioner ID ${p1} at path ${at('practitioners', 1)}: Error: The clinic of practitioner ID ${p1} would be refused by the server: name: Clinic name must be at least 3 characters long`,
+      type: 'INVALID_PRACTITIONER_DATA',
+      details: `The clinic of practitioner ID ${p1} would be refused by the server: name: Clinic name must be at least 3 characters long`,
     });
     expect(conversion.errors[1].details).toMatch(/would be refused by the server: legacy_user\.createdAt: /);
     expect(conversion.errors[2].details).toMatch(/would be refused by the server: legacy_user\.createdAt: /);
-    expect(conversion.errors[4].details).toMatch(/^Failed to parse JSON file for scan ID \S+ at path \S+: Error: Scan ID \S+ would be refused by the server: measurement_time: /);
+    expect(conversion.errors[4].details).toMatch(/^Scan ID \S+ would be refused by the server: measurement_time: /);
     expect([...conversion.clinicians.keys()]).toEqual([legacyId('practitioners', 3)]);
 
     const result = await uploadLegacyData(conversion, admin);
     expect(result.failed).toEqual({ clinicians: 0, clinics: 0, patients: 0, scans: 0 });
     expect(result.successful).toEqual({ clinicians: 1, clinics: 1, patients: 1, scans: 0 });
+  });
+
+  it.each([
+    ['a clinic name of two letters', { BusinessName: 'AB' }],
+    ['a clinic name of spaces', { BusinessName: '     ' }],
+    ['a clinic name of 150 characters', { BusinessName: 'C'.repeat(150) }],
+    ['a first name of 150 characters', { FirstName: 'F'.repeat(150) }],
+  ])(
+    'reports the patients and scans of a practitioner refused for %s at conversion, and sends none of them',
+    { timeout: 30_000 },
+    async (_what, change) => {
+      const tree = generateLegacyExport({ practitioners: 2, patientsEach: 2, scansEach: 2, set: 7 });
+      const refused = legacyId('practitioners', 1, 7);
+      const file = `${refused}.json`;
+      tree.practitioners[file] = JSON.stringify({ ...(JSON.parse(tree.practitioners[file]!) as object), ...change });
+      const conversion = await gatherAndConvert([await exportOnDisk(tree)]);
+
+      // The first practitioner's patients are 1 and 2, their scans 1 to 4.
+      const patients = [1, 2].map((n) => legacyId('patients', n, 7));
+      const scans = [1, 2, 3, 4].map((n) => legacyId('scans', n, 7));
+      expect(conversion.errors.map(({ type, id }) => ({ type, id }))).toEqual([
+        { type: 'INVALID_PRACTITIONER_DATA', id: refused },
+        ...patients.map((id) => ({ type: 'PATIENT_HAS_INVALID_PRACTITIONER', id })),
+        ...scans.map((id) => ({ type: 'SCAN_HAS_INVALID_PATIENT', id })),
+      ]);
+      expect(conversion.errors[0].details).toMatch(new RegExp(`^(The clinic of practitioner|Practitioner) ID ${refused} would be refused by the server: `));
+      expect(conversion.errors[1].details).toBe(`Patient ID ${patients[0]} was not converted: its practitioner was refused (practitioner ID ${refused})`);
+      expect([...conversion.patients.keys()]).toEqual([3, 4].map((n) => legacyId('patients', n, 7)));
+      expect(conversion.scans.size).toBe(4);
+
+      const result = await uploadLegacyData(conversion, admin);
+      expect(result.failed).toEqual({ clinicians: 0, clinics: 0, patients: 0, scans: 0 });
+      expect(result.successful).toEqual({ clinicians: 1, clinics: 1, patients: 2, scans: 4 });
+    },
+  );
+
+  it('reads files that begin with a byte-order mark', async () => {
+    const tree = generateLegacyExport({ practitioners: 1, patientsEach: 1, scansEach: 1, set: 8 });
+    for (const kind of ['practitioners', 'patients', 'scans'] as const) {
+      for (const name of Object.keys(tree[kind])) tree[kind][name] = `\uFEFF${tree[kind][name]!}`;
+    }
+    const conversion = await gatherAndConvert([await exportOnDisk(tree)]);
+    expect(conversion.errors).toEqual([]);
+    expect([conversion.clinicians.size, conversion.patients.size, conversion.scans.size]).toEqual([1, 1, 1]);
   });
 
   it('names an oversized sample as the file wrote it', async () => {

@@ -36,7 +36,9 @@ function numberLiterals(text: string): string[] {
  * document order, so the n-th number it sees is the n-th literal of the text;
  * when the two counts differ (an object with a repeated key) nothing is kept.
  */
-export function parseLegacyJson(text: string): unknown {
+export function parseLegacyJson(file: string): unknown {
+  // A byte-order mark may open a UTF-8 file; it is no part of the JSON.
+  const text = file.startsWith('\uFEFF') ? file.slice(1) : file;
   const oversized: { holder: object; key: string; index: number }[] = [];
   let numbers = 0;
   const value = JSON.parse(text, function (this: object, key: string, item: unknown) {

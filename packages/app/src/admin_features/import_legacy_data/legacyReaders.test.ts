@@ -260,6 +260,10 @@ describe('import error labels', () => {
       'Scan Has Invalid Patient',
       'Invalid Biometric Data',
       'Scan Measurement Time In Future',
+      'Invalid Practitioner Data',
+      'Invalid Patient Data',
+      'Invalid Scan Data',
+      'Patient Has Invalid Practitioner',
     ]);
   });
 });

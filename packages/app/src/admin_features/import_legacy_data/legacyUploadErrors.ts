@@ -25,6 +25,12 @@ export const LEGACY_UPLOAD_ERROR_LABELS = {
   SCAN_HAS_INVALID_PATIENT: 'Scan Has Invalid Patient',
   INVALID_BIOMETRIC_DATA: 'Invalid Biometric Data',
   SCAN_MEASUREMENT_TIME_IN_FUTURE: 'Scan Measurement Time In Future',
+  // A file that parses but holds a record the server's rules refuse: labelled
+  // by that cause, not as a file that could not be read.
+  INVALID_PRACTITIONER_DATA: 'Invalid Practitioner Data',
+  INVALID_PATIENT_DATA: 'Invalid Patient Data',
+  INVALID_SCAN_DATA: 'Invalid Scan Data',
+  PATIENT_HAS_INVALID_PRACTITIONER: 'Patient Has Invalid Practitioner',
 } as const;
 
 export type LegacyUploadErrorType = keyof typeof LEGACY_UPLOAD_ERROR_LABELS;
