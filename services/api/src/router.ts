@@ -41,27 +41,36 @@ function inputSchemaFor(path: ProcedurePath, now: () => number): z.ZodTypeAny {
   return (procedureCatalogue[path] as ProcedureDefinition).input;
 }
 
-/** Lists whose readers check each row themselves and tell the user of the rows they could not show. */
-const ROWS_CHECKED_BY_READERS: ReadonlySet<ProcedurePath> = new Set(['clinics.list_patients']);
+function reasonsOf(error: z.ZodError): string {
+  return error.issues.map((issue) => `${issue.path.join('.') || '(record)'}: ${issue.message}`).join('; ');
+}
 
 /**
- * A list answer is checked row by row: a record stored before today's rules
- * that fails them must not take the rest of its list down with it. Such a row
- * is logged, and left out, or passed on as it is where the reader checks rows.
+ * A record stored before today's rules may fail them. An answer never drops
+ * it in silence, nor fails as a whole for its sake: a list passes every row on
+ * as stored, and a single read the record, each logged, and the reader, which
+ * checks what it is given, shows what it can and says what it could not show.
+ * A mutation answers only what it has just stored, under today's rules.
  */
-function answerSchemaFor(path: ProcedurePath, output: z.ZodTypeAny): z.ZodTypeAny {
-  if (!(output instanceof z.ZodArray)) return output;
-  const rowSchema = output.element as z.ZodTypeAny;
-  const passOn = ROWS_CHECKED_BY_READERS.has(path);
-  return z.array(z.unknown()).transform((rows) =>
-    rows.flatMap((row, index) => {
-      const checked = rowSchema.safeParse(row);
-      if (checked.success) return [checked.data as unknown];
-      const reasons = checked.error.issues.map((issue) => `${issue.path.join('.') || '(row)'}: ${issue.message}`).join('; ');
-      console.warn(`[api] ${path}: row ${index} does not pass the answer's rules (${reasons})${passOn ? '' : '; left out'}`);
-      return passOn ? [row] : [];
-    }),
-  );
+function answerSchemaFor(path: ProcedurePath, definition: ProcedureDefinition): z.ZodTypeAny {
+  const output = definition.output;
+  if (definition.kind === 'mutation') return output;
+  if (output instanceof z.ZodArray) {
+    const rowSchema = output.element as z.ZodTypeAny;
+    return z.array(z.unknown()).transform((rows) => {
+      rows.forEach((row, index) => {
+        const checked = rowSchema.safeParse(row);
+        if (!checked.success) console.warn(`[api] ${path}: row ${index} does not pass the answer's rules (${reasonsOf(checked.error)}); passed on as stored`);
+      });
+      return rows;
+    });
+  }
+  return z.unknown().transform((record) => {
+    const checked = output.safeParse(record);
+    if (checked.success) return checked.data as unknown;
+    console.warn(`[api] ${path}: the record does not pass the answer's rules (${reasonsOf(checked.error)}); passed on as stored`);
+    return record;
+  });
 }
 
 function buildProcedure(path: ProcedurePath, now: () => number): AnyProcedure {
@@ -70,7 +79,7 @@ function buildProcedure(path: ProcedurePath, now: () => number): AnyProcedure {
   const procedure = authedProcedure
     .input(inputSchemaFor(path, now))
     .use(requireCatalogueScopes(path))
-    .output(answerSchemaFor(path, definition.output));
+    .output(answerSchemaFor(path, definition));
   const resolve = ({ ctx, input }: { ctx: unknown; input: unknown }) =>
     handler(ctx as AuthedContext, input as never);
   return definition.kind === 'query' ? procedure.query(resolve) : procedure.mutation(resolve);

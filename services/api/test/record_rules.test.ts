@@ -275,13 +275,106 @@ describe('records stored before the rules', () => {
     expect(listed.map((row) => row.user_id)).toEqual([IDS.patient, uuid(1), uuid(2)]);
   });
 
-  it('a zones group or clinic past the rules is left out of its list, which loads with the rest', async () => {
-    api.server.store.saveZonesGroup(withEquation(uuid(3), 800) as never);
-    const zones = expectOk(await call('zones.list', { type: 'CLINIC', clinic_id: IDS.clinic, include_global: true })) as { zones_group_id: string }[];
-    expect(zones.map((group) => group.zones_group_id)).toEqual([IDS.zonesGroup, IDS.globalZonesGroup]);
+  // Each kind of record as it may have been stored before today's rules,
+  // planted straight into the database, with every answer that carries it.
+  const withSample = (value: unknown) => {
+    const data = dataMatrix();
+    (data.matrix[0][0][0] as { sample_value: unknown }).sample_value = value;
+    return data;
+  };
+  const planted: {
+    kind: string;
+    id: string;
+    plant: (store: TestApi['server']['store']) => void;
+    lists: [ProcedurePath, unknown, string[]][];
+    single?: [ProcedurePath, unknown];
+  }[] = [
+    {
+      kind: 'a clinic named "AB"',
+      id: uuid(4),
+      plant: (store) => store.insertClinic({ clinic_id: uuid(4), name: 'AB', owner_id: IDS.owner, createdAt: 1, updatedAt: 1 }),
+      lists: [
+        ['clinics.list', { type: 'by_clinic_admin', clinic_admin_id: IDS.owner }, [IDS.clinic]],
+        ['clinics.list', { type: 'by_clinic_membership', clinician_id: IDS.owner, member_only: false }, [IDS.clinic]],
+        ['clinics.list', { type: 'exact', clinic_id: uuid(4) }, []],
+      ],
+    },
+    {
+      kind: 'an assessment titled "X"',
+      id: uuid(5),
+      plant: (store) => store.insertAssessment({ assessment_id: uuid(5), title: 'X', objective: 'Older rules', ownership: { clinic_id: IDS.clinic } }),
+      lists: [['assessments.list', { clinic_id: IDS.clinic }, [IDS.assessment]]],
+      single: ['assessments.get', { assessment_id: uuid(5) }],
+    },
+    {
+      kind: 'a session from before 1970',
+      id: uuid(6),
+      plant: (store) => store.insertSession({ session_id: uuid(6), created_at: -86_400_000, user_id: IDS.clinician, patient_id: IDS.patient, clinic_id: IDS.clinic, assessment_id: IDS.assessment }),
+      lists: [['scan_sessions.list_scan_sessions', { patient_id: IDS.patient, clinic_id: IDS.clinic }, [IDS.session]]],
+      single: ['scan_sessions.get_scan_session', { session_id: uuid(6) }],
+    },
+    {
+      kind: 'a scan with a null sample',
+      id: uuid(7),
+      plant: (store) => store.insertScan({ scan_id: uuid(7), data: withSample(null) as never, uploaded_at: 50, patient_id: IDS.patient, clinic_id: IDS.clinic, user_id: IDS.clinician, session_id: IDS.session }),
+      lists: [
+        ['scans.query', { type: 'session', session_id: IDS.session }, [IDS.scan]],
+        ['scans.query', { type: 'session', session_id: IDS.session, pagination: { page_index: 0, page_size: 2 } }, [IDS.scan]],
+        ['scans.query', { type: 'patient', patient_id: IDS.patient, clinic_id: IDS.clinic }, [IDS.scan]],
+        ['scans.query', { type: 'exact', scan_id: uuid(7) }, []],
+      ],
+    },
+    {
+      kind: 'a zone named "Knee."',
+      id: uuid(8),
+      plant: (store) => {
+        const group = zonesGroup({ clinic_id: IDS.clinic }, uuid(8));
+        store.saveZonesGroup({ ...group, zone_definitions: [{ ...group.zone_definitions[0], zone_name: 'Knee.' }] } as never);
+      },
+      lists: [['zones.list', { type: 'CLINIC', clinic_id: IDS.clinic, include_global: true }, [IDS.zonesGroup, IDS.globalZonesGroup]]],
+      single: ['zones.get', uuid(8)],
+    },
+    {
+      kind: 'a zones group 800 blocks deep',
+      id: uuid(3),
+      plant: (store) => store.saveZonesGroup(withEquation(uuid(3), 800) as never),
+      lists: [['zones.list', { type: 'CLINIC', clinic_id: IDS.clinic, include_global: true }, [IDS.zonesGroup, IDS.globalZonesGroup]]],
+      single: ['zones.get', uuid(3)],
+    },
+    {
+      kind: 'a tag named "Rest!"',
+      id: uuid(9),
+      plant: (store) => store.insertTagRef({ scan_tag_ref_id: uuid(9), assessment_id: IDS.assessment, tag_name: 'Rest!', scan_id: IDS.scan, session_id: IDS.session, user_id: IDS.clinician, clinic_id: IDS.clinic, tag_time: 45, uploaded_at: 46 }),
+      lists: [['scan_tags.list_tags', { session_id: IDS.session }, []]],
+    },
+  ];
 
-    api.server.store.insertClinic({ clinic_id: uuid(4), name: long(150), owner_id: IDS.owner, createdAt: 1, updatedAt: 1 });
-    const clinics = expectOk(await call('clinics.list', { type: 'by_clinic_admin', clinic_admin_id: IDS.owner })) as { clinic_id: string }[];
-    expect(clinics.map((clinic) => clinic.clinic_id)).toEqual([IDS.clinic]);
+  it.each(planted)('$kind is answered as stored, beside the records that pass, by every list and read that carries it', async ({ id, plant, lists, single }) => {
+    plant(api.server.store);
+    for (const [path, input, others] of lists) {
+      const rows = expectOk(await call(path, input)) as Record<string, unknown>[];
+      const ids = rows.map((row) => JSON.stringify(row));
+      expect(ids.filter((row) => row.includes(id)), `${path} ${JSON.stringify(input)} passes the record on`).toHaveLength(1);
+      for (const other of others) expect(ids.some((row) => row.includes(other)), `${path} keeps ${other}`).toBe(true);
+      // The reader is told of the record it cannot show, rather than never seeing it.
+      expect(procedureCatalogue[path].output.safeParse(rows).success).toBe(false);
+    }
+    if (single) {
+      const [path, input] = single;
+      const answer = await call(path, input);
+      expect(answer, `${path} answers the record`).toMatchObject({ ok: true });
+      expect(JSON.stringify(expectOk(answer))).toContain(id);
+    }
+  });
+
+  it('a session read in pages keeps every scan after one that fails the rules', async () => {
+    for (const n of [11, 12, 13]) {
+      api.server.store.insertScan({ scan_id: uuid(n), data: (n === 11 ? withSample(null) : dataMatrix()) as never, uploaded_at: 50 + n, patient_id: IDS.patient, clinic_id: IDS.clinic, user_id: IDS.clinician, session_id: IDS.session });
+    }
+    const page = (page_index: number) => call('scans.query', { type: 'session', session_id: IDS.session, pagination: { page_index, page_size: 2 } });
+    const first = expectOk(await page(0)) as { scan_id: string }[];
+    const second = expectOk(await page(1)) as { scan_id: string }[];
+    // A full first page tells the reader to ask for the next.
+    expect([first.length, second.map((scan) => scan.scan_id)]).toEqual([2, [uuid(12), uuid(13)]]);
   });
 });

@@ -4,6 +4,7 @@ import { useDeferredValue, useEffect, useMemo } from 'react';
 import useSWR from 'swr';
 import { Button } from '../../design/button/Button';
 import { Alert } from '../../design/feedback/Alert';
+import { UnshownRecords } from '../../design/feedback/UnshownRecords';
 import { LoadingPage } from '../../design/feedback/LoadingPage';
 import { Page } from '../../design/frame/Page';
 import { useCurrentQuery, useInAppNavigate } from '../../design/navigation';
@@ -53,14 +54,7 @@ function NoPatientsYet({ clinic_id }: { clinic_id: string }) {
 }
 
 function UnreadablePatients({ count }: { count: number }) {
-  const one = count === 1;
-  return (
-    <Alert
-      variant="warning"
-      title={one ? '1 patient could not be shown' : `${count} patients could not be shown`}
-      message={`${one ? 'Its stored record does' : 'Their stored records do'} not meet the rules for patient records. The clinic's other patients are listed below.`}
-    />
-  );
+  return <UnshownRecords count={count} singular="patient" plural="patients" rest="The clinic's other patients are listed below." />;
 }
 
 /** A clinic's patients: the clinic's home screen. */

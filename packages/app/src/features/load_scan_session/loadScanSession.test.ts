@@ -13,6 +13,10 @@ const scan = (scan_id: string, times: { measurement_time?: number; uploaded_at?:
   data: makeSerializedMatrix({ front: 1, back: 1, samples: 1 }), ...times,
 });
 const scanId = (n: number) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
+const tagRef = (tag_name: string, scan_id: string, n: number) => ({
+  scan_tag_ref_id: scanId(100 + n), assessment_id: ASSESSMENT.assessment_id, tag_name, scan_id,
+  session_id: SESSION_A.session_id, user_id: USER, clinic_id: SESSION_A.clinic_id, tag_time: 5, uploaded_at: 6,
+});
 
 interface ServerAnswers {
   session?: () => Promise<unknown>;
@@ -79,9 +83,9 @@ describe('session loader: order of the scans', () => {
 
   it('fills the store with the scans in order, their tags (repeats kept) and the notes, then opens the workspace', async () => {
     const { trpc, calls } = fakeServer({
-      scans: [scan(scanId(1), { measurement_time: 30 }), scan(scanId(2), { measurement_time: 10 }), scan(scanId(3), { uploaded_at: 20 })],
+      scans: [scan(scanId(1), { measurement_time: 30, uploaded_at: 31 }), scan(scanId(2), { measurement_time: 10, uploaded_at: 31 }), scan(scanId(3), { uploaded_at: 20 })],
       tags: [
-        { tag_name: 'Baseline', scan_id: scanId(1) }, { tag_name: 'After treatment', scan_id: scanId(2) }, { tag_name: 'Baseline', scan_id: scanId(1) },
+        tagRef('Baseline', scanId(1), 1), tagRef('After treatment', scanId(2), 2), tagRef('Baseline', scanId(1), 3),
       ],
     });
     const { deps, state, addresses, toasts } = harness(trpc);
@@ -151,11 +155,9 @@ describe('session loader: failures and fallbacks', () => {
     { case: 'the session has no assessment', answers: { session: async () => ({ ...SESSION_A, user_id: USER, created_at: NOW }) }, toast: 'failure: Invalid session assessment ID' },
     { case: 'reading the session fails', answers: { session: async () => { throw new Error('Scan session not found'); } }, toast: 'failure: Scan session not found' },
     { case: 'one of the five reads fails', answers: { assessment: async () => { throw new Error('down'); } }, toast: 'failure: Error loading all data required to prepare scan session on client' },
-    { case: 'the assessment does not validate', answers: { assessment: async () => ({ ...ASSESSMENT, title: 'x' }) }, toast: 'failure: Invalid assessment details' },
     { case: 'the session is another patient\'s', answers: { session: async () => ({ ...SESSION_A, patient_id: SESSION_B.patient_id, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
     { case: 'the session is another clinic\'s', answers: { session: async () => ({ ...SESSION_A, clinic_id: '6b1d3eb8-0d6e-4fc9-8a92-bd6a7f8192ff', user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
     { case: 'the session names no clinic', answers: { session: async () => ({ ...SESSION_A, clinic_id: undefined, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
-    { case: 'a scan has no time at all', answers: { scans: [scan(scanId(9), {})] }, toast: `failure: Scan ${scanId(9)} has no finish time` },
   ])('$case: goes back with the failure and the session is not marked prepared', async ({ answers, toast }) => {
     const { trpc } = fakeServer(answers as ServerAnswers);
     const { deps, toasts, addresses, state } = harness(trpc);
@@ -197,6 +199,64 @@ describe('session loader: failures and fallbacks', () => {
     await runSessionLoader(loaderQuery(), deps);
     expect(state().session_tab_profiles).toHaveLength(3);
     expect(state().active_session_tab_profile).toBe(scanId(101));
+  });
+});
+
+describe('session loader: records stored before the rules', () => {
+  const good = (n: number) => scan(scanId(n), { measurement_time: 10 * n, uploaded_at: 10 * n });
+  const nullSample = () => {
+    const bad = good(2);
+    (bad.data.matrix[0]![0]![0] as { sample_value: unknown }).sample_value = null;
+    return bad;
+  };
+  const tag = (tag_name: string, n: number) => tagRef(tag_name, scanId(1), n);
+  const session = (created_at: number) => async () => ({ ...SESSION_A, user_id: USER, created_at, assessment_id: ASSESSMENT.assessment_id });
+
+  it.each([
+    {
+      case: 'an assessment titled "X"',
+      answers: { assessment: async () => ({ ...ASSESSMENT, title: 'X' }) },
+      toasts: ["primary: The session's assessment could not be shown. Its stored record does not meet the rules for assessment records. Its scans are shown without it."],
+      scans: [1], tags: [], viewOnly: false, assessment: undefined,
+    },
+    {
+      case: 'a session from before 1970',
+      answers: { session: session(-86_400_000) },
+      toasts: [
+        'primary: Note: Scan session has expired; cannot add new scans to it',
+        "primary: Note: This session's stored record does not meet the rules for scan session records; it opens view-only",
+      ],
+      scans: [1], tags: [], viewOnly: true, assessment: ASSESSMENT,
+    },
+    {
+      case: 'a session of today that breaks another rule',
+      answers: { session: async () => ({ ...(await session(NOW)()), user_id: 'not a uuid' }) },
+      toasts: ["primary: Note: This session's stored record does not meet the rules for scan session records; it opens view-only"],
+      scans: [1], tags: [], viewOnly: true, assessment: ASSESSMENT,
+    },
+    {
+      case: 'a scan with a null sample and one with no time at all',
+      answers: { scans: [good(1), nullSample(), scan(scanId(9), {}), good(3)] },
+      toasts: ["primary: 2 scans could not be shown. Their stored records do not meet the rules for scan records. The session's other scans are shown."],
+      scans: [1, 3], tags: [], viewOnly: false, assessment: ASSESSMENT,
+    },
+    {
+      case: 'a tag named "Rest!"',
+      answers: { tags: [tag('Rest!', 1), tag('Resting', 2)] },
+      toasts: ["primary: 1 tag could not be shown. Its stored record does not meet the rules for scan tag records. The session's other tags are shown."],
+      scans: [1], tags: ['Resting'], viewOnly: false, assessment: ASSESSMENT,
+    },
+  ])('$case: the session opens with what can be shown and a notice', async ({ answers, toasts: expected, scans, tags, viewOnly, assessment }) => {
+    const { trpc } = fakeServer({ scans: [good(1)], ...answers } as ServerAnswers);
+    const { deps, toasts, addresses, state } = harness(trpc);
+    await runSessionLoader(loaderQuery(), deps);
+    expect(toasts).toEqual(expected);
+    expect(addresses[0]).toMatch(/^\/scan_session\?/);
+    expect(state().prepared_session_id).toBe(SESSION_A.session_id);
+    expect(state().uploaded_scan_refs.map((ref) => ref.scan_id)).toEqual(scans.map(scanId));
+    expect(state().uploaded_scan_refs[0]!.tags).toEqual(tags.length > 0 ? tags : undefined);
+    expect(state().view_session_only).toBe(viewOnly);
+    expect(state().assessment_details).toEqual(assessment);
   });
 });
 

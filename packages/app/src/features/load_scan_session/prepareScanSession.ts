@@ -2,7 +2,12 @@ import { querySessionScansInPages } from '../scan_session/querySessionScansInPag
 import { settleScansInSlices } from '../scan_session/settleScansInSlices';
 import {
   createDefaultTab,
+  DataMatrix,
   isValidSex,
+  scanSessionAssessmentSchema,
+  scanSessionSchema,
+  scanTagRefSchema,
+  uploadedScanSchema,
   uploadedScanSessionProfileSchema,
   uuid,
   type ScanTagRef,
@@ -12,6 +17,7 @@ import {
 } from '@quorvane/common';
 import type { Quorvane_tRPC_Context, QuorvaneProcedureProxy, TRPCAuthSession } from '@quorvane/trpc-client';
 import type { CreateToastOptions } from '../../contexts/toasts';
+import { readableRows, unshownReason, unshownTitle } from '../../utils/storedRecords';
 import {
   MAX_SCAN_SESSION_TIME_LENGTH,
   scanSessionActions,
@@ -199,6 +205,40 @@ export async function loadDefaultSessionProfile(
   }
 }
 
+const scanFieldsSchema = uploadedScanSchema.omit({ data: true });
+
+/**
+ * Whether a scan of the answer meets the scan rules. The scan itself is
+ * checked as the views check it, once (a checked scan is not checked again),
+ * so the loader's check costs the views nothing.
+ */
+function isShowableScan(scan: unknown): scan is UploadedScan {
+  if (typeof scan !== 'object' || scan === null || Array.isArray(scan)) return false;
+  const { data, ...fields } = scan as Record<string, unknown>;
+  if (!scanFieldsSchema.safeParse(fields).success) return false;
+  try {
+    DataMatrix.fromJSON(data);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The session's scans that meet the rules, and how many did not. */
+export function showableScans(scans: readonly unknown[]): { rows: UploadedScan[]; unreadable: number } {
+  const rows = scans.filter(isShowableScan);
+  return { rows, unreadable: scans.length - rows.length };
+}
+
+export const SESSION_RECORD_NOT_SHOWN =
+  "Note: This session's stored record does not meet the rules for scan session records; it opens view-only";
+export const ASSESSMENT_NOT_SHOWN = `The session's assessment could not be shown. ${unshownReason(1, 'assessment')} Its scans are shown without it.`;
+
+/** "2 scans could not be shown. Their stored records do not meet the rules for scan records. ..." */
+export function unshownInSession(count: number, singular: string, plural: string, kind: string): string {
+  return `${unshownTitle(count, singular, plural)}. ${unshownReason(count, kind)} The session's other ${plural} are shown.`;
+}
+
 export const SESSION_OF_ANOTHER_PATIENT = 'This scan session belongs to another patient or clinic';
 
 export type PreparationOutcome = 'prepared' | 'stopped';
@@ -241,6 +281,10 @@ export async function prepareScanSession(
   if (session.patient_id !== params.patient_id || session.clinic_id !== params.clinic_id) {
     throw new Error(SESSION_OF_ANOTHER_PATIENT);
   }
+  // A session stored before today's rules still opens with what can be shown,
+  // as long as what the loader needs of it is there; it opens view-only, so
+  // nothing more is added to a record that does not meet the rules.
+  const sessionMeetsRules = scanSessionSchema.safeParse(session).success;
   const assessment_id = session.assessment_id;
   if (typeof assessment_id !== 'string' || assessment_id === '') {
     effects.createToast({ message: 'Invalid session assessment ID', variant: 'failure' });
@@ -262,10 +306,20 @@ export async function prepareScanSession(
     throw new Error(LOAD_ALL_DATA_FAILURE);
   }
   if (!effects.isCurrent()) throw new PreparationOvertaken();
-  const [assessment, scans, tags, notes, profile] = loaded;
+  const [assessmentAnswer, scansAnswer, tagsAnswer, notes, profile] = loaded;
 
-  dispatch(scanSessionActions.setAssessmentDetails(assessment));
-  const { scan_refs, scan_matrices } = scanRefsOf(scans, tags);
+  const assessment = scanSessionAssessmentSchema.safeParse(assessmentAnswer);
+  if (assessment.success) dispatch(scanSessionActions.setAssessmentDetails(assessment.data));
+  else effects.createToast({ message: ASSESSMENT_NOT_SHOWN, variant: 'primary' });
+  const scans = showableScans(scansAnswer);
+  if (scans.unreadable > 0) {
+    effects.createToast({ message: unshownInSession(scans.unreadable, 'scan', 'scans', 'scan'), variant: 'primary' });
+  }
+  const tags = readableRows(scanTagRefSchema, tagsAnswer);
+  if (tags.unreadable > 0) {
+    effects.createToast({ message: unshownInSession(tags.unreadable, 'tag', 'tags', 'scan tag'), variant: 'primary' });
+  }
+  const { scan_refs, scan_matrices } = scanRefsOf(scans.rows, tags.rows);
   await settleScansInSlices(scan_matrices);
   if (!effects.isCurrent()) throw new PreparationOvertaken();
   dispatch(scanSessionActions.setScans({ scan_refs, scan_matrices }));
@@ -279,7 +333,8 @@ export async function prepareScanSession(
   if (expired) {
     effects.createToast({ message: 'Note: Scan session has expired; cannot add new scans to it', variant: 'primary' });
   }
-  dispatch(scanSessionActions.setViewOnly(expired));
+  if (!sessionMeetsRules) effects.createToast({ message: SESSION_RECORD_NOT_SHOWN, variant: 'primary' });
+  dispatch(scanSessionActions.setViewOnly(expired || !sessionMeetsRules));
 
   dispatch(scanSessionActions.setScanSessionTabs(profile.tabs));
   const first = profile.tabs[0];

@@ -25,8 +25,12 @@ export async function querySessionScansInPages(
       { context: { requiredScopes: ['read:scan'] } },
     );
     for (const scan of page) {
-      if (seen.has(scan.scan_id)) continue;
-      seen.add(scan.scan_id);
+      // Rows are checked by the caller; one without an id is passed on for it to count.
+      const id: unknown = typeof scan === 'object' && scan !== null ? (scan as { scan_id?: unknown }).scan_id : undefined;
+      if (typeof id === 'string') {
+        if (seen.has(id)) continue;
+        seen.add(id);
+      }
       scans.push(scan);
     }
     if (page.length < page_size) return scans;
