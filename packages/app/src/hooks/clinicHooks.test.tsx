@@ -51,7 +51,8 @@ describe("the user's clinics", () => {
     vi.spyOn(console, 'log').mockImplementation(() => {});
     const { auth, trpc } = freshPage(SUBJECTS.clinician);
     const clinics = await getMyClinics(trpc, auth);
-    expect(clinics.map((clinic) => clinic.name)).toEqual(['Riverside Clinic']);
+    expect(clinics.rows.map((clinic) => clinic.name)).toEqual(['Riverside Clinic']);
+    expect(clinics.unreadable).toBe(0);
   });
 
   it.each<[string, () => { trpc: Quorvane_tRPC_Context; auth: QuorvaneAuth }, string]>([

@@ -1,12 +1,13 @@
-import type { Clinic } from '@quorvane/common';
+import { clinicSchema, type Clinic } from '@quorvane/common';
 import { useTRPC, type Quorvane_tRPC_Context } from '@quorvane/trpc-client';
-import useSWR, { type SWRResponse } from 'swr';
+import useSWR from 'swr';
 import { asApiClientSession, useAuth, type QuorvaneAuth } from '../features/auth';
+import { checkedList, readableRows, type CheckedListResponse, type ReadableRows } from '../utils/storedRecords';
 
 export const useMyClinicsCacheKey = 'my_clinics';
 
-/** The signed-in user's clinics, in the order the server sends them. */
-export async function getMyClinics(trpc: Quorvane_tRPC_Context, auth: QuorvaneAuth): Promise<Clinic[]> {
+/** The signed-in user's clinics, in the order the server sends them; those that do not meet the rules are counted. */
+export async function getMyClinics(trpc: Quorvane_tRPC_Context, auth: QuorvaneAuth): Promise<ReadableRows<Clinic>> {
   if (!auth.isAuthenticated) throw new Error('User not authenticated');
   if (!trpc.initialized) throw new Error('tRPC not initialized');
   trpc.setAuth(asApiClientSession(auth));
@@ -23,16 +24,17 @@ export async function getMyClinics(trpc: Quorvane_tRPC_Context, auth: QuorvaneAu
   }
 
   try {
-    return await client.clinics.list.query({ type: 'by_clinic_membership', clinician_id: uid, member_only: false });
+    const answer = await client.clinics.list.query({ type: 'by_clinic_membership', clinician_id: uid, member_only: false });
+    return readableRows(clinicSchema, answer);
   } catch (error) {
     console.error(error);
     throw new Error('Failed to load your clinics from the Quorvane database');
   }
 }
 
-export function useMyClinics(): SWRResponse<Clinic[]> {
+export function useMyClinics(): CheckedListResponse<Clinic> {
   const auth = useAuth();
   const trpc = useTRPC();
   // While the identity session is still being restored there is nothing to ask yet.
-  return useSWR(auth.isLoading ? null : useMyClinicsCacheKey, () => getMyClinics(trpc, auth));
+  return checkedList(useSWR(auth.isLoading ? null : useMyClinicsCacheKey, () => getMyClinics(trpc, auth)));
 }

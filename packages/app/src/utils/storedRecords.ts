@@ -1,4 +1,5 @@
 import type { z } from 'zod';
+import type { SWRResponse } from 'swr';
 
 /**
  * The server passes on every record it holds, also one stored before today's
@@ -31,4 +32,34 @@ export function unshownTitle(count: number, singular: string, plural: string): s
 /** The sentence that says why: the stored record, or records, do not meet the kind's rules. */
 export function unshownReason(count: number, kind: string): string {
   return `${count === 1 ? 'Its stored record does' : 'Their stored records do'} not meet the rules for ${kind} records.`;
+}
+
+/** A cached list read whose rows were checked: the rows that meet their rules, and how many did not. */
+export interface CheckedListResponse<T> extends Pick<SWRResponse<T[]>, 'data' | 'error' | 'isLoading' | 'isValidating'> {
+  unreadable: number;
+}
+
+/**
+ * The cache holds the checked answer whole, so the count changes with the
+ * rows; readers see the rows as the list and the count beside it. Getters keep
+ * the cache's own tracking of what a screen reads.
+ */
+export function checkedList<T>(response: SWRResponse<ReadableRows<T>>): CheckedListResponse<T> {
+  return {
+    get data() {
+      return response.data?.rows;
+    },
+    get unreadable() {
+      return response.data?.unreadable ?? 0;
+    },
+    get error() {
+      return response.error as unknown;
+    },
+    get isLoading() {
+      return response.isLoading;
+    },
+    get isValidating() {
+      return response.isValidating;
+    },
+  };
 }

@@ -1,9 +1,10 @@
-import type { Clinic } from '@quorvane/common';
+import { clinicSchema, type Clinic } from '@quorvane/common';
 import { useTRPC } from '@quorvane/trpc-client';
 import type { ColumnDef } from '@tanstack/react-table';
 import { useDeferredValue, useMemo } from 'react';
 import useSWR from 'swr';
 import { useToast } from '../../contexts/toasts';
+import { UnshownRecords } from '../../design/feedback/UnshownRecords';
 import { Page } from '../../design/frame/Page';
 import { useInAppNavigate } from '../../design/navigation';
 import { DataTable } from '../../design/table/DataTable';
@@ -11,6 +12,7 @@ import type { TableRowActionDefinition } from '../../design/table/RowActionsMenu
 import { asApiClientSession, useAuth } from '../../features/auth/useAuth';
 import { getClinicPatientsBrowserUrl, getClinicSettingsPageUrl } from '../../hooks/clinicUrls';
 import { localDate } from '../../utils/localTime';
+import { checkedList, readableRows } from '../../utils/storedRecords';
 import { AllClinicsListLocalCacheKey } from './adminCacheKeys';
 import { TitledTable } from './TitledTable';
 
@@ -45,15 +47,16 @@ const HIDDEN_COLUMNS = ['owner_id', 'clinic_id'];
 export function useAllClinics() {
   const auth = useAuth();
   const trpc = useTRPC();
-  return useSWR(auth.isAuthenticated ? AllClinicsListLocalCacheKey : null, async (): Promise<Clinic[]> => {
+  const response = useSWR(auth.isAuthenticated ? AllClinicsListLocalCacheKey : null, async () => {
     if (!trpc.initialized) throw new Error('tRPC client not initialized');
     trpc.setAuth(asApiClientSession(auth));
-    return trpc.getClient().clinics.list.query({ type: 'all' }, { context: { requiredScopes: ['list:clinics'] } });
+    return readableRows(clinicSchema, await trpc.getClient().clinics.list.query({ type: 'all' }, { context: { requiredScopes: ['list:clinics'] } }));
   });
+  return checkedList(response);
 }
 
 export function ManageClinics() {
-  const { data, isLoading } = useAllClinics();
+  const { data, unreadable, isLoading } = useAllClinics();
   const navigate = useInAppNavigate();
   const { createToast } = useToast();
   // A failed load leaves the table empty: the administrator sees no clinics, not an error.
@@ -69,6 +72,7 @@ export function ManageClinics() {
   );
   return (
     <TitledTable title="Manage Clinics:">
+      <UnshownRecords count={unreadable} singular="clinic" plural="clinics" rest="The other clinics are listed below." />
       <DataTable
         columns={columns}
         data={rows}

@@ -1,5 +1,5 @@
 import { newClinicianUserSchema, type NewClinicianUser } from '@quorvane/common';
-import { useTRPC, type UserData } from '@quorvane/trpc-client';
+import { useTRPC, userDataSchema, type UserData } from '@quorvane/trpc-client';
 import type { ColumnDef } from '@tanstack/react-table';
 import { useMemo, useState } from 'react';
 import useSWR, { useSWRConfig } from 'swr';
@@ -8,10 +8,12 @@ import { Button } from '../../design/button/Button';
 import { Dialog } from '../../design/dialog/Dialog';
 import { Form } from '../../design/forms/Form';
 import { FormControl } from '../../design/forms/FormControl';
+import { UnshownRecords } from '../../design/feedback/UnshownRecords';
 import { Page } from '../../design/frame/Page';
 import { TextInput } from '../../design/inputs/TextInput';
 import { DataTable } from '../../design/table/DataTable';
 import { asApiClientSession, useAuth } from '../../features/auth/useAuth';
+import { checkedList, readableRows } from '../../utils/storedRecords';
 import { allUsersAdminSWRCacheKey } from './adminCacheKeys';
 import { TitledTable } from './TitledTable';
 
@@ -119,14 +121,17 @@ export function ManageUsers() {
   const auth = useAuth();
   const trpc = useTRPC();
   const [creating, setCreating] = useState(false);
-  const { data, isLoading } = useSWR(auth.isAuthenticated ? allUsersAdminSWRCacheKey : null, async (): Promise<UserData[]> => {
-    if (!trpc.initialized) throw new Error('tRPC client not initialized');
-    trpc.setAuth(asApiClientSession(auth));
-    return trpc.getClient().admin.users.list.query();
-  });
+  const { data, unreadable, isLoading } = checkedList(
+    useSWR(auth.isAuthenticated ? allUsersAdminSWRCacheKey : null, async () => {
+      if (!trpc.initialized) throw new Error('tRPC client not initialized');
+      trpc.setAuth(asApiClientSession(auth));
+      return readableRows(userDataSchema, await trpc.getClient().admin.users.list.query());
+    }),
+  );
   const rows = useMemo(() => (Array.isArray(data) ? data.map(toAllUsersTableRow) : []), [data]);
   return (
     <TitledTable title="Users List:">
+      <UnshownRecords count={unreadable} singular="user" plural="users" rest="The other users are listed below." />
       <DataTable
         columns={columns}
         data={rows}

@@ -1,6 +1,7 @@
 import type { ColumnDef } from '@tanstack/react-table';
 import { useMemo } from 'react';
 import { useToast } from '../../contexts/toasts';
+import { UnshownRecords } from '../../design/feedback/UnshownRecords';
 import { useInAppNavigate } from '../../design/navigation';
 import { DataTable } from '../../design/table/DataTable';
 import { useClinicZones } from '../../hooks/useClinicZones';
@@ -17,13 +18,13 @@ const columns: ColumnDef<ClinicZonesTableData>[] = [
 const HIDDEN_COLUMNS = ['zones_group_id'];
 
 export function ClinicZonesSettings({ clinic_id }: SettingsViewComponentProps) {
-  const { data, error, isLoading } = useClinicZones(clinic_id, true);
+  const { data, unreadable, error, isLoading } = useClinicZones(clinic_id, true);
   const admin = useAdmin();
   const navigate = useInAppNavigate();
   const { createToast } = useToast();
   const rows = useMemo(() => (error === undefined && Array.isArray(data) ? toClinicZonesTableData(data) : []), [data, error]);
   const newGroupHref = `/zones_editor?${new URLSearchParams({ clinic_id }).toString()}`;
-  return (
+  const table = (
     <DataTable
       columns={columns}
       data={rows}
@@ -42,5 +43,12 @@ export function ClinicZonesSettings({ clinic_id }: SettingsViewComponentProps) {
         navigate(getEditClinicZoneHref({ zones_group_id, ownership: global ? { global: true } : { clinic_id } }));
       }}
     />
+  );
+  if (unreadable === 0 || error !== undefined) return table;
+  return (
+    <div className="flex flex-col gap-4">
+      <UnshownRecords count={unreadable} singular="zones group" plural="zones groups" rest="The clinic's other zones groups are listed below." />
+      {table}
+    </div>
   );
 }

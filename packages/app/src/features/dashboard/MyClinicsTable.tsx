@@ -1,6 +1,7 @@
 import type { Clinic } from '@quorvane/common';
 import type { ColumnDef } from '@tanstack/react-table';
 import { useMemo } from 'react';
+import { UnshownRecords } from '../../design/feedback/UnshownRecords';
 import { useInAppNavigate } from '../../design/navigation';
 import type { TableRowActionDefinition } from '../../design/table/RowActionsMenu';
 import { DataTable } from '../../design/table/DataTable';
@@ -35,7 +36,7 @@ export function checkedClinicId(row: MyClinicsTableRow): string {
 
 /** The signed-in user's clinics, each opening its patients or its settings. */
 export function MyClinicsTable() {
-  const { data: clinics, isLoading } = useMyClinics();
+  const { data: clinics, unreadable, isLoading } = useMyClinics();
   const navigate = useInAppNavigate();
   const rows = useMemo(() => (clinics ?? []).map(toMyClinicsTableRow), [clinics]);
   const rowActions = useMemo<TableRowActionDefinition<MyClinicsTableRow>[]>(
@@ -45,7 +46,7 @@ export function MyClinicsTable() {
     ],
     [navigate],
   );
-  return (
+  const table = (
     <DataTable
       columns={columns}
       data={rows}
@@ -55,5 +56,12 @@ export function MyClinicsTable() {
       onRowPress={(row) => navigate(getClinicPatientsBrowserUrl(checkedClinicId(row.original)))}
       row_actions={rowActions}
     />
+  );
+  if (unreadable === 0) return table;
+  return (
+    <div className="flex flex-col gap-4">
+      <UnshownRecords count={unreadable} singular="clinic" plural="clinics" rest="Your other clinics are listed below." />
+      {table}
+    </div>
   );
 }

@@ -23,9 +23,10 @@ export function OnLoginSuccessScreen() {
     let current = true;
     const { auth: session, trpc: api, createToast: toast, navigate: go } = latest.current;
     getMyClinics(api, session).then(
-      (clinics) => {
+      ({ rows: clinics, unreadable }) => {
         if (!current) return;
-        if (clinics.length === 1) {
+        // A clinic that could not be shown still counts: the dashboard says so.
+        if (clinics.length === 1 && unreadable === 0) {
           toast({ message: 'Logged in successfully! Redirecting you to your clinic...', variant: 'success' });
           go(getClinicPatientsBrowserUrl(clinics[0].clinic_id));
           return;

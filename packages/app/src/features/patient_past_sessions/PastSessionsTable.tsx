@@ -1,11 +1,13 @@
-import type { ScanSession } from '@quorvane/common';
+import { scanSessionSchema, type ScanSession } from '@quorvane/common';
 import { useTRPC } from '@quorvane/trpc-client';
 import { useMemo } from 'react';
 import useSWR from 'swr';
 import { useToast } from '../../contexts/toasts';
+import { UnshownRecords } from '../../design/feedback/UnshownRecords';
 import { useInAppNavigate } from '../../design/navigation';
 import { DataTable } from '../../design/table/DataTable';
 import { useAvailableAssessments } from '../../hooks/useAvailableAssessments';
+import { checkedList, readableRows } from '../../utils/storedRecords';
 import { asApiClientSession, useAuth } from '../auth/useAuth';
 import { SESSIONS_TABLE_HIDDEN_COLUMNS, loadScanSessionHref, sessionsTableColumns, toSessionsTableRows } from './sessionsTable';
 
@@ -23,21 +25,24 @@ export function patientSessionsCacheKey(clinic_id: string, patient_id: string): 
 function usePatientSessions(clinic_id: string, patient_id: string) {
   const trpc = useTRPC();
   const auth = useAuth();
-  return useSWR(auth.isLoading ? null : patientSessionsCacheKey(clinic_id, patient_id), async (): Promise<ScanSession[]> => {
+  const response = useSWR(auth.isLoading ? null : patientSessionsCacheKey(clinic_id, patient_id), async () => {
     if (!trpc.initialized) throw new Error('tRPC client not ready');
     try {
       trpc.setAuth(asApiClientSession(auth));
     } catch {
       // The call below fails on its own without a session.
     }
+    let answer: ScanSession[];
     try {
-      return await trpc
+      answer = await trpc
         .getClient()
         .scan_sessions.list_scan_sessions.query({ patient_id, clinic_id }, { context: { requiredScopes: ['read:scan'] } });
     } catch (error) {
       throw new Error(error instanceof Error ? error.message : String(error));
     }
+    return readableRows(scanSessionSchema, answer);
   });
+  return checkedList(response);
 }
 
 /** The patient's sessions in the clinic; a row opens its session through the loader. */
@@ -51,7 +56,7 @@ export function PastSessionsTable({ clinic_id, patient_id, patient_name, patient
   const pending = (list: { data?: unknown; error?: unknown }) => list.data === undefined && list.error === undefined;
   const loading = pending(sessions) || pending(assessments);
 
-  return (
+  const table = (
     <DataTable
       columns={sessionsTableColumns}
       data={rows}
@@ -72,5 +77,12 @@ export function PastSessionsTable({ clinic_id, patient_id, patient_name, patient
         navigate(loadScanSessionHref(found, { clinic_id, patient_id, patient_name, patient_sex }));
       }}
     />
+  );
+  if (sessions.unreadable === 0) return table;
+  return (
+    <div className="flex flex-col gap-4">
+      <UnshownRecords count={sessions.unreadable} singular="session" plural="sessions" rest="The patient's other sessions are listed below." />
+      {table}
+    </div>
   );
 }

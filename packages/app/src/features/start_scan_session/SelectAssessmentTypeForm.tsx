@@ -2,6 +2,7 @@ import type { Assessment } from '@quorvane/common';
 import type { Ref } from 'react';
 import { useWatch, type Control } from 'react-hook-form';
 import { Spinner } from '../../design/feedback/Spinner';
+import { UnshownRecords } from '../../design/feedback/UnshownRecords';
 import { Form, type FormRef } from '../../design/forms/Form';
 import { FormControl } from '../../design/forms/FormControl';
 import { Label } from '../../design/forms/label';
@@ -20,7 +21,7 @@ export function AssessmentTypeInformationPreview({ assessments, control }: { ass
 }
 
 export function SelectAssessmentTypeForm({ clinic_id, ref, savedState }: { clinic_id: string; ref?: Ref<FormRef<SelectAssessmentTypeFormData>>; savedState?: StepState }) {
-  const { data: assessments, error, isLoading } = useAvailableAssessments(clinic_id);
+  const { data: assessments, unreadable, error, isLoading } = useAvailableAssessments(clinic_id);
   const loaded = assessments !== undefined && error === undefined;
   return (
     <Form<SelectAssessmentTypeFormData>
@@ -46,6 +47,9 @@ export function SelectAssessmentTypeForm({ clinic_id, ref, savedState }: { clini
               <Spinner />
               <span className="text-[14px] text-[#6B7280]">Please select an assessment type for this scanning session.</span>
             </div>
+          )}
+          {loaded && (
+            <UnshownRecords count={unreadable} singular="assessment" plural="assessments" rest="The clinic's other assessments can be chosen." />
           )}
           {loaded && <AssessmentTypeInformationPreview assessments={assessments} control={form.control} />}
         </>
