@@ -44,3 +44,43 @@ describe('saving a zones group', () => {
     expect(onSave.mock.calls[0][0].zone_definitions[0].zone_name).toBe('Knee');
   });
 });
+
+describe('a group stored before the name rule', () => {
+  it('opens with its stored names marked, and is saved only once they are mended', async () => {
+    const stored = { ...GROUP, zones_group_name: 'Knees!', zone_definitions: [{ ...GROUP.zone_definitions[0]!, zone_name: 'Knee.' }] };
+    const onSave = vi.fn(async (_group: ZonesGroupDefinition) => {});
+    render(
+      <ToastsProvider>
+        <ZonesEditor ownership={GROUP.ownership} existing_zones_group_data={stored} onSave={onSave} />
+      </ToastsProvider>,
+    );
+    const save = () => screen.getByRole('button', { name: /Save/ }) as HTMLButtonElement;
+    expect((screen.getByRole('textbox', { name: 'Zone 1 name' }) as HTMLInputElement).value).toBe('Knee.');
+    expect(screen.getAllByRole('alert').map((alert) => alert.textContent)).toEqual([
+      'Only alphanumeric, dashes, underscores, apostrophes, and spaces allowed in zone name',
+      'Only alphanumeric, dashes, underscores, apostrophes, and spaces allowed in zone name',
+    ]);
+    expect(screen.getByText('Correct the names marked in red to save')).toBeTruthy();
+    expect(save().disabled).toBe(true);
+
+    fireEvent.change(screen.getByRole('textbox', { name: 'Zone 1 name' }), { target: { value: 'Knee' } });
+    expect(save().disabled).toBe(true);
+    fireEvent.change(screen.getByPlaceholderText('Zones Group Name'), { target: { value: 'Knees' } });
+    expect(save().disabled).toBe(false);
+    fireEvent.click(save());
+    await vi.waitFor(() => expect(onSave).toHaveBeenCalledTimes(1));
+    expect(onSave.mock.calls[0][0]).toMatchObject({ zones_group_name: 'Knees', zone_definitions: [{ zone_name: 'Knee' }] });
+  });
+
+  it.each([
+    ['a group that meets the rules', GROUP, true],
+    ['a zone named "Knee."', { ...GROUP, zone_definitions: [{ ...GROUP.zone_definitions[0]!, zone_name: 'Knee.' }] }, true],
+    ['a group name of 200 characters', { ...GROUP, zones_group_name: 'k'.repeat(200) }, true],
+    ['a zone without a colour', { ...GROUP, zone_definitions: [{ ...GROUP.zone_definitions[0]!, zone_name: 'Knee.', color: null }] }, false],
+    ['a zone name that is no text', { ...GROUP, zone_definitions: [{ ...GROUP.zone_definitions[0]!, zone_name: 7 }] }, false],
+    ['no group at all', null, false],
+  ])('whether the editor opens %s', async (_what, answer, opens) => {
+    const { openableGroup } = await import('./ZonesEditorScreen');
+    expect(openableGroup(answer) !== undefined).toBe(opens);
+  });
+});

@@ -8,7 +8,7 @@ import { cn } from '../../utils/cn';
 import { EquationActionDialog } from './EquationActionDialog';
 import { ZoneEquationEditor } from './ZoneEquationEditor';
 import { useZoneDefinitions, useZonesEditorContext, ZonesEditorContextProvider } from './ZonesEditorContext';
-import { canSaveZonesGroup } from './zonesEditorState';
+import { canSaveZonesGroup, GROUP_NAME_FIELD } from './zonesEditorState';
 
 const HELP_TEXT =
   'Click "Add a zone" to add an additional zone to this zones group. Click on a variable to edit it, perform arithmetic operations, or delete it. Click the "Save" button in the top right to save this zones group to the database when finished.';
@@ -30,9 +30,16 @@ function NameProblem({ id, problem }: { id: string; problem: string | null }) {
   );
 }
 
+/** The problem a name field opens with: a stored name that breaks the rule is marked from the start. */
+function openingProblem(marked: readonly string[] | undefined, field: string, text: string): string | null {
+  return marked?.includes(field) === true ? nameProblem(text) : null;
+}
+
 export function ZonesGroupNameInput() {
   const editor = useZonesEditorContext();
-  const [problem, setProblem] = useState<string | null>(null);
+  const [problem, setProblem] = useState<string | null>(() =>
+    openingProblem(editor?.state.editor_state.names_in_error, GROUP_NAME_FIELD, editor?.state.zones_state.zones_group_name ?? ''),
+  );
   const disabled = editor?.state.editor_state.disabled ?? true;
   return (
     <div className="flex w-full flex-col gap-1">
@@ -58,7 +65,9 @@ export function ZonesGroupNameInput() {
 export function ZoneDefinitionEditor({ zone, zone_index }: { zone: ZoneDefinition; zone_index: number }) {
   const editor = useZonesEditorContext();
   const { createToast } = useToast();
-  const [problem, setProblem] = useState<string | null>(null);
+  const [problem, setProblem] = useState<string | null>(() =>
+    openingProblem(editor?.state.editor_state.names_in_error, zone.zone_id, zone.zone_name),
+  );
   const disabled = editor?.state.editor_state.disabled ?? true;
   return (
     <div className="flex flex-col gap-1 rounded-[6px] bg-white p-2 shadow-sm" data-testid="zone-row">

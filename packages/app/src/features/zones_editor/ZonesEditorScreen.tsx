@@ -1,20 +1,45 @@
-import type { ZonesGroupDefinition } from '@quorvane/common';
+import { zonesGroupDefinitionSchema, type ZonesGroupDefinition } from '@quorvane/common';
 import { useTRPC } from '@quorvane/trpc-client';
 import { useEffect, useState } from 'react';
 import { useSWRConfig } from 'swr';
 import { useToast } from '../../contexts/toasts';
+import { Alert } from '../../design/feedback/Alert';
 import { Spinner } from '../../design/feedback/Spinner';
+import { unshownReason } from '../../utils/storedRecords';
 import { Page } from '../../design/frame/Page';
 import { useCurrentQuery, useInAppNavigate } from '../../design/navigation';
 import { getClinicZonesSWRCacheKey } from '../../hooks/useClinicZones';
 import { useAdmin } from '../auth/userRoles';
 import { asApiClientSession, useAuth } from '../auth/useAuth';
 import { ZonesEditor } from './ZonesEditor';
+import { storedNamesInError } from './zonesEditorState';
 import { addressOwnership, editedGroupOwnership, readZonesEditorAddress, zonesEditorBackHref } from './zonesEditorLinks';
 
 type LoadedGroup = { state: 'none' } | { state: 'loading' } | { state: 'loaded'; group: ZonesGroupDefinition };
 
-function useStoredGroup(zones_group_id: string | null, onFailure: () => void): LoadedGroup {
+export const ZONES_GROUP_NOT_OPENED = `This zones group could not be opened. ${unshownReason(1, 'zones group')}`;
+
+/**
+ * A stored group as the editor can open it. One stored before today's name
+ * rule, and faulty only in its names, opens with those names marked for
+ * mending; any other fault keeps it closed.
+ */
+export function openableGroup(answer: unknown): ZonesGroupDefinition | undefined {
+  if (zonesGroupDefinitionSchema.safeParse(answer).success) return answer as ZonesGroupDefinition;
+  if (typeof answer !== 'object' || answer === null) return undefined;
+  const group = answer as ZonesGroupDefinition;
+  if (typeof group.zones_group_name !== 'string' || !Array.isArray(group.zone_definitions)) return undefined;
+  if (!group.zone_definitions.every((zone: unknown) => typeof zone === 'object' && zone !== null && typeof (zone as { zone_name?: unknown }).zone_name === 'string')) return undefined;
+  const marked = new Set(storedNamesInError(group));
+  const renamed = {
+    ...group,
+    zones_group_name: marked.has('zones_group_name') ? 'Zones' : group.zones_group_name,
+    zone_definitions: group.zone_definitions.map((zone) => (marked.has(zone.zone_id) ? { ...zone, zone_name: 'Zone' } : zone)),
+  };
+  return zonesGroupDefinitionSchema.safeParse(renamed).success ? group : undefined;
+}
+
+function useStoredGroup(zones_group_id: string | null, onFailure: (reason?: string) => void): LoadedGroup {
   const auth = useAuth();
   const trpc = useTRPC();
   const [loaded, setLoaded] = useState<{ id: string; group: ZonesGroupDefinition } | undefined>(undefined);
@@ -27,7 +52,12 @@ function useStoredGroup(zones_group_id: string | null, onFailure: () => void): L
       trpc.setAuth(asApiClientSession(auth));
       return trpc.getClient().zones.get.query(zones_group_id);
     })().then(
-      (group) => current && setLoaded({ id: zones_group_id, group }),
+      (answer) => {
+        if (!current) return;
+        const group = openableGroup(answer);
+        if (group === undefined) onFailure(ZONES_GROUP_NOT_OPENED);
+        else setLoaded({ id: zones_group_id, group });
+      },
       (error: unknown) => {
         console.error('Failed to load zones group', error);
         if (current) onFailure();
@@ -59,7 +89,10 @@ export function ZonesEditorScreen() {
   useEffect(() => {
     if (noOwner) navigate('/account');
   });
-  const stored = useStoredGroup(noOwner ? null : address.zones_group_id, () => navigate('/account'));
+  const stored = useStoredGroup(noOwner ? null : address.zones_group_id, (reason) => {
+    if (reason !== undefined) createToast({ message: reason, variant: 'failure' });
+    navigate('/account');
+  });
   const loadedGroup = stored.state === 'loaded' ? stored.group : undefined;
   const ownership = editedGroupOwnership(address, loadedGroup);
   const isAdmin = !admin.loading && admin.isAdmin;
@@ -96,6 +129,14 @@ export function ZonesEditorScreen() {
   const ready = ownership !== undefined && stored.state !== 'loading';
   return (
     <Page backHref={backHref} accountHref="/account">
+      {ready && loadedGroup !== undefined && storedNamesInError(loadedGroup).length > 0 && (
+        <Alert
+          variant="warning"
+          title="This zones group does not meet the rules"
+          message={`${unshownReason(1, 'zones group')} Correct the names marked in red to save.`}
+          containerClassName="mb-4"
+        />
+      )}
       {ready ? (
         <ZonesEditor
           // A new address is a new editor: its state is made once, from the group and owner it opens with.

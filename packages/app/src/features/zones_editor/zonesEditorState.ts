@@ -86,11 +86,26 @@ export interface InitZonesEditorOptions {
   disabled?: boolean;
 }
 
+/**
+ * The name fields of a stored group whose names break today's rule (a group
+ * stored before it): they open marked, as a typed name that breaks it is, so
+ * the group shows as stored and is saved only once they are mended.
+ */
+export function storedNamesInError(group: ZonesGroupDefinition | undefined): string[] {
+  if (group === undefined) return [];
+  const fields = zoneNameSchema.safeParse(group.zones_group_name).success ? [] : [GROUP_NAME_FIELD];
+  for (const zone of group.zone_definitions) {
+    if (zone.hardcoded !== true && !zoneNameSchema.safeParse(zone.zone_name).success) fields.push(zone.zone_id);
+  }
+  return fields;
+}
+
 export function initZonesEditorReducer({ ownership, existing_zones_group_data: existing, disabled = false }: InitZonesEditorOptions): ZonesEditorContextStateType {
   if (!ownershipSchema.safeParse(ownership).success) {
     throw new Error("'ownership' is a required property to initialize the zones editor");
   }
   const now = Date.now();
+  const names_in_error = storedNamesInError(existing);
   return {
     zones_state: {
       ownership: ownership!,
@@ -100,7 +115,7 @@ export function initZonesEditorReducer({ ownership, existing_zones_group_data: e
       created_at: existing?.created_at ?? now,
       updated_at: existing?.updated_at ?? now,
     },
-    editor_state: { disabled },
+    editor_state: { disabled, ...(names_in_error.length > 0 && { names_in_error }) },
   };
 }
 
