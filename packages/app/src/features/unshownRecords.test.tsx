@@ -1,7 +1,7 @@
 // Records stored before today's rules, planted straight into the API
 // stand-in's database: each list that would carry one shows the others and
 // says how many it could not show.
-import { IDS, startTestApi, SUBJECTS, WORLD, zonesGroup, type TestApi } from '@quorvane/api-service';
+import { dataMatrix, IDS, startTestApi, SUBJECTS, WORLD, zonesGroup, type TestApi } from '@quorvane/api-service';
 import { Quorvane_tRPC_Client, TRPC_Context, type Quorvane_tRPC_Context } from '@quorvane/trpc-client';
 import { cleanup, render, screen } from '@testing-library/react';
 import type { ReactNode } from 'react';
@@ -16,6 +16,10 @@ import { ClinicZonesSettings } from './clinic_settings/ClinicZonesSettings';
 import { MyClinicsTable } from './dashboard/MyClinicsTable';
 import { PastSessionsTable } from './patient_past_sessions/PastSessionsTable';
 import { SelectAssessmentTypeForm } from './start_scan_session/SelectAssessmentTypeForm';
+
+// The page frame's navigation bar is no part of what these lists show.
+vi.mock('../design/frame/Page', () => ({ Page: ({ children }: { children?: ReactNode }) => <>{children}</> }));
+const { ViewRawScanScreen } = await import('./raw_scan/ViewRawScanScreen');
 
 let api: TestApi;
 type Store = TestApi['server']['store'];
@@ -36,7 +40,7 @@ afterEach(() => cleanup());
 
 const id = (n: number) => `72000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 
-function renderSignedIn(sub: string, roles: string[], screenUnderTest: ReactNode) {
+function renderSignedIn(sub: string, roles: string[], screenUnderTest: ReactNode, address = '/') {
   const port = Number(new URL(api.server.url).port);
   const client = new Quorvane_tRPC_Client({ server_hostname: '127.0.0.1', server_port: port, development: true });
   const mint = ({ authorizationParams }: { authorizationParams: { scope: string } }) =>
@@ -54,7 +58,7 @@ function renderSignedIn(sub: string, roles: string[], screenUnderTest: ReactNode
     <SWRConfig value={{ provider: () => new Map(), dedupingInterval: 0, shouldRetryOnError: false }}>
       <SessionProvider session={auth}>
         <TRPC_Context.Provider value={trpc}>
-          <MemoryRouter>{screenUnderTest}</MemoryRouter>
+          <MemoryRouter initialEntries={[address]}>{screenUnderTest}</MemoryRouter>
         </TRPC_Context.Provider>
       </SessionProvider>
     </SWRConfig>,
@@ -72,6 +76,7 @@ const cases: {
   sub: string;
   roles?: string[];
   screen: ReactNode;
+  address?: string;
   notice: string;
   shown: string;
 }[] = [
@@ -115,12 +120,25 @@ const cases: {
     notice: '1 session could not be shown',
     shown: 'Baseline',
   },
+  {
+    list: 'one scan read by its id',
+    plant: (store) => {
+      const data = dataMatrix();
+      (data.matrix[0][0][0] as { sample_value: unknown }).sample_value = null;
+      store.insertScan({ scan_id: id(6), data: data as never, uploaded_at: 50, patient_id: IDS.patient, clinic_id: IDS.clinic, user_id: IDS.clinician });
+    },
+    sub: SUBJECTS.clinician,
+    screen: <ViewRawScanScreen />,
+    address: `/view_raw_scan?clinic_id=${IDS.clinic}&patient_id=${IDS.patient}&scan_id=${id(6)}`,
+    notice: 'This scan could not be shown',
+    shown: 'Run Age Prediction',
+  },
 ];
 
 describe('a list that holds a record stored before the rules', () => {
-  it.each(cases)('$list: shows the others and says one could not be shown', async ({ plant, sub, roles = [], screen: shownScreen, notice, shown }) => {
+  it.each(cases)('$list: shows the others and says one could not be shown', async ({ plant, sub, roles = [], screen: shownScreen, address, notice, shown }) => {
     plant(api.server.store);
-    renderSignedIn(sub, roles, shownScreen);
+    renderSignedIn(sub, roles, shownScreen, address);
     expect(await screen.findByText(notice, {}, { timeout: 10_000 })).toBeTruthy();
     expect(screen.getByText(notice).parentElement!.textContent).toMatch(/Its stored record does not meet the rules for \w+( \w+)? records\./);
     expect((await screen.findAllByText(shown)).length).toBeGreaterThan(0);

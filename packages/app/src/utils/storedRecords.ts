@@ -1,3 +1,4 @@
+import { DataMatrix, uploadedScanSchema, type UploadedScan } from '@quorvane/common';
 import type { z } from 'zod';
 import type { SWRResponse } from 'swr';
 
@@ -62,4 +63,29 @@ export function checkedList<T>(response: SWRResponse<ReadableRows<T>>): CheckedL
       return response.isValidating;
     },
   };
+}
+
+const scanFieldsSchema = uploadedScanSchema.omit({ data: true });
+
+/**
+ * Whether a scan of the answer meets the scan rules. The scan itself is
+ * checked as the views check it, once (a checked scan is not checked again),
+ * so the loader's check costs the views nothing.
+ */
+function isShowableScan(scan: unknown): scan is UploadedScan {
+  if (typeof scan !== 'object' || scan === null || Array.isArray(scan)) return false;
+  const { data, ...fields } = scan as Record<string, unknown>;
+  if (!scanFieldsSchema.safeParse(fields).success) return false;
+  try {
+    DataMatrix.fromJSON(data);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The session's scans that meet the rules, and how many did not. */
+export function showableScans(scans: readonly unknown[]): { rows: UploadedScan[]; unreadable: number } {
+  const rows = scans.filter(isShowableScan);
+  return { rows, unreadable: scans.length - rows.length };
 }

@@ -2,12 +2,10 @@ import { querySessionScansInPages } from '../scan_session/querySessionScansInPag
 import { settleScansInSlices } from '../scan_session/settleScansInSlices';
 import {
   createDefaultTab,
-  DataMatrix,
   isValidSex,
   scanSessionAssessmentSchema,
   scanSessionSchema,
   scanTagRefSchema,
-  uploadedScanSchema,
   uploadedScanSessionProfileSchema,
   uuid,
   type ScanTagRef,
@@ -17,7 +15,7 @@ import {
 } from '@quorvane/common';
 import type { Quorvane_tRPC_Context, QuorvaneProcedureProxy, TRPCAuthSession } from '@quorvane/trpc-client';
 import type { CreateToastOptions } from '../../contexts/toasts';
-import { readableRows, unshownReason, unshownTitle } from '../../utils/storedRecords';
+import { readableRows, showableScans, unshownReason, unshownTitle } from '../../utils/storedRecords';
 import {
   MAX_SCAN_SESSION_TIME_LENGTH,
   scanSessionActions,
@@ -203,31 +201,6 @@ export async function loadDefaultSessionProfile(
     reportError(error);
     return fallbackSessionProfile(now());
   }
-}
-
-const scanFieldsSchema = uploadedScanSchema.omit({ data: true });
-
-/**
- * Whether a scan of the answer meets the scan rules. The scan itself is
- * checked as the views check it, once (a checked scan is not checked again),
- * so the loader's check costs the views nothing.
- */
-function isShowableScan(scan: unknown): scan is UploadedScan {
-  if (typeof scan !== 'object' || scan === null || Array.isArray(scan)) return false;
-  const { data, ...fields } = scan as Record<string, unknown>;
-  if (!scanFieldsSchema.safeParse(fields).success) return false;
-  try {
-    DataMatrix.fromJSON(data);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-/** The session's scans that meet the rules, and how many did not. */
-export function showableScans(scans: readonly unknown[]): { rows: UploadedScan[]; unreadable: number } {
-  const rows = scans.filter(isShowableScan);
-  return { rows, unreadable: scans.length - rows.length };
 }
 
 export const SESSION_RECORD_NOT_SHOWN =

@@ -1,14 +1,15 @@
-import { DataMatrix, type SerializedDataMatrix } from '@quorvane/common';
+import { DataMatrix } from '@quorvane/common';
 import { useTRPC } from '@quorvane/trpc-client';
-import { useMemo } from 'react';
 import useSWR from 'swr';
 import { useToast } from '../../contexts/toasts';
 import { Button } from '../../design/button/Button';
+import { Alert } from '../../design/feedback/Alert';
 import { Page } from '../../design/frame/Page';
 import { useCurrentQuery } from '../../design/navigation';
 import { RawDataMatrix } from '../../design/visualisation/data_matrix';
 import { asApiClientSession, useAuth } from '../auth/useAuth';
 import { failureMessage } from '../scan_session/reportError';
+import { showableScans, unshownReason } from '../../utils/storedRecords';
 
 export const rawScanCacheKey = (clinic_id: string, patient_id: string, scan_id: string) =>
   `/api/scans/clinic/${clinic_id}/patient/${patient_id}/scan/${scan_id}`;
@@ -33,13 +34,15 @@ function useRawScan(ids: RawScanIds | null) {
   const auth = useAuth();
   const trpc = useTRPC();
   const key = ids !== null && auth.isAuthenticated ? rawScanCacheKey(ids.clinic_id, ids.patient_id, ids.scan_id) : null;
-  return useSWR(key, async (): Promise<SerializedDataMatrix> => {
+  return useSWR(key, async (): Promise<{ matrix?: DataMatrix }> => {
     if (!trpc.initialized) throw new Error('tRPC client not ready');
     trpc.setAuth(asApiClientSession(auth));
     const scans = await trpc.getClient().scans.query.query({ type: 'exact', scan_id: ids!.scan_id });
     if (scans.length === 0) throw new Error('Scan not found');
     if (scans.length > 1) throw new Error('Multiple scans found with that ID');
-    return scans[0].data;
+    // A scan stored before today's rules is named, not drawn.
+    const { rows } = showableScans(scans);
+    return rows.length === 1 ? { matrix: new DataMatrix(rows[0].data) } : {};
   });
 }
 
@@ -47,8 +50,9 @@ function RawScanDetails({ ids }: { ids: RawScanIds }) {
   const auth = useAuth();
   const trpc = useTRPC();
   const { createToast } = useToast();
-  const { data: scan } = useRawScan(ids);
-  const dataMatrix = useMemo(() => (scan ? new DataMatrix(scan) : undefined), [scan]);
+  const { data: read } = useRawScan(ids);
+  const dataMatrix = read?.matrix;
+  const scan = dataMatrix?.dataMatrix;
 
   async function predictAge(): Promise<void> {
     if (!trpc.initialized) {
@@ -76,6 +80,9 @@ function RawScanDetails({ ids }: { ids: RawScanIds }) {
         <p>{`Scan ID: ${ids.scan_id}`}</p>
       </div>
       <Button variant="solid" colorScheme="primary" label="Run Age Prediction" onPress={predictAge} />
+      {read !== undefined && dataMatrix === undefined && (
+        <Alert variant="warning" title="This scan could not be shown" message={unshownReason(1, 'scan')} />
+      )}
       {dataMatrix && (
         <div className="w-full overflow-x-auto" data-testid="raw-scan-matrix">
           <RawDataMatrix dataMatrix={dataMatrix} />
