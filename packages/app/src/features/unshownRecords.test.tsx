@@ -20,6 +20,7 @@ import { SelectAssessmentTypeForm } from './start_scan_session/SelectAssessmentT
 // The page frame's navigation bar is no part of what these lists show.
 vi.mock('../design/frame/Page', () => ({ Page: ({ children }: { children?: ReactNode }) => <>{children}</> }));
 const { ViewRawScanScreen } = await import('./raw_scan/ViewRawScanScreen');
+const { ClinicSettingsViewPanel } = await import('./clinic_settings/ClinicSettingsScreen');
 
 let api: TestApi;
 type Store = TestApi['server']['store'];
@@ -119,6 +120,14 @@ const cases: {
     screen: <PastSessionsTable clinic_id={IDS.clinic} patient_id={IDS.patient} />,
     notice: '1 session could not be shown',
     shown: 'Baseline',
+  },
+  {
+    list: 'the settings of a clinic named "AB"',
+    plant: plantClinic('AB'),
+    sub: SUBJECTS.clinician,
+    screen: <ClinicSettingsViewPanel clinic_id={id(1)} settings_view="General" />,
+    notice: 'This clinic does not meet the rules',
+    shown: 'AB',
   },
   {
     list: 'one scan read by its id',

@@ -1,4 +1,5 @@
 import type { ComponentType } from 'react';
+import { Alert } from '../../design/feedback/Alert';
 import { LoadingPage } from '../../design/feedback/LoadingPage';
 import { Spinner } from '../../design/feedback/Spinner';
 import { Card } from '../../design/frame/Card';
@@ -7,6 +8,7 @@ import { useCurrentQuery, useInAppNavigate } from '../../design/navigation';
 import { getClinicPatientsBrowserUrl } from '../../hooks/clinicUrls';
 import { useClinicDetails } from '../../hooks/useClinicDetails';
 import { cn } from '../../utils/cn';
+import { unshownReason } from '../../utils/storedRecords';
 import { ClinicAssessmentsSettings } from './ClinicAssessmentsSettings';
 import { ClinicUsersSettings } from './ClinicUsersSettings';
 import { ClinicZonesSettings } from './ClinicZonesSettings';
@@ -63,10 +65,29 @@ const VIEW_PANELS: Record<ClinicSettingsView, ComponentType<SettingsViewComponen
   Zones: ClinicZonesSettings,
 };
 
+/** Over every view of a clinic stored before today's rules: it opens with what can be shown. */
+export function ClinicBreaksRules({ clinic_id }: { clinic_id: string }) {
+  const { data: clinic, meetsRules } = useClinicDetails(clinic_id);
+  if (clinic === undefined || meetsRules) return null;
+  return (
+    <Alert
+      variant="warning"
+      title="This clinic does not meet the rules"
+      message={`${unshownReason(1, 'clinic')} What can be shown of it is shown here.`}
+      containerClassName="mb-4"
+    />
+  );
+}
+
 export function ClinicSettingsViewPanel({ clinic_id, settings_view }: { clinic_id: string; settings_view: string }) {
   // An unknown name in the address shows the first view rather than nothing.
   const Panel = VIEW_PANELS[isClinicSettingsView(settings_view) ? settings_view : 'General'];
-  return <Panel clinic_id={clinic_id} />;
+  return (
+    <>
+      <ClinicBreaksRules clinic_id={clinic_id} />
+      <Panel clinic_id={clinic_id} />
+    </>
+  );
 }
 
 export interface ClinicSettingsLayoutProps {
