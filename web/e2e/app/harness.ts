@@ -37,6 +37,12 @@ export function standIn(name: 'identityUrl' | 'apiUrl' | 'inferenceUrl'): string
   return url;
 }
 
+/** This test file's API server's store: records written straight into its database bypass every rule. */
+export function apiStore(): Services['apiStore'] {
+  if (services === undefined) throw new Error("the test file's API stand-in is not running (fileStandIns.ts starts it)");
+  return services.apiStore;
+}
+
 /**
  * The browser only ever sees the production host names; each is answered by
  * the loopback server standing in for it. The identity provider's cookies live

@@ -1,4 +1,4 @@
-import { startApiServer } from '@quorvane/api-service';
+import { startApiServer, type RunningApiServer } from '@quorvane/api-service';
 import { startIdentityServer } from '@quorvane/identity-service';
 import { startInferenceServer } from '@quorvane/inference-service';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -40,7 +40,10 @@ export interface StandIns {
   close: () => Promise<void>;
 }
 
-export type Services = Pick<StandIns, 'identityUrl' | 'apiUrl' | 'inferenceUrl' | 'close'>;
+export type Services = Pick<StandIns, 'identityUrl' | 'apiUrl' | 'inferenceUrl' | 'close'> & {
+  /** The API server's store, for tests that write records straight into its database. */
+  apiStore: RunningApiServer['store'];
+};
 export type ServedExport = Pick<StandIns, 'exportUrl' | 'exportDir' | 'close'>;
 
 type Closers = (() => Promise<void>)[];
@@ -103,7 +106,7 @@ export function startServices(options: StandInsOptions): Promise<Services> {
       closers.push(() => inference.close());
       inferenceUrl = inference.url;
     }
-    return { identityUrl, apiUrl: api.url, inferenceUrl };
+    return { identityUrl, apiUrl: api.url, inferenceUrl, apiStore: api.store };
   });
 }
 
