@@ -131,6 +131,36 @@ describe('gathering the anonymised dataset', () => {
     expect(paths.filter((path) => path === 'clinics.list_patients')).toHaveLength(2);
   });
 
+  it('leaves out each record stored before the rules and says how many of each kind', async () => {
+    const store = api.server.store;
+    const broken = dataMatrix();
+    (broken.matrix[0][0][0] as { sample_value: unknown }).sample_value = null;
+    store.insertScan({ ...EXTRA_SCANS[0], scan_id: '40000000-0000-4000-8000-000000000200', data: broken as never });
+    store.insertSession({ session_id: '30000000-0000-4000-8000-000000000200', created_at: -86_400_000, user_id: IDS.clinician, patient_id: IDS.patient, clinic_id: IDS.clinic });
+    store.insertAssessment({ assessment_id: '20000000-0000-4000-8000-000000000200', title: 'X', objective: 'Older rules', ownership: { global: true } });
+    store.insertTagRef({ scan_tag_ref_id: '70000000-0000-4000-8000-000000000200', assessment_id: IDS.assessment, tag_name: 'Rest!', scan_id: IDS.scan, session_id: IDS.session, user_id: IDS.clinician, clinic_id: IDS.clinic, tag_time: 43, uploaded_at: 44 });
+    store.insertBiometric({ patient_id: IDS.patient, addedAt: 1, measuredAt: 1, biometric_type: 'weight', biometric_value: { units: 'kg', value: 0 } });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const { trpc, token } = await trpcFor(SUBJECTS.administrator, 'Quorvane Admin');
+    const toasts: string[] = [];
+    const dataset = await gatherAllData(trpc, (t) => void toasts.push(t.message), token);
+    expect(toasts).toEqual([
+      '1 scan could not be exported. Its stored record does not meet the rules for scan records.',
+      'Finished loading all scans! Downloaded 4 scans!',
+      'Received 2 patients from the server total!',
+      '1 biometric could not be exported. Its stored record does not meet the rules for biometric records.',
+      'Received 1 biometrics from the server',
+      '1 scan session could not be exported. Its stored record does not meet the rules for scan session records.',
+      'Received 1 scan sessions from the server',
+      '1 assessment could not be exported. Its stored record does not meet the rules for assessment records.',
+      'Received 2 assessments from the server',
+      '1 tag could not be exported. Its stored record does not meet the rules for scan tag records.',
+      'Received 1 tags from the server',
+    ]);
+    const text = buildDatasetJson(dataset);
+    for (const left of ['000000000200', 'Rest!', '"X"']) expect(text).not.toContain(left);
+  });
+
   it.each<[string, string, string]>([
     ['scans', 'scans.query', 'Failed to load scans from the server'],
     ['biometrics that are no list', 'biometrics.get', 'Failed to loads all biometrics from the server'],

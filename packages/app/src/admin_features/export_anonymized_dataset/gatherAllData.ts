@@ -1,6 +1,15 @@
-import type { PaginationOptions } from '@quorvane/common';
+import {
+  biometricSchema,
+  patientRefSchema,
+  scanSessionAssessmentSchema,
+  scanSessionSchema,
+  scanTagRefSchema,
+  type PaginationOptions,
+} from '@quorvane/common';
+import type { z } from 'zod';
 import type { AuthScope, Quorvane_tRPC_Context, QuorvaneCallOptions } from '@quorvane/trpc-client';
 import { BatchDownloader } from '../../features/inference/BatchDownloader';
+import { showableScans, unshownReason } from '../../utils/storedRecords';
 import {
   documentedAssessment,
   documentedBiometric,
@@ -79,6 +88,26 @@ function keyedBy(records: unknown[], key: string, documented: (record: unknown) 
   return map;
 }
 
+/**
+ * A record stored before today's rules is left out of the file, as a screen
+ * leaves it out of a list, and the administrator is told how many were.
+ */
+function exportable<T>(records: T[], meetsRules: (record: T) => boolean, toast: Toast, names: [string, string, string]): T[] {
+  const kept = records.filter(meetsRules);
+  const left = records.length - kept.length;
+  if (left > 0) {
+    const [singular, plural, kind] = names;
+    toast({ message: `${left === 1 ? `1 ${singular}` : `${left} ${plural}`} could not be exported. ${unshownReason(left, kind)}`, variant: 'primary' });
+  }
+  return kept;
+}
+
+const passes = (schema: z.ZodTypeAny) => (record: unknown) => schema.safeParse(record).success;
+
+function exportableMap(map: Map<string, DatasetRecord>, meetsRules: (record: DatasetRecord) => boolean, toast: Toast, names: [string, string, string]) {
+  return new Map(exportable([...map], ([, record]) => meetsRules(record), toast, names));
+}
+
 async function step<T>(failureMessage: string, run: () => Promise<T>): Promise<T> {
   try {
     return await run();
@@ -91,39 +120,76 @@ async function step<T>(failureMessage: string, run: () => Promise<T>): Promise<T
 /** Downloads the whole dataset, one request at a time; the first failing step ends it. */
 export async function gatherAllData(trpc: ReadyTRPC, toast: Toast, token: string): Promise<GatherEntireQuorvaneDatasetResult> {
   const client = trpc.getClient();
-  const allScans = await step('Failed to load scans from the server', () => new DownloadAllScans(trpc, token).loadAll());
+  const allScans = exportableMap(
+    (await step('Failed to load scans from the server', () => new DownloadAllScans(trpc, token).loadAll())) as Map<string, DatasetRecord>,
+    (scan) => showableScans([scan]).unreadable === 0,
+    toast,
+    ['scan', 'scans', 'scan'],
+  );
   toast({ message: `Finished loading all scans! Downloaded ${allScans.size} scans!`, variant: 'success' });
 
-  const allPatients = await step('Failed to load all patients from the server', () =>
-    new DownloadAllPatients(trpc, token, true).loadAll(),
+  const allPatients = exportableMap(
+    (await step('Failed to load all patients from the server', () => new DownloadAllPatients(trpc, token, true).loadAll())) as Map<
+      string,
+      DatasetRecord
+    >,
+    passes(patientRefSchema),
+    toast,
+    ['patient', 'patients', 'patient'],
   );
   toast({ message: `Received ${allPatients.size} patients from the server total!`, variant: 'success' });
 
   const allBiometrics = await step('Failed to loads all biometrics from the server', async () => {
     const answer: unknown = await client.biometrics.get.query({ query_type: 'all' }, callOptions(token, 'read:biometrics'));
     if (!Array.isArray(answer)) throw new Error('The biometrics answer is not a list');
-    return answer.map(documentedBiometric);
+    return exportable(answer.map(documentedBiometric), passes(biometricSchema), toast, ['biometric', 'biometrics', 'biometric']);
   });
   toast({ message: `Received ${allBiometrics.length} biometrics from the server`, variant: 'success' });
 
-  const allSessions = await step('Failed to loads all scan sessions from the server', () => new DownloadAllSessions(trpc, token).loadAll());
+  const allSessions = exportableMap(
+    (await step('Failed to loads all scan sessions from the server', () => new DownloadAllSessions(trpc, token).loadAll())) as Map<
+      string,
+      DatasetRecord
+    >,
+    passes(scanSessionSchema),
+    toast,
+    ['scan session', 'scan sessions', 'scan session'],
+  );
   toast({ message: `Received ${allSessions.size} scan sessions from the server`, variant: 'success' });
 
   const allAssessments = await step('Failed to loads all assessments from the server', async () =>
-    keyedBy(await client.assessments.list.query({ global: true }, callOptions(token, 'read:assessments')), 'assessment_id', documentedAssessment),
+    keyedBy(
+      exportable(
+        (await client.assessments.list.query({ global: true }, callOptions(token, 'read:assessments'))).map(documentedAssessment),
+        passes(scanSessionAssessmentSchema),
+        toast,
+        ['assessment', 'assessments', 'assessment'],
+      ),
+      'assessment_id',
+      (record) => record as DatasetRecord,
+    ),
   );
   toast({ message: `Received ${allAssessments.size} assessments from the server`, variant: 'success' });
 
   const allTags = await step('Failed to loads all tags from the server', async () =>
-    keyedBy(await client.scan_tags.list_tags.query({ global: true }, callOptions(token, 'read:scan')), 'scan_tag_ref_id', documentedTag),
+    keyedBy(
+      exportable(
+        (await client.scan_tags.list_tags.query({ global: true }, callOptions(token, 'read:scan'))).map(documentedTag),
+        passes(scanTagRefSchema),
+        toast,
+        ['tag', 'tags', 'scan tag'],
+      ),
+      'scan_tag_ref_id',
+      (record) => record as DatasetRecord,
+    ),
   );
   toast({ message: `Received ${allTags.size} tags from the server`, variant: 'success' });
 
   return {
-    allScans: allScans as Map<string, DatasetRecord>,
-    allPatients: allPatients as Map<string, DatasetRecord>,
+    allScans,
+    allPatients,
     allBiometrics,
-    allSessions: allSessions as Map<string, DatasetRecord>,
+    allSessions,
     allAssessments,
     allTags,
   };
