@@ -5,6 +5,7 @@ import { dataMatrix, IDS, startTestApi, SUBJECTS, WORLD, zonesGroup, type TestAp
 import { Quorvane_tRPC_Client, TRPC_Context, type Quorvane_tRPC_Context } from '@quorvane/trpc-client';
 import { cleanup, render, screen } from '@testing-library/react';
 import type { ReactNode } from 'react';
+import { useForm } from 'react-hook-form';
 import { MemoryRouter } from 'react-router';
 import { SWRConfig } from 'swr';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -21,6 +22,12 @@ import { SelectAssessmentTypeForm } from './start_scan_session/SelectAssessmentT
 vi.mock('../design/frame/Page', () => ({ Page: ({ children }: { children?: ReactNode }) => <>{children}</> }));
 const { ViewRawScanScreen } = await import('./raw_scan/ViewRawScanScreen');
 const { ClinicSettingsViewPanel } = await import('./clinic_settings/ClinicSettingsScreen');
+const { SelectZonesGroupFormControl } = await import('./scan_session/analysis/SelectZonesGroupFormControl');
+
+function ZonesGroupChoice() {
+  const form = useForm<{ zones_group_id?: string }>();
+  return <SelectZonesGroupFormControl clinic_id={IDS.clinic} form={form as never} control_id="zones_group_id" />;
+}
 
 let api: TestApi;
 type Store = TestApi['server']['store'];
@@ -111,6 +118,17 @@ const cases: {
     screen: <ClinicZonesSettings clinic_id={IDS.clinic} />,
     notice: '1 zones group could not be shown',
     shown: 'Torso',
+  },
+  {
+    list: "the zones groups a workspace tile may show",
+    plant: (store) => {
+      const group = zonesGroup({ clinic_id: IDS.clinic }, id(4));
+      store.saveZonesGroup({ ...group, zone_definitions: [{ ...group.zone_definitions[0], zone_name: 'Knee.' }] } as never);
+    },
+    sub: SUBJECTS.clinician,
+    screen: <ZonesGroupChoice />,
+    notice: '1 zones group could not be shown. Its stored record does not meet the rules for zones group records.',
+    shown: 'Zone Equations Group',
   },
   {
     list: "a patient's past sessions",
