@@ -26,7 +26,7 @@ const { SelectZonesGroupFormControl } = await import('./scan_session/analysis/Se
 
 function ZonesGroupChoice() {
   const form = useForm<{ zones_group_id?: string }>();
-  return <SelectZonesGroupFormControl clinic_id={IDS.clinic} form={form as never} control_id="zones_group_id" />;
+  return <SelectZonesGroupFormControl clinic_id={IDS.clinic} tab_id={id(40)} tile_id={id(41)} form={form as never} control_id={"zones_group_id" as never} />;
 }
 
 let api: TestApi;
