@@ -1,6 +1,7 @@
 import { DataMatrix, uploadedScanSchema, type UploadedScan } from '@quorvane/common';
 import type { z } from 'zod';
 import type { SWRResponse } from 'swr';
+import { nextTask } from './nextTask';
 
 /**
  * The server passes on every record it holds, also one stored before today's
@@ -84,8 +85,29 @@ function isShowableScan(scan: unknown): scan is UploadedScan {
   }
 }
 
-/** The session's scans that meet the rules, and how many did not. */
-export function showableScans(scans: readonly unknown[]): { rows: UploadedScan[]; unreadable: number } {
+/** The scans that meet the rules, and how many did not. */
+export function showableScans(scans: readonly unknown[]): ReadableRows<UploadedScan> {
   const rows = scans.filter(isShowableScan);
+  return { rows, unreadable: scans.length - rows.length };
+}
+
+/** How long one slice of checking may hold the page's thread, in milliseconds. */
+const SLICE_MS = 8;
+
+/**
+ * The same, a few scans at a time with the page's thread given back in
+ * between: a session of a thousand scans checked in one task would hold the
+ * page for a few hundred milliseconds as it opens.
+ */
+export async function showableScansInSlices(scans: readonly unknown[], now: () => number = () => performance.now()): Promise<ReadableRows<UploadedScan>> {
+  const rows: UploadedScan[] = [];
+  let sliceStart = now();
+  for (const scan of scans) {
+    if (isShowableScan(scan)) rows.push(scan);
+    if (now() - sliceStart >= SLICE_MS) {
+      await nextTask();
+      sliceStart = now();
+    }
+  }
   return { rows, unreadable: scans.length - rows.length };
 }

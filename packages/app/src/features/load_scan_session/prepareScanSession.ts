@@ -15,7 +15,7 @@ import {
 } from '@quorvane/common';
 import type { Quorvane_tRPC_Context, QuorvaneProcedureProxy, TRPCAuthSession } from '@quorvane/trpc-client';
 import type { CreateToastOptions } from '../../contexts/toasts';
-import { readableRows, showableScans, unshownReason, unshownTitle } from '../../utils/storedRecords';
+import { readableRows, showableScansInSlices, unshownReason, unshownTitle } from '../../utils/storedRecords';
 import {
   MAX_SCAN_SESSION_TIME_LENGTH,
   scanSessionActions,
@@ -284,7 +284,8 @@ export async function prepareScanSession(
   const assessment = scanSessionAssessmentSchema.safeParse(assessmentAnswer);
   if (assessment.success) dispatch(scanSessionActions.setAssessmentDetails(assessment.data));
   else effects.createToast({ message: ASSESSMENT_NOT_SHOWN, variant: 'primary' });
-  const scans = showableScans(scansAnswer);
+  const scans = await showableScansInSlices(scansAnswer);
+  if (!effects.isCurrent()) throw new PreparationOvertaken();
   if (scans.unreadable > 0) {
     effects.createToast({ message: unshownInSession(scans.unreadable, 'scan', 'scans', 'scan'), variant: 'primary' });
   }
