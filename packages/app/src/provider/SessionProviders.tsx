@@ -5,6 +5,8 @@ import { IconFontProvider } from '../design/icons/IconFontProvider';
 import { asApiClientSession, useAuth } from '../features/auth/useAuth';
 import { BiologicalAgeInferenceClientProvider } from '../features/inference';
 import { KeptScansKeeper } from '../features/scan_session/KeptScansKeeper';
+import { KeptScansStatusLine } from '../features/scan_session/KeptScansStatusLine';
+import { PageStatusContext } from '../design/frame/PageStatus';
 import { QuorvaneReduxStoreProvider } from '../store';
 
 /** The API client reads the identity session it sits in. */
@@ -20,7 +22,7 @@ export function SessionProviders({ children }: { children?: ReactNode }) {
       <BiologicalAgeInferenceClientProvider>
         <QuorvaneReduxStoreProvider>
           <ToastsProvider>
-            {children}
+            <PageStatusContext.Provider value={<KeptScansStatusLine />}>{children}</PageStatusContext.Provider>
             <IconFontProvider />
             <KeptScansKeeper />
           </ToastsProvider>

@@ -4,16 +4,24 @@ import { IDS, SUBJECTS, WORLD, startTestApi, type TestApi } from '@quorvane/api-
 import { authScopes } from '@quorvane/trpc-client';
 import { standInClient } from '../../test/standInClient';
 import { makeStore } from '../../store/makeStore';
-import { keepUnsentScans, keptScansSentMessage, sendKeptScans, type KeptScan, type KeptScansFolder } from './keptScans';
+import {
+  keepUnsentScans, keptScansSentMessage, sendKeptScans, type KeptScan, type KeptScansFolder, type SetAsideRecord,
+} from './keptScans';
+import { KeptScansStatus } from './keptScansStatus';
+import { keptScansStatusLines } from './KeptScansStatusLine';
+import { describeUnsentScanWork } from './warnBeforeLosingQueuedScans';
 import { SCAN_SESSION_MANAGER_SLICE_NAME, scanSessionActions as A } from './scanSessionManagerSlice';
 import { makeSerializedMatrix } from './testing/fixtures';
 
-/** The shell's folder, in memory: each write replaces a file whole. */
-function memoryFolder(files = new Map<string, string>()) {
+/**
+ * The shell's folder, in memory: each write replaces a file whole; a listing
+ * names each record's file and, once, the files the shell moved aside.
+ */
+function memoryFolder(files = new Map<string, string>(), setAside: SetAsideRecord[] = []) {
   const folder: KeptScansFolder = {
     keep: async (scan) => void files.set(scan.scan_id, JSON.stringify(scan)),
-    forget: async (scan_id) => void files.delete(scan_id),
-    list: async () => [...files.values()],
+    forget: async (file) => void files.delete(file),
+    list: async () => ({ records: [...files].map(([file, record]) => ({ file, record })), set_aside: setAside.splice(0) }),
   };
   return { folder, files };
 }
@@ -33,7 +41,7 @@ describe('scans kept on this computer', () => {
   it('keeps each scan while it waits for the server or is set aside unsaved, and forgets it once uploaded or saved', async () => {
     const { store, slice } = sessionStore();
     const { folder, files } = memoryFolder();
-    const stop = keepUnsentScans(store, folder);
+    const stop = keepUnsentScans(store, folder, { userId: () => SUBJECTS.clinician });
     for (let i = 0; i < 3; i++) store.dispatch(A.saveCompletedScan(makeSerializedMatrix({ value: 1000 * i })));
     await settle();
     const [uploaded, refused, waiting] = slice().unuploaded_scan_refs;
@@ -44,6 +52,7 @@ describe('scans kept on this computer', () => {
       patient_id: IDS.patient,
       clinic_id: IDS.clinic,
       measurement_time: waiting.scan_finish_time,
+      user_id: SUBJECTS.clinician,
       data: slice().unuploaded_scan_matrices[2],
     });
 
@@ -117,7 +126,9 @@ describe('kept scans sent after sign-in, against the local API server', () => {
     const { store, slice } = sessionStore();
     const toasts: string[] = [];
 
-    const left = await sendKeptScans({ store, trpc, auth: session, folder, createToast: (t) => toasts.push(t.message) });
+    const { left } = await sendKeptScans({
+      store, trpc, auth: session, userId: SUBJECTS.clinician, folder, createToast: (t) => toasts.push(t.message),
+    });
     expect(left).toBe(0);
 
     const stored = (await client.client.scans.query.query({ type: 'session', session_id: IDS.session })) as KeptScan[];
@@ -128,7 +139,11 @@ describe('kept scans sent after sign-in, against the local API server', () => {
     }
     expect(slice().refused_scan_refs.map((ref) => ref.scan_id)).toEqual([scans[2].scan_id]);
     expect(slice().refused_scan_refs[0].scan_finish_time).toBe(scans[2].measurement_time);
-    expect(toasts).toEqual([expect.stringMatching(/^The server refused a scan; it was set aside: /), keptScansSentMessage(2)]);
+    expect(toasts).toEqual([
+      expect.stringMatching(/^A file in the folder of kept scans is not a scan Quorvane can read; it was left in place: torn$/),
+      expect.stringMatching(/^The server refused a scan kept on this computer \(an unnamed patient's session, scan taken at .+\); it was set aside in that session: /),
+      keptScansSentMessage(2),
+    ]);
     // The set-aside scan stays kept (the page's own watch keeps it from now on); the torn file is left.
     expect([...files.keys()].sort()).toEqual([scans[2].scan_id, 'torn'].sort());
   });

@@ -18,6 +18,10 @@ export interface ScanOwnerIds {
   session_id?: string;
   patient_id?: string;
   clinic_id?: string;
+  /** The patient's name as the session showed it, to name the scan outside its session. */
+  patient_name?: string;
+  /** Who took the scan (the identity's subject): a scan kept on this computer is sent only under this user. */
+  user_id?: string;
 }
 
 export interface ScanSessionManagerScanRef {
@@ -170,6 +174,7 @@ const scanSessionManagerSlice = createSlice({
           session_id: state.session_id,
           patient_id: state.patient_id,
           clinic_id: state.clinic_id,
+          ...(state.patient_name !== undefined && { patient_name: state.patient_name }),
         };
         state.unuploaded_scan_refs.push({
           scan_finish_time,
