@@ -19,15 +19,28 @@ export async function getMyClinics(trpc: Quorvane_tRPC_Context, auth: QuorvaneAu
     uid = users[0].uid;
   } catch (error) {
     console.error(error);
-    throw new Error('Failed to load your user_id from the Quorvane database');
+    throw new Error('Failed to load your user_id from the Quorvane database', { cause: error });
   }
 
   try {
     return await client.clinics.list.query({ type: 'by_clinic_membership', clinician_id: uid, member_only: false });
   } catch (error) {
     console.error(error);
-    throw new Error('Failed to load your clinics from the Quorvane database');
+    throw new Error('Failed to load your clinics from the Quorvane database', { cause: error });
   }
+}
+
+/**
+ * Whether a failure of the API client got no answer from the server at all
+ * (no connection, no response): a later try may pass. An answer, even an
+ * error, or a failure of the client's own does not count.
+ */
+export function serverDidNotAnswer(failure: unknown): boolean {
+  let inner: unknown = failure;
+  for (let depth = 0; depth < 8 && inner instanceof Error && inner.cause !== undefined; depth++) inner = inner.cause;
+  if (!(inner instanceof Error) || inner.name !== 'TRPCClientError') return false;
+  const data = (inner as { data?: { code?: unknown } }).data;
+  return typeof data?.code !== 'string';
 }
 
 export function useMyClinics(): SWRResponse<Clinic[]> {

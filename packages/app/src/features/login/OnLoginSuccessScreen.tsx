@@ -7,10 +7,9 @@ import { Button } from '../../design/button/Button';
 import { Page } from '../../design/frame/Page';
 import { useInAppNavigate } from '../../design/navigation';
 import { getClinicPatientsBrowserUrl } from '../../hooks/clinicUrls';
-import { getMyClinics } from '../../hooks/myClinics';
+import { getMyClinics, serverDidNotAnswer } from '../../hooks/myClinics';
 import { isDevelopmentBuild } from '../../utils/buildSettings';
 import { useAuth } from '../auth/useAuth';
-import { refusalReason } from '../scan_session/uploadFailures';
 
 /** How long to wait before asking a server that did not answer for the user's clinics again. */
 export const CLINICS_RETRY_MS = 5_000;
@@ -57,7 +56,7 @@ export function OnLoginSuccessScreen() {
       },
       (error: unknown) => {
         if (!current) return;
-        if (refusalReason(error) === undefined) {
+        if (serverDidNotAnswer(error)) {
           setServerAway(true);
           timer = setTimeout(ask, CLINICS_RETRY_MS);
           return;
