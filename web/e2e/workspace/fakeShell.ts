@@ -15,6 +15,8 @@ export interface FakeKestrinSettings {
   failAlways?: string;
   /** Failure text every keep of an unsent scan is rejected with while it is set (a full disk). */
   failKeeps?: string;
+  /** Records an earlier run left in the folder of kept scans, by file name, at every load of the page. */
+  keptAtStart?: Record<string, string>;
 }
 
 export interface FakeShellState extends FakeKestrinSettings {
@@ -36,7 +38,7 @@ declare global {
 const INSTALL_FAKE_SHELL = `function installFakeShell(settings) {
   const listeners = new Map();
   let nextId = 1;
-  const state = { ...settings, scans: 0, invocations: [], downloads: [], progressEvents: 0, kept: {} };
+  const state = { ...settings, scans: 0, invocations: [], downloads: [], progressEvents: 0, kept: { ...settings.keptAtStart } };
   window.__FAKE_KESTRIN__ = state;
   const emit = (event, payload) => {
     for (const [id, handler] of listeners.get(event) ?? []) handler({ event, id, payload });

@@ -233,3 +233,91 @@ describe('outages during a scan session', () => {
     await page.getByRole('button', { name: 'Pause Scanning' }).click();
   });
 });
+
+/** The page's answer to closing the window, as the shell asks it: the words of its question, or '' when it lets the window close. */
+const closeQuestion = (page: Page) =>
+  page.evaluate(() => {
+    const event = new Event('beforeunload', { cancelable: true }) as Event & { quorvaneUnsentWork?: string };
+    window.dispatchEvent(event);
+    return event.defaultPrevented ? String(event.quorvaneUnsentWork ?? '') : '';
+  });
+
+describe('scans kept on this computer', () => {
+  it.each([
+    [800, 600],
+    [1366, 768],
+  ])('says how many scans could not be saved on this computer until a later try saves them, and the close question claims only what is saved (%i x %i)', async (width, height) => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record], session_profiles: [defaultWorkspaceProfile()] });
+    const page = await openSession('Colin Clinician', session, { width, height });
+    const kept = page.getByRole('status', { name: 'Scans kept on this computer' });
+    try {
+      await setApiFaults({ 'scans.upload': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
+      await setFakeKestrin(page, { failKeeps: 'Could not keep the scan: No space left on device' });
+      await page.getByRole('button', { name: 'Start Scanning' }).click();
+      await kept.getByText(/^\d+ scans? could not be saved on this computer and exists? only in this window until uploaded\./).waitFor({ timeout: 30_000 });
+      await page.getByRole('button', { name: 'Pause Scanning' }).click();
+      await page.getByRole('button', { name: 'Start Scanning' }).waitFor();
+      await expect.poll(() => closeQuestion(page), { timeout: 30_000 }).toMatch(/could not be saved on this computer and (is|are) lost if you close now\.$/);
+      await picture(page, `kept-not-saved-${width}x${height}`);
+      await setFakeKestrin(page, { failKeeps: undefined });
+      await kept.getByText(/could not be saved/).waitFor({ state: 'detached', timeout: 30_000 });
+      await expect.poll(() => closeQuestion(page), { timeout: 30_000 }).toMatch(/(is|are) saved on this computer and uploaded after you next sign in\.$/);
+      const { kept: files } = await fakeShell(page);
+      expect(Object.keys(files).length).toBeGreaterThan(0);
+      for (const text of Object.values(files)) expect(JSON.parse(text)).toMatchObject({ user_id: 'auth0|fixture-clinician', patient_name: 'Patient 01' });
+    } finally {
+      await setApiFaults({});
+    }
+    await expect.poll(async () => (await heldBy(session)).scans.length, { timeout: 30_000 }).toBeGreaterThan(0);
+    await expect.poll(() => closeQuestion(page), { timeout: 30_000 }).toBe('');
+  });
+
+  it.each([
+    [800, 600],
+    [1366, 768],
+  ])("after a restart with the server away, says on the page the user lands on how many scans wait and that another user's wait, and sends them once it answers (%i x %i)", async (width, height) => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record] });
+    // Ids of this run's own: the server stores a scan id once, whatever its session.
+    const scanId = (n: number) => `${session.session_id.slice(0, 35)}${n}`;
+    const record = (n: number, user_id: string) => [
+      scanId(n),
+      JSON.stringify({
+        scan_id: scanId(n),
+        session_id: session.session_id,
+        patient_id: patientId(1),
+        clinic_id: CLINICS.riverside,
+        measurement_time: session.created_at + n * 26_000,
+        user_id,
+        patient_name: 'Patient 01',
+        data: {
+          matrix: Array.from({ length: 7 }, () => Array.from({ length: 7 }, () => Array.from({ length: 5 }, (_, i) => ({ sample_value: 900 + n + i, timestamp_ms: 1 + i })))),
+          measurement_settings: {
+            commutation_delay_ms: 22, input_bus_voltage: 4.98, inter_sample_delay_ms: 100, num_back_leads: 7, num_front_leads: 7,
+            num_samples_per_pair: 5, shunt_resistor: 140, voltage_measurement_scale_factor: 0.001,
+          },
+        },
+      }),
+    ];
+    const keptAtStart = Object.fromEntries([record(1, 'auth0|fixture-clinician'), record(2, 'auth0|fixture-clinician'), record(3, 'auth0|fixture-clinic-owner')]);
+    browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4, keptAtStart }, { width, height });
+    const { page } = browser;
+    const kept = page.getByRole('status', { name: 'Scans kept on this computer' });
+    try {
+      await setApiFaults({ 'scans.upload': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
+      await signIn(page, 'Colin Clinician');
+      await page.waitForURL(`${DESKTOP_ORIGIN}/patients?**`, { timeout: 30_000 });
+      await kept.getByText('The server is not answering. 2 scans kept on this computer wait and will be sent when it answers again.').waitFor({ timeout: 30_000 });
+      await kept.getByText('1 scan taken by another user is waiting on this computer; it is sent when that user signs in.').waitFor();
+      await page.getByText('Patient 01').first().waitFor();
+      await picture(page, `kept-waiting-${width}x${height}`);
+    } finally {
+      await setApiFaults({});
+    }
+    await kept.getByText(/not answering/).waitFor({ state: 'detached', timeout: 60_000 });
+    await expect.poll(async () => (await heldBy(session)).scans.map((scan) => scan.scan_id).sort(), { timeout: 30_000 }).toEqual([scanId(1), scanId(2)]);
+    expect(Object.keys((await fakeShell(page)).kept)).toEqual([scanId(3)]);
+    await kept.getByText(/taken by another user/).waitFor();
+  });
+});

@@ -170,12 +170,12 @@ const scanSessionManagerSlice = createSlice({
         if (state.unuploaded_scan_refs.length !== state.unuploaded_scan_matrices.length) {
           throw new Error('Scan references and matrices out of sync');
         }
-        const owner: ScanOwnerIds = taken_for ?? {
-          session_id: state.session_id,
-          patient_id: state.patient_id,
-          clinic_id: state.clinic_id,
-          ...(state.patient_name !== undefined && { patient_name: state.patient_name }),
-        };
+        const ids: ScanOwnerIds = taken_for ?? { session_id: state.session_id, patient_id: state.patient_id, clinic_id: state.clinic_id };
+        // The patient's name names the scan outside its session (kept on this computer, set aside).
+        const owner: ScanOwnerIds =
+          ids.patient_name === undefined && state.patient_name !== undefined && ids.patient_id === state.patient_id
+            ? { ...ids, patient_name: state.patient_name }
+            : ids;
         state.unuploaded_scan_refs.push({
           scan_finish_time,
           scan_id,
