@@ -321,3 +321,26 @@ describe('scans kept on this computer', () => {
     await kept.getByText(/taken by another user/).waitFor();
   });
 });
+
+describe('signing in while the server is not answering', () => {
+  it.each([
+    [800, 600],
+    [1366, 768],
+  ])('says so after sign-in and goes on to the clinic once it answers (%i x %i)', async (width, height) => {
+    browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4 }, { width, height });
+    const { page } = browser;
+    try {
+      await setApiFaults({ 'users.get_associated_quorvane_users': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
+      await page.goto(`${DESKTOP_ORIGIN}/auth/login`);
+      await page.waitForURL(/\/authorize|\/interaction/, { timeout: 60_000 }).catch(() => undefined);
+      await page.getByRole('button', { name: /Colin Clinician/ }).click();
+      await page.waitForURL(`${DESKTOP_ORIGIN}/auth/on-login-success`, { timeout: 30_000 });
+      await page.getByText('The server is not answering. Quorvane goes on to your clinic as soon as it answers.').waitFor({ timeout: 30_000 });
+      await page.getByRole('button', { name: 'Go to the dashboard' }).waitFor();
+      await picture(page, `sign-in-server-away-${width}x${height}`);
+    } finally {
+      await setApiFaults({});
+    }
+    await page.waitForURL(`${DESKTOP_ORIGIN}/patients?**`, { timeout: 30_000 });
+  });
+});
