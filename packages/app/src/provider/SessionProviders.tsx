@@ -9,6 +9,9 @@ import { KeptScansStatusLine } from '../features/scan_session/KeptScansStatusLin
 import { PageStatusContext } from '../design/frame/PageStatus';
 import { QuorvaneReduxStoreProvider } from '../store';
 
+// One element for the whole run: every page's frame shows it under its navigation bar.
+const PAGE_STATUS = <KeptScansStatusLine />;
+
 /** The API client reads the identity session it sits in. */
 function SessionApiClientProvider({ children }: { children?: ReactNode }) {
   const auth = useAuth();
@@ -22,7 +25,7 @@ export function SessionProviders({ children }: { children?: ReactNode }) {
       <BiologicalAgeInferenceClientProvider>
         <QuorvaneReduxStoreProvider>
           <ToastsProvider>
-            <PageStatusContext.Provider value={<KeptScansStatusLine />}>{children}</PageStatusContext.Provider>
+            <PageStatusContext.Provider value={PAGE_STATUS}>{children}</PageStatusContext.Provider>
             <IconFontProvider />
             <KeptScansKeeper />
           </ToastsProvider>
