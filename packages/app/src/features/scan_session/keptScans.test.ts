@@ -212,13 +212,15 @@ describe('kept scans sent after sign-in, against the local API server', () => {
     expect(toasts).toHaveLength(2);
   });
 
-  it('sets a scan the server refuses aside in its own session, named by its patient, and keeps it', async () => {
+  it('sets a scan the server refuses aside in its own session, named by its patient, and keeps it with its waiting tags', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const { session, trpc } = standInClient(api.trpcUrl, token);
     const otherSession = '3e8a0d85-7a3b-4c96-8d6f-8a3d4c5e6f71';
-    const scan = keptRecord(4, { user_id: SUBJECTS.clinician, session_id: otherSession, patient_name: 'Ada Example' });
+    const tag = { scan_tag_ref_id: '92000000-0000-4000-8000-000000000002', assessment_id: IDS.assessment, tag_name: 'Resting', tag_time: 1_660_000_002_000 };
+    const scan = keptRecord(4, { user_id: SUBJECTS.clinician, session_id: otherSession, patient_name: 'Ada Example', tags: [tag] });
     const { folder, files } = memoryFolder(new Map([[scan.scan_id, JSON.stringify(scan)]]));
     const { store, slice } = sessionStore();
+    const stop = keepUnsentScans(store, folder, { userId: () => SUBJECTS.clinician });
     const toasts: string[] = [];
     await sendKeptScans({ store, trpc, auth: session, userId: SUBJECTS.clinician, folder, createToast: (t) => toasts.push(t.message) });
     expect(slice().refused_scan_refs).toEqual([
@@ -230,10 +232,16 @@ describe('kept scans sent after sign-in, against the local API server', () => {
     expect(toasts).toEqual([
       expect.stringMatching(/^The server refused a scan kept on this computer \(Ada Example's session, scan taken at .+\); it was set aside in that session: /),
     ]);
-    expect([...files.keys()]).toEqual([scan.scan_id]);
+    // The page keeps it from now on, its tag with it.
+    await until(() => expect(JSON.parse(files.get(scan.scan_id)!)).toEqual(scan));
     expect(describeUnsentScanWork(slice(), { kept: { onDisk: new Set([scan.scan_id]), tagsOnDisk: new Set() } })).toBe(
       'This session has 1 scan set aside by the server and not saved. The scan the server refused (Ada Example) is not uploaded after the next sign-in: the server refuses it again. Download or retry it before closing.',
     );
+    // Sent again and taken: its tag joins the queue, under the scan's own session.
+    store.dispatch(A.retryRefusedScan(scan.scan_id));
+    store.dispatch(A.setScanUploaded(scan.scan_id));
+    expect(slice().unuploaded_tags).toEqual([{ ...tag, scan_id: scan.scan_id, session_id: otherSession, clinic_id: IDS.clinic }]);
+    stop();
   });
 });
 

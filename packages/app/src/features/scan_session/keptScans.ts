@@ -89,7 +89,8 @@ export function recordsToKeep(state: ScanSessionManagerState, userOf: (scan_id: 
     // A scan taken with no session open cannot be filed anywhere.
     if (!owner?.session_id || !owner.patient_id || !owner.clinic_id) return;
     const user_id = owner.user_id ?? userOf(ref.scan_id);
-    const scanTags = tags.get(ref.scan_id);
+    const queued = [...(ref.waiting_tags ?? []), ...(tags.get(ref.scan_id) ?? [])];
+    const scanTags = queued.length > 0 ? queued : undefined;
     kept.set(ref.scan_id, {
       scan_id: ref.scan_id,
       session_id: owner.session_id,
@@ -464,7 +465,14 @@ export async function sendKeptScans<Auth>(input: SendKeptScansInput<Auth>): Prom
           // Set aside with its own session's scans: the page keeps it from now on.
           input.store.dispatch(
             scanSessionActions.setAsideKeptScan({
-              ref: { scan_id, scan_index: 0, scan_finish_time: measurement_time, taken_for },
+              ref: {
+                scan_id,
+                scan_index: 0,
+                scan_finish_time: measurement_time,
+                taken_for,
+                // Kept with it, and sent once the server holds the scan (after a retry).
+                ...(tags !== undefined && tags.length > 0 && { waiting_tags: tags }),
+              },
               matrix: data as SerializedDataMatrix,
               reason,
             }),
