@@ -3,7 +3,7 @@ import useSWR from 'swr';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Page } from '../../design/frame/Page';
 import { PageStatusContext } from '../../design/frame/PageStatus';
-import { FakeNativeBridge } from '../../test/fakeNativeBridge';
+import { FakeNativeBridge, type UnsentScansFolderState } from '../../test/fakeNativeBridge';
 import { signedInAs } from '../auth/testing';
 import { KeptScansKeeper } from './KeptScansKeeper';
 import { KeptScansStatusLine } from './KeptScansStatusLine';
@@ -70,9 +70,7 @@ describe('scans kept on this computer, on every page', () => {
       ['91000000-0000-4000-8000-000000000002', record(2, CLINICIAN)],
       ['91000000-0000-4000-8000-000000000003', record(3, OWNER)],
     ]);
-    bridge
-      .handle('list_unsent_scans', () => ({ records: [...files].map(([file, text]) => ({ file, record: text })), set_aside: [] }))
-      .handle('forget_unsent_scan', (args) => void files.delete(String(args?.scan_id)));
+    bridge.emulateUnsentScansFolder({ files });
     let away = true;
     const harness = createWorkspaceHarness({ auth: signedInAs(CLINICIAN, []) });
     harness.procedures['scans.upload'] = vi.fn(async () => {
@@ -100,14 +98,9 @@ describe('scans kept on this computer, on every page', () => {
 
   it('keeps saying how many scans could not be saved on this computer until a later try saves them', async () => {
     vi.useFakeTimers();
-    let diskFull = true;
-    const files = new Map<string, string>();
-    bridge
-      .handle('list_unsent_scans', () => ({ records: [], set_aside: [] }))
-      .handle('keep_unsent_scan', (args) => {
-        if (diskFull) throw 'Could not keep the scan: No space left on device';
-        files.set(String(args?.scan_id), String(args?.record));
-      });
+    const folder: UnsentScansFolderState = { files: new Map(), failKeeps: 'Could not keep the scan: No space left on device' };
+    const { files } = folder;
+    bridge.emulateUnsentScansFolder(folder);
     const harness = createWorkspaceHarness({ auth: signedInAs(CLINICIAN, []) });
     render(<Screen load={async () => 'loaded'} />, { wrapper: harness.Wrapper });
     act(() => {
@@ -123,7 +116,7 @@ describe('scans kept on this computer, on every page', () => {
     ]);
     await act(() => vi.advanceTimersByTimeAsync(20_000));
     expect(texts()).toHaveLength(1);
-    diskFull = false;
+    folder.failKeeps = undefined;
     await act(() => vi.advanceTimersByTimeAsync(5_000));
     expect(texts()).toEqual([]);
     expect(files.size).toBe(2);
