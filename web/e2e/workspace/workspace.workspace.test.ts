@@ -344,3 +344,45 @@ describe('signing in while the server is not answering', () => {
     await page.waitForURL(`${DESKTOP_ORIGIN}/patients?**`, { timeout: 30_000 });
   });
 });
+
+describe('a kept scan the server refuses at sign-in', () => {
+  it.each([
+    [800, 600],
+    [1366, 768],
+  ])('is set aside in its own session, named by its patient, to download or retry (%i x %i)', async (width, height) => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record], session_profiles: [defaultWorkspaceProfile()] });
+    const scan_id = `${session.session_id.slice(0, 35)}9`;
+    // Filed under another patient than its session's: the server refuses it for good.
+    const record = JSON.stringify({
+      scan_id,
+      session_id: session.session_id,
+      patient_id: patientId(2),
+      clinic_id: CLINICS.riverside,
+      measurement_time: session.created_at + 26_000,
+      user_id: 'auth0|fixture-clinician',
+      patient_name: 'Patient 01',
+      data: {
+        matrix: Array.from({ length: 7 }, () => Array.from({ length: 7 }, () => Array.from({ length: 5 }, (_, i) => ({ sample_value: 900 + i, timestamp_ms: 1 + i })))),
+        measurement_settings: {
+          commutation_delay_ms: 22, input_bus_voltage: 4.98, inter_sample_delay_ms: 100, num_back_leads: 7, num_front_leads: 7,
+          num_samples_per_pair: 5, shunt_resistor: 140, voltage_measurement_scale_factor: 0.001,
+        },
+      },
+    });
+    browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4, keptAtStart: { [scan_id]: record } }, { width, height });
+    const { page } = browser;
+    await signIn(page, 'Colin Clinician');
+    await toast(page, /^The server refused a scan kept on this computer \(Patient 01's session, scan taken at .+\); it was set aside in that session: /).waitFor({ timeout: 30_000 });
+    await goInApp(page, loadSessionHref(session));
+    await page.waitForURL(`${DESKTOP_ORIGIN}/scan_session?**`, { timeout: 30_000 });
+    const list = page.getByRole('region', { name: 'Scans set aside (1)' });
+    await list.getByText(/^Scan of Patient 01 taken at/).waitFor({ timeout: 30_000 });
+    await list.scrollIntoViewIfNeeded();
+    await picture(page, `kept-refused-${width}x${height}`);
+    expect(Object.keys((await fakeShell(page)).kept)).toEqual([scan_id]);
+    await list.getByRole('button', { name: 'Download scan data' }).click();
+    await expect.poll(async () => (await fakeShell(page)).downloads.length, { timeout: 10_000 }).toBe(1);
+    await expect.poll(async () => Object.keys((await fakeShell(page)).kept), { timeout: 10_000 }).toEqual([]);
+  });
+});
