@@ -2,6 +2,7 @@ import { execFile } from 'node:child_process';
 import { dirname, join, resolve } from 'node:path';
 import type { Rollup } from 'vite';
 import { routeFromLocationPath } from './pageRoutes.ts';
+import { showStartFailure } from './src/startFailure.ts';
 
 /**
  * The landing page's markup as the page's own components draw it: a
@@ -38,9 +39,17 @@ export function withExportAddresses(markup: string, bundle: Rollup.OutputBundle,
  * answers addresses that no page serves, and there the markup is not the page:
  * it goes. On the landing page a press before the page's code has taken over
  * is remembered, and start-up hands it on to the button that replaces it.
+ * A start-up script of the page's own that fails to load (which start-up
+ * itself can then never tell) replaces the markup by what went wrong.
  */
 export const LANDING_PAGE_SCRIPT = `(() => {
   const root = document.getElementById('root');
+  window.addEventListener('error', (event) => {
+    const script = event.target;
+    if (!(script instanceof HTMLScriptElement) || script.type !== 'module') return;
+    if (new URL(script.src, location.href).origin !== location.origin) return;
+    (${showStartFailure.toString()})(root, 'Could not load ' + new URL(script.src).pathname);
+  }, true);
   if ((${routeFromLocationPath.toString()})(location.pathname) !== '/') {
     root.replaceChildren();
     return;

@@ -1,6 +1,7 @@
 import { initErrorReporting, startTracingAndReplay } from '@quorvane/app/utils/errorReporting.ts';
 import { nextTask } from '@quorvane/app/utils/nextTask.ts';
 import { fetchStartupChunks } from './fetchStartupChunks';
+import { showStartFailure } from './startFailure';
 import './styles/globals.css';
 
 // The landing page arrives drawn (see landingTakeover): the window shows it
@@ -25,14 +26,25 @@ try {
 // yields every few milliseconds. Error reporting's tracing and replay come
 // last, once the first page is drawn, so they hold up neither its loading nor
 // its drawing.
-const { createQuorvaneRouter, renderApp, firstPageDrawn, loadProviderStack } = await import('./app');
-await nextTask();
-// Asked for here, in a task of its own, rather than inside the router's start;
-// a failure shows as the first page's error, where the router awaits the same load.
-loadProviderStack().catch(() => undefined);
-await nextTask();
-const router = createQuorvaneRouter();
-await nextTask();
-renderApp(router);
-await firstPageDrawn();
+let started = false;
+try {
+  const { createQuorvaneRouter, renderApp, firstPageDrawn, loadProviderStack } = await import('./app');
+  await nextTask();
+  // Asked for here, in a task of its own, rather than inside the router's start;
+  // a failure shows as the first page's error, where the router awaits the same load.
+  loadProviderStack().catch(() => undefined);
+  await nextTask();
+  const router = createQuorvaneRouter();
+  await nextTask();
+  renderApp(router);
+  started = true;
+  await firstPageDrawn();
+} catch (failure) {
+  // Once React has the page, its own error pages show what fails there.
+  if (started) throw failure;
+  console.error('The application could not start', failure);
+  const root = document.getElementById('root');
+  if (root) showStartFailure(root, failure instanceof Error ? `${failure.name}: ${failure.message}` : String(failure));
+  throw failure;
+}
 void startTracingAndReplay();

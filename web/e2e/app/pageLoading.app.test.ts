@@ -78,3 +78,36 @@ it("draws the landing page while its code arrives, and a press on Log in made th
   pageCode.release();
   await page.waitForURL(`${PRODUCTION_HOSTS.identity}/**`);
 });
+
+// The application's code that fails to load leaves no dead landing page: the
+// window says what went wrong and offers to reload, which fetches it again.
+it.each([
+  ['the application\'s code that start-up imports', (path: string) => /^\/static\/app-[\w-]+\.js$/.test(path)],
+  ['the page\'s own start-up script', (path: string) => /^\/static\/index-[\w-]+\.js$/.test(path)],
+])('shows an error with Reload in place of the drawn landing page when %s fails to load', async (_, failing) => {
+  browser = await launchAppBrowser();
+  const page = await browser.context.newPage();
+  let fail = true;
+  await page.route(
+    (url) => fail && failing(url.pathname),
+    (route) => route.abort('connectionrefused'),
+  );
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.goto(`${APP}/`);
+  const alert = page.getByRole('alert').filter({ hasText: 'Quorvane could not start' });
+  await alert.waitFor();
+  expect(await page.getByRole('button', { name: 'Log in' }).count()).toBe(0);
+  const reload = alert.getByRole('button', { name: 'Reload' });
+  expect(await reload.evaluate((button) => button === document.activeElement)).toBe(true);
+  const folder = process.env.QUORVANE_SCREENSHOT_DIR;
+  if (folder) {
+    for (const [width, height] of [[1366, 768], [800, 600]] as const) {
+      await page.setViewportSize({ width, height });
+      await page.screenshot({ path: `${folder}/start-failure-${width}x${height}.png` });
+    }
+  }
+  fail = false;
+  await page.keyboard.press('Enter');
+  await page.getByRole('button', { name: 'Log in' }).waitFor();
+  expect(await alert.count()).toBe(0);
+});

@@ -1,7 +1,9 @@
 // The page side of the desktop shell, faked for browser tests and benchmarks:
 // `window.__QUORVANE__` answers the scan command by playing a whole scan's 245
 // progress events and then resolving with its data matrix, records files
-// written to Downloads, and rejects any other command as the shell does.
+// written to Downloads, keeps unsent scans in memory as the shell keeps them
+// on disk (`failKeeps` makes every keep fail, as a full disk does), and
+// rejects any other command as the shell does.
 // Installed with addInitScript, so it is in place before the page's scripts.
 
 export interface FakeKestrinSettings {
@@ -11,6 +13,10 @@ export interface FakeKestrinSettings {
   failNext?: string;
   /** Failure text every scan is rejected with while it is set (a device unplugged). */
   failAlways?: string;
+  /** Failure text every keep of an unsent scan is rejected with while it is set (a full disk). */
+  failKeeps?: string;
+  /** Records an earlier run left in the folder of kept scans, by file name, at every load of the page. */
+  keptAtStart?: Record<string, string>;
 }
 
 export interface FakeShellState extends FakeKestrinSettings {
@@ -18,6 +24,8 @@ export interface FakeShellState extends FakeKestrinSettings {
   invocations: string[];
   downloads: { path: string; base_dir: string; data: string }[];
   progressEvents: number;
+  /** The kept scans' records by file name. */
+  kept: Record<string, string>;
 }
 
 declare global {
@@ -30,7 +38,7 @@ declare global {
 const INSTALL_FAKE_SHELL = `function installFakeShell(settings) {
   const listeners = new Map();
   let nextId = 1;
-  const state = { ...settings, scans: 0, invocations: [], downloads: [], progressEvents: 0 };
+  const state = { ...settings, scans: 0, invocations: [], downloads: [], progressEvents: 0, kept: { ...settings.keptAtStart } };
   window.__FAKE_KESTRIN__ = state;
   const emit = (event, payload) => {
     for (const [id, handler] of listeners.get(event) ?? []) handler({ event, id, payload });
@@ -85,6 +93,18 @@ const INSTALL_FAKE_SHELL = `function installFakeShell(settings) {
         return null;
       }
       if (command === 'plugin:app|version') return '0.30.0';
+      if (command === 'keep_unsent_scan') {
+        if (state.failKeeps !== undefined) throw state.failKeeps;
+        state.kept[args.scan_id] = args.record;
+        return null;
+      }
+      if (command === 'forget_unsent_scan') {
+        delete state.kept[args.scan_id];
+        return null;
+      }
+      if (command === 'list_unsent_scans') {
+        return { records: Object.entries(state.kept).map(([file, record]) => ({ file, record })), set_aside: [] };
+      }
       throw 'Command ' + command + ' not found';
     },
     listen(event, handler) {

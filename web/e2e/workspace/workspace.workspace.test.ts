@@ -233,3 +233,156 @@ describe('outages during a scan session', () => {
     await page.getByRole('button', { name: 'Pause Scanning' }).click();
   });
 });
+
+/** The page's answer to closing the window, as the shell asks it: the words of its question, or '' when it lets the window close. */
+const closeQuestion = (page: Page) =>
+  page.evaluate(() => {
+    const event = new Event('beforeunload', { cancelable: true }) as Event & { quorvaneUnsentWork?: string };
+    window.dispatchEvent(event);
+    return event.defaultPrevented ? String(event.quorvaneUnsentWork ?? '') : '';
+  });
+
+describe('scans kept on this computer', () => {
+  it.each([
+    [800, 600],
+    [1366, 768],
+  ])('says how many scans could not be saved on this computer until a later try saves them, and the close question claims only what is saved (%i x %i)', async (width, height) => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record], session_profiles: [defaultWorkspaceProfile()] });
+    const page = await openSession('Colin Clinician', session, { width, height });
+    const kept = page.getByRole('status', { name: 'Scans kept on this computer' });
+    try {
+      await setApiFaults({ 'scans.upload': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
+      await setFakeKestrin(page, { failKeeps: 'Could not keep the scan: No space left on device' });
+      await page.getByRole('button', { name: 'Start Scanning' }).click();
+      await kept.getByText(/^\d+ scans? could not be saved on this computer and exists? only in this window until uploaded\./).waitFor({ timeout: 30_000 });
+      await page.getByRole('button', { name: 'Pause Scanning' }).click();
+      await page.getByRole('button', { name: 'Start Scanning' }).waitFor();
+      await expect.poll(() => closeQuestion(page), { timeout: 30_000 }).toMatch(/could not be saved on this computer and (is|are) lost if you close now\.$/);
+      await picture(page, `kept-not-saved-${width}x${height}`);
+      await setFakeKestrin(page, { failKeeps: undefined });
+      await kept.getByText(/could not be saved/).waitFor({ state: 'detached', timeout: 30_000 });
+      await expect.poll(() => closeQuestion(page), { timeout: 30_000 }).toMatch(/(is|are) saved on this computer and uploaded after you next sign in\.$/);
+      const { kept: files } = await fakeShell(page);
+      expect(Object.keys(files).length).toBeGreaterThan(0);
+      for (const text of Object.values(files)) expect(JSON.parse(text)).toMatchObject({ user_id: 'auth0|fixture-clinician', patient_name: 'Patient 01' });
+    } finally {
+      await setApiFaults({});
+    }
+    await expect.poll(async () => (await heldBy(session)).scans.length, { timeout: 30_000 }).toBeGreaterThan(0);
+    await expect.poll(() => closeQuestion(page), { timeout: 30_000 }).toBe('');
+  });
+
+  it.each([
+    [800, 600],
+    [1366, 768],
+  ])("after a restart with the server away, says on the page the user lands on how many scans wait and that another user's wait, and sends them once it answers (%i x %i)", async (width, height) => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record] });
+    // Ids of this run's own: the server stores a scan id once, whatever its session.
+    const scanId = (n: number) => `${session.session_id.slice(0, 35)}${n}`;
+    const record = (n: number, user_id: string) => [
+      scanId(n),
+      JSON.stringify({
+        scan_id: scanId(n),
+        session_id: session.session_id,
+        patient_id: patientId(1),
+        clinic_id: CLINICS.riverside,
+        measurement_time: session.created_at + n * 26_000,
+        user_id,
+        patient_name: 'Patient 01',
+        data: {
+          matrix: Array.from({ length: 7 }, () => Array.from({ length: 7 }, () => Array.from({ length: 5 }, (_, i) => ({ sample_value: 900 + n + i, timestamp_ms: 1 + i })))),
+          measurement_settings: {
+            commutation_delay_ms: 22, input_bus_voltage: 4.98, inter_sample_delay_ms: 100, num_back_leads: 7, num_front_leads: 7,
+            num_samples_per_pair: 5, shunt_resistor: 140, voltage_measurement_scale_factor: 0.001,
+          },
+        },
+      }),
+    ];
+    const keptAtStart = Object.fromEntries([record(1, 'auth0|fixture-clinician'), record(2, 'auth0|fixture-clinician'), record(3, 'auth0|fixture-clinic-owner')]);
+    browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4, keptAtStart }, { width, height });
+    const { page } = browser;
+    const kept = page.getByRole('status', { name: 'Scans kept on this computer' });
+    try {
+      await setApiFaults({ 'scans.upload': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
+      await signIn(page, 'Colin Clinician');
+      await page.waitForURL(`${DESKTOP_ORIGIN}/patients?**`, { timeout: 30_000 });
+      await kept.getByText('The server is not answering. 2 scans kept on this computer wait and will be sent when it answers again.').waitFor({ timeout: 30_000 });
+      await kept.getByText('1 scan taken by another user is waiting on this computer; it is sent when that user signs in.').waitFor();
+      await page.getByText('Patient 01').first().waitFor();
+      await picture(page, `kept-waiting-${width}x${height}`);
+    } finally {
+      await setApiFaults({});
+    }
+    await kept.getByText(/not answering/).waitFor({ state: 'detached', timeout: 60_000 });
+    await expect.poll(async () => (await heldBy(session)).scans.map((scan) => scan.scan_id).sort(), { timeout: 30_000 }).toEqual([scanId(1), scanId(2)]);
+    expect(Object.keys((await fakeShell(page)).kept)).toEqual([scanId(3)]);
+    await kept.getByText(/taken by another user/).waitFor();
+  });
+});
+
+describe('signing in while the server is not answering', () => {
+  it.each([
+    [800, 600],
+    [1366, 768],
+  ])('says so after sign-in and goes on to the clinic once it answers (%i x %i)', async (width, height) => {
+    browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4 }, { width, height });
+    const { page } = browser;
+    try {
+      await setApiFaults({ 'users.get_associated_quorvane_users': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
+      await page.goto(`${DESKTOP_ORIGIN}/auth/login`);
+      await page.waitForURL(/\/authorize|\/interaction/, { timeout: 60_000 }).catch(() => undefined);
+      await page.getByRole('button', { name: /Colin Clinician/ }).click();
+      await page.waitForURL(`${DESKTOP_ORIGIN}/auth/on-login-success`, { timeout: 30_000 });
+      await page.getByText('The server is not answering. Quorvane goes on to your clinic as soon as it answers.').waitFor({ timeout: 30_000 });
+      await page.getByRole('button', { name: 'Go to the dashboard' }).waitFor();
+      await picture(page, `sign-in-server-away-${width}x${height}`);
+    } finally {
+      await setApiFaults({});
+    }
+    await page.waitForURL(`${DESKTOP_ORIGIN}/patients?**`, { timeout: 30_000 });
+  });
+});
+
+describe('a kept scan the server refuses at sign-in', () => {
+  it.each([
+    [800, 600],
+    [1366, 768],
+  ])('is set aside in its own session, named by its patient, to download or retry (%i x %i)', async (width, height) => {
+    const session = newSession();
+    await seed(urls().apiUrl, { sessions: [session.record], session_profiles: [defaultWorkspaceProfile()] });
+    const scan_id = `${session.session_id.slice(0, 35)}9`;
+    // Filed under another patient than its session's: the server refuses it for good.
+    const record = JSON.stringify({
+      scan_id,
+      session_id: session.session_id,
+      patient_id: patientId(2),
+      clinic_id: CLINICS.riverside,
+      measurement_time: session.created_at + 26_000,
+      user_id: 'auth0|fixture-clinician',
+      patient_name: 'Patient 01',
+      data: {
+        matrix: Array.from({ length: 7 }, () => Array.from({ length: 7 }, () => Array.from({ length: 5 }, (_, i) => ({ sample_value: 900 + i, timestamp_ms: 1 + i })))),
+        measurement_settings: {
+          commutation_delay_ms: 22, input_bus_voltage: 4.98, inter_sample_delay_ms: 100, num_back_leads: 7, num_front_leads: 7,
+          num_samples_per_pair: 5, shunt_resistor: 140, voltage_measurement_scale_factor: 0.001,
+        },
+      },
+    });
+    browser = await launchWorkspaceBrowser(urls(), { sampleDelayMs: 4, keptAtStart: { [scan_id]: record } }, { width, height });
+    const { page } = browser;
+    await signIn(page, 'Colin Clinician');
+    await toast(page, /^The server refused a scan kept on this computer \(Patient 01's session, scan taken at .+\); it was set aside in that session: /).waitFor({ timeout: 30_000 });
+    await goInApp(page, loadSessionHref(session));
+    await page.waitForURL(`${DESKTOP_ORIGIN}/scan_session?**`, { timeout: 30_000 });
+    const list = page.getByRole('region', { name: 'Scans set aside (1)' });
+    await list.getByText(/^Scan of Patient 01 taken at/).waitFor({ timeout: 30_000 });
+    await list.scrollIntoViewIfNeeded();
+    await picture(page, `kept-refused-${width}x${height}`);
+    expect(Object.keys((await fakeShell(page)).kept)).toEqual([scan_id]);
+    await list.getByRole('button', { name: 'Download scan data' }).click();
+    await expect.poll(async () => (await fakeShell(page)).downloads.length, { timeout: 10_000 }).toBe(1);
+    await expect.poll(async () => Object.keys((await fakeShell(page)).kept), { timeout: 10_000 }).toEqual([]);
+  });
+});

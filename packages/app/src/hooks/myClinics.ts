@@ -20,7 +20,7 @@ export async function getMyClinics(trpc: Quorvane_tRPC_Context, auth: QuorvaneAu
     uid = users[0].uid;
   } catch (error) {
     console.error(error);
-    throw new Error('Failed to load your user_id from the Quorvane database');
+    throw new Error('Failed to load your user_id from the Quorvane database', { cause: error });
   }
 
   try {
@@ -28,8 +28,24 @@ export async function getMyClinics(trpc: Quorvane_tRPC_Context, auth: QuorvaneAu
     return readableRows(clinicSchema, answer);
   } catch (error) {
     console.error(error);
-    throw new Error('Failed to load your clinics from the Quorvane database');
+    throw new Error('Failed to load your clinics from the Quorvane database', { cause: error });
   }
+}
+
+// Answers that say the server cannot serve now, not that it refuses: a later try may pass.
+const NOT_NOW = new Set(['INTERNAL_SERVER_ERROR', 'TIMEOUT', 'TOO_MANY_REQUESTS', 'BAD_GATEWAY', 'SERVICE_UNAVAILABLE', 'GATEWAY_TIMEOUT']);
+
+/**
+ * Whether a failure of the API client means the server is not answering
+ * (no connection, no response, or an answer that it cannot serve now), so a
+ * later try may pass. A refusal, or a failure of the client's own, does not.
+ */
+export function serverDidNotAnswer(failure: unknown): boolean {
+  let inner: unknown = failure;
+  for (let depth = 0; depth < 8 && inner instanceof Error && inner.cause !== undefined; depth++) inner = inner.cause;
+  if (!(inner instanceof Error) || inner.name !== 'TRPCClientError') return false;
+  const code = (inner as { data?: { code?: unknown } }).data?.code;
+  return typeof code !== 'string' || NOT_NOW.has(code);
 }
 
 export function useMyClinics(): CheckedListResponse<Clinic> {

@@ -5,7 +5,12 @@ import { IconFontProvider } from '../design/icons/IconFontProvider';
 import { asApiClientSession, useAuth } from '../features/auth/useAuth';
 import { BiologicalAgeInferenceClientProvider } from '../features/inference';
 import { KeptScansKeeper } from '../features/scan_session/KeptScansKeeper';
+import { KeptScansStatusLine } from '../features/scan_session/KeptScansStatusLine';
+import { PageStatusContext } from '../design/frame/PageStatus';
 import { QuorvaneReduxStoreProvider } from '../store';
+
+// One element for the whole run: every page's frame shows it under its navigation bar.
+const PAGE_STATUS = <KeptScansStatusLine />;
 
 /** The API client reads the identity session it sits in. */
 function SessionApiClientProvider({ children }: { children?: ReactNode }) {
@@ -20,7 +25,7 @@ export function SessionProviders({ children }: { children?: ReactNode }) {
       <BiologicalAgeInferenceClientProvider>
         <QuorvaneReduxStoreProvider>
           <ToastsProvider>
-            {children}
+            <PageStatusContext.Provider value={PAGE_STATUS}>{children}</PageStatusContext.Provider>
             <IconFontProvider />
             <KeptScansKeeper />
           </ToastsProvider>

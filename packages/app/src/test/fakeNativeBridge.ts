@@ -6,6 +6,13 @@ export interface FakeInvocation {
   args: Record<string, unknown> | undefined;
 }
 
+/** The fake shell's folder of kept scans; the test reads and changes it as the run goes. */
+export interface UnsentScansFolderState {
+  files: Map<string, string>;
+  failKeeps?: string;
+  setAside?: { file: string; reason: string }[];
+}
+
 export type FakeCommandHandler = (args: Record<string, unknown> | undefined) => unknown;
 
 /**
@@ -43,6 +50,30 @@ export class FakeNativeBridge {
       };
     },
   };
+
+  /**
+   * Answers the three commands of the kept scans' folder as the shell does,
+   * over `folder.files` (file name, the scan id, to record text): a keep
+   * resolves once the record is stored, or rejects with `folder.failKeeps`
+   * while it is set (a full disk); a listing names each record's file and,
+   * once, the files in `folder.setAside` (moved aside by the shell); a forget
+   * removes the file it names.
+   */
+  emulateUnsentScansFolder(folder: UnsentScansFolderState): this {
+    return this.handle('keep_unsent_scan', (args) => {
+      if (folder.failKeeps !== undefined) throw folder.failKeeps;
+      folder.files.set(String(args?.scan_id), String(args?.record));
+      return null;
+    })
+      .handle('list_unsent_scans', () => ({
+        records: [...folder.files].map(([file, record]) => ({ file, record })),
+        set_aside: (folder.setAside ?? []).splice(0),
+      }))
+      .handle('forget_unsent_scan', (args) => {
+        folder.files.delete(String(args?.scan_id));
+        return null;
+      });
+  }
 
   emit(event: string, payload: unknown): void {
     for (const handler of this.listeners.get(event) ?? []) handler({ event, payload });

@@ -3,6 +3,7 @@ import { Icon } from '../icons/Icon';
 import { Card, type CardProps } from './Card';
 import { Footer } from './Footer';
 import { Navbar, type NavbarProps } from './Navbar';
+import { PageStatus } from './PageStatus';
 
 export interface PageProps extends NavbarProps {
   title?: string;
@@ -37,6 +38,7 @@ export function Page({
   return (
     <div className="flex min-h-screen w-full flex-col bg-background">
       <Navbar backHref={backHref} forwardHref={forwardHref} accountHref={accountHref} currentHref={currentHref} />
+      <PageStatus />
       <div id="page-content-container" className="flex w-full flex-grow flex-col items-center px-4 pb-4 [@media(max-height:700px)]:pb-2">
         {typeof customCard === 'function' ? customCard(cardProps) : <Card {...cardProps} />}
       </div>

@@ -18,6 +18,10 @@ export interface ScanOwnerIds {
   session_id?: string;
   patient_id?: string;
   clinic_id?: string;
+  /** The patient's name as the session showed it, to name the scan outside its session. */
+  patient_name?: string;
+  /** Who took the scan (the identity's subject): a scan kept on this computer is sent only under this user. */
+  user_id?: string;
 }
 
 export interface ScanSessionManagerScanRef {
@@ -32,6 +36,20 @@ export interface ScanSessionManagerScanRef {
    * under the session it was taken in.
    */
   taken_for?: ScanOwnerIds;
+  /**
+   * Tags given to the scan that wait for the server until it holds the scan:
+   * those of a scan kept by an earlier run and set aside at sign-in. They go
+   * to the tag queue once the scan is uploaded.
+   */
+  waiting_tags?: WaitingScanTag[];
+}
+
+/** A tag of a scan the server does not hold yet. */
+export interface WaitingScanTag {
+  scan_tag_ref_id: string;
+  assessment_id: string;
+  tag_name: string;
+  tag_time: number;
 }
 
 /** Why the server refused an upload for good, and when. */
@@ -166,11 +184,12 @@ const scanSessionManagerSlice = createSlice({
         if (state.unuploaded_scan_refs.length !== state.unuploaded_scan_matrices.length) {
           throw new Error('Scan references and matrices out of sync');
         }
-        const owner: ScanOwnerIds = taken_for ?? {
-          session_id: state.session_id,
-          patient_id: state.patient_id,
-          clinic_id: state.clinic_id,
-        };
+        const ids: ScanOwnerIds = taken_for ?? { session_id: state.session_id, patient_id: state.patient_id, clinic_id: state.clinic_id };
+        // The patient's name names the scan outside its session (kept on this computer, set aside).
+        const owner: ScanOwnerIds =
+          ids.patient_name === undefined && state.patient_name !== undefined && ids.patient_id === state.patient_id
+            ? { ...ids, patient_name: state.patient_name }
+            : ids;
         state.unuploaded_scan_refs.push({
           scan_finish_time,
           scan_id,
@@ -268,7 +287,12 @@ const scanSessionManagerSlice = createSlice({
       if (state.uploaded_scan_refs.length !== state.uploaded_scan_matrices.length) {
         throw new Error('Uploaded scan references and matrices out of sync');
       }
-      const { taken_for, ...uploadedRef } = ref;
+      const { taken_for, waiting_tags, ...uploadedRef } = ref;
+      // Its tags can be sent now that the server holds the scan.
+      const tagSession = taken_for?.session_id ?? state.session_id;
+      for (const tag of waiting_tags ?? []) {
+        state.unuploaded_tags.push({ ...tag, scan_id, session_id: tagSession, clinic_id: taken_for?.clinic_id ?? state.clinic_id });
+      }
       // A scan of an earlier session is on the server under that session; it
       // shows when that session is opened, not in the one open now.
       if (taken_for?.session_id !== undefined && taken_for.session_id !== state.session_id) return;

@@ -1,4 +1,5 @@
 import { useTRPC } from '@quorvane/trpc-client';
+import { useEffect, useRef } from 'react';
 import { z } from 'zod';
 import { Button } from '../../../design/button/Button';
 import { Form } from '../../../design/forms/Form';
@@ -6,6 +7,7 @@ import { FormControl } from '../../../design/forms/FormControl';
 import { TextInput } from '../../../design/inputs/TextInput';
 import { useToast } from '../../../contexts/toasts';
 import { useAppDispatch } from '../../../store/hooks';
+import { holdUnsavedNotes } from '../../../utils/unsentWork';
 import { asApiClientSession, useAuth } from '../../auth';
 import { useExistingSessionNotes, useSessionID } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
@@ -24,6 +26,15 @@ export function ScanSessionNotes() {
   const dispatch = useAppDispatch();
   const { createToast } = useToast();
   const fail = (message: string) => createToast({ message, variant: 'failure' });
+  // Notes are saved only on a press: typed ones that were not would be lost
+  // by closing the window, which therefore asks first, as for scans.
+  const typed = useRef<string | undefined>(undefined);
+  const saved = useRef(existing);
+  saved.current = existing;
+  useEffect(() => {
+    typed.current = undefined;
+  }, [session_id]);
+  useEffect(() => holdUnsavedNotes(() => typed.current !== undefined && typed.current !== (saved.current ?? '')), []);
 
   const save = async (values: NotesValues) => {
     if (!session_id) return fail('Scan session ID not found');
@@ -70,7 +81,10 @@ export function ScanSessionNotes() {
                   multiline
                   disabled={disabled}
                   defaultValue={field.value ?? ''}
-                  onChangeText={field.onChange}
+                  onChangeText={(text: string) => {
+                    typed.current = text;
+                    field.onChange(text);
+                  }}
                   onBlur={field.onBlur}
                   inputClassName="min-h-[120px] p-1"
                 />

@@ -82,17 +82,21 @@ describe('set-aside scans in the scans table', () => {
 });
 
 describe('what closing the window would leave behind', () => {
-  const KEPT = ' Its scans are kept on this computer and uploaded after the next sign-in; tags and a scan under way are lost if you close now.';
   const LOST = ' If you close Quorvane now, they are lost.';
+  // kept: the desktop build, where every scan of the page is on disk.
   it.each([
     [{}, false, ''],
-    [{ running: true }, true, `This session has a scan under way.${LOST}`],
+    [{ running: true }, true, 'This session has a scan under way. The scan under way is lost if you close now.'],
     [{ queued: 3, tags: 1 }, false, `This session has 3 scans waiting for the server and 1 tag waiting for the server.${LOST}`],
-    [{ queued: 3, tags: 1 }, true, `This session has 3 scans waiting for the server and 1 tag waiting for the server.${KEPT}`],
+    [
+      { queued: 3, tags: 1 },
+      true,
+      'This session has 3 scans waiting for the server and 1 tag waiting for the server. The 3 scans waiting for the server are saved on this computer and uploaded after you next sign in. The tag is lost if you close now.',
+    ],
     [
       { running: true, queued: 1, setAside: 2, tags: 2 },
       true,
-      `This session has a scan under way, 1 scan waiting for the server, 2 scans set aside by the server and not saved and 2 tags waiting for the server.${KEPT}`,
+      'This session has a scan under way, 1 scan waiting for the server, 2 scans set aside by the server and not saved and 2 tags waiting for the server. The scan waiting for the server is saved on this computer and uploaded after you next sign in. The 2 scans the server refused are not uploaded after the next sign-in: the server refuses them again. Download or retry each before closing. The scan under way and the tags are lost if you close now.',
     ],
   ])('%o, kept on this computer: %s', (counts: { running?: boolean; queued?: number; setAside?: number; tags?: number }, kept, expected) => {
     const { store, slice } = (() => {
@@ -109,7 +113,41 @@ describe('what closing the window would leave behind', () => {
       store.dispatch(A.setScanRefused({ scan_id: ref.scan_id, reason: REASON }));
     }
     for (let i = 0; i < (counts.tags ?? 0); i++) store.dispatch(A.addTagToScan({ scan_id: SESSION_A.session_id, tag: 'Resting' }));
-    expect(describeUnsentScanWork(slice(), { kept })).toBe(expected);
+    const onDisk = new Set([...slice().unuploaded_scan_refs, ...slice().refused_scan_refs].map((ref) => ref.scan_id));
+    expect(describeUnsentScanWork(slice(), { kept: kept ? { onDisk, tagsOnDisk: new Set() } : undefined })).toBe(expected);
     expect(holdsUnsentScanWork(slice())).toBe(expected !== '');
+  });
+});
+
+describe('a scan kept by an earlier run and refused at sign-in', () => {
+  it('is listed in its own session only, named by its patient', () => {
+    const harness = createWorkspaceHarness();
+    const { store } = harness;
+    store.dispatch(A.setSessionID(SESSION_A.session_id));
+    store.dispatch(A.setPatientID(SESSION_A.patient_id));
+    store.dispatch(A.setClinicID(SESSION_A.clinic_id));
+    store.dispatch(A.setAssessmentDetails(ASSESSMENT));
+    store.dispatch(A.saveCompletedScan(makeSerializedMatrix()));
+    store.dispatch(A.setScanUploaded(store.getState()['scan-session-manager'].unuploaded_scan_refs[0].scan_id));
+    const otherSession = '3e8a0d85-7a3b-4c96-8d6f-8a3d4c5e6f72';
+    store.dispatch(
+      A.setAsideKeptScan({
+        ref: {
+          scan_id: '91000000-0000-4000-8000-000000000009',
+          scan_index: 0,
+          scan_finish_time: new Date(2026, 11, 17, 9, 14).getTime(),
+          taken_for: { session_id: otherSession, patient_id: SESSION_A.patient_id, clinic_id: SESSION_A.clinic_id, patient_name: 'Ada Example' },
+        },
+        matrix: makeSerializedMatrix(),
+        reason: REASON,
+      }),
+    );
+    render(<ScansTable />, { wrapper: harness.Wrapper });
+    expect(screen.queryByRole('region', { name: /Scans set aside/ })).toBeNull();
+    act(() => {
+      store.dispatch(A.setSessionID(otherSession));
+    });
+    const list = screen.getByRole('region', { name: 'Scans set aside (1)' });
+    within(list).getByText(/^Scan of Ada Example taken at/);
   });
 });

@@ -4,17 +4,20 @@ import { useToast } from '../../../contexts/toasts';
 import { useAppDispatch, useAppStore } from '../../../store/hooks';
 import { formatTimeOfDay } from './scansTableRows';
 import { saveScanFile } from '../saveScanFile';
-import { selectScanSession, useRefusedScanRefs } from '../scanSessionAccessors';
+import { selectScanSession, useRefusedScanRefs, useSessionID } from '../scanSessionAccessors';
 import { scanSessionActions, type RefusedScanRef } from '../scanSessionManagerSlice';
 
 /**
- * Scans the server refused for good. They are out of the upload queue so they
- * hold up no other scan, but they are the patient's scans: each stays listed
- * with the server's reason until it is on the server, and the user can save
- * it to a file or send it again.
+ * Scans of the open session the server refused for good. They are out of the
+ * upload queue so they hold up no other scan, but they are the patient's
+ * scans: each stays listed with the server's reason until it is on the
+ * server, and the user can save it to a file or send it again. A scan of
+ * another session (one kept on this computer by an earlier run and refused
+ * at sign-in) is listed only in its own session.
  */
 export function SetAsideScans() {
-  const refs = useRefusedScanRefs();
+  const session_id = useSessionID();
+  const refs = useRefusedScanRefs().filter((ref) => ref.taken_for?.session_id === undefined || ref.taken_for.session_id === session_id);
   const dispatch = useAppDispatch();
   const store = useAppStore();
   const { createToast } = useToast();
@@ -61,7 +64,8 @@ export function SetAsideScans() {
           <li key={ref.scan_id} className="flex flex-row flex-wrap items-center gap-x-4 gap-y-2 border-t border-slate-300 pt-2">
             <div className="flex min-w-0 flex-1 flex-col">
               <span>
-                Scan taken at {formatTimeOfDay(ref.scan_finish_time)}
+                {ref.taken_for?.patient_name !== undefined ? `Scan of ${ref.taken_for.patient_name} taken at ` : 'Scan taken at '}
+                {formatTimeOfDay(ref.scan_finish_time)}
                 {ref.refusal.saved_at !== undefined && <span className="italic"> (saved to a file)</span>}
               </span>
               <span className="break-words text-sm text-negative">{ref.refusal.reason}</span>

@@ -7,6 +7,8 @@ import { readHeartRate } from './ScanSessionBiometrics';
 import { ScanSessionControls } from './ScanSessionControls';
 import { ScanSessionNotes } from './ScanSessionNotes';
 import { toScansTableRow } from './scansTableRows';
+import { UNSENT_WORK_EVENT_FIELD, warnBeforeLosingQueuedScans } from '../warnBeforeLosingQueuedScans';
+import { pageHoldsUnsentWork } from '../../../utils/unsentWork';
 
 describe('scans table rows', () => {
   it.each([
@@ -61,6 +63,35 @@ describe('session notes', () => {
     render(<ScanSessionNotes />, { wrapper: harness.Wrapper });
     await act(async () => screen.getByRole('button', { name: /Save Notes/ }).click());
     expect(harness.toastTexts()).toEqual([toast]);
+  });
+});
+
+describe('typed session notes that were not saved', () => {
+  it.each([
+    ['the web build', 'web', 'This session has session notes that were not saved. If you close Quorvane now, they are lost.'],
+    ['the desktop build', 'native', 'This session has session notes that were not saved. The session notes are lost if you close now.'],
+  ])('make closing the window ask first in %s, until they are saved', async (_, environment, question) => {
+    vi.stubEnv('NEXT_PUBLIC_QUORVANE_FRONTEND_ENVIRONMENT', environment);
+    const harness = sessionHarness('Earlier notes');
+    const target = new EventTarget();
+    const stop = warnBeforeLosingQueuedScans(harness.store, target as unknown as Window);
+    const close = () => {
+      const event = new Event('beforeunload', { cancelable: true }) as Event & Record<string, unknown>;
+      target.dispatchEvent(event);
+      return event.defaultPrevented ? event[UNSENT_WORK_EVENT_FIELD] : undefined;
+    };
+    const view = render(<ScanSessionNotes />, { wrapper: harness.Wrapper });
+    expect(close()).toBeUndefined();
+    fireEvent.change(screen.getByLabelText('Scan Session Notes'), { target: { value: 'Earlier notes, and the patient felt dizzy' } });
+    expect(close()).toBe(question);
+    expect(pageHoldsUnsentWork()).toBe(true);
+    await act(async () => screen.getByRole('button', { name: /Save Notes/ }).click());
+    expect(harness.toastTexts()).toEqual(['Successfully updated notes for session!']);
+    expect(close()).toBeUndefined();
+    expect(pageHoldsUnsentWork()).toBe(false);
+    view.unmount();
+    stop();
+    vi.unstubAllEnvs();
   });
 });
 
