@@ -35,7 +35,15 @@ describe('the page after sign-in', () => {
       if (away) throw noAnswer();
       return [{ uid: 'u1' }];
     });
-    harness.procedures['clinics.list'] = vi.fn(async () => [{ clinic_id: CLINIC_ID, name: 'Riverside' }]);
+    harness.procedures['clinics.list'] = vi.fn(async () => [
+      {
+        clinic_id: CLINIC_ID,
+        name: 'Riverside',
+        owner_id: '20000000-0000-4000-8000-000000000001',
+        createdAt: 1767603600000,
+        updatedAt: 1767603600000,
+      },
+    ]);
     render(<OnLoginSuccessScreen />, { wrapper: harness.Wrapper });
     await act(() => vi.advanceTimersByTimeAsync(0));
     screen.getByText('The server is not answering. Quorvane goes on to your clinic as soon as it answers.');
