@@ -6,9 +6,18 @@
 //
 // Commands (every answer comes from a task on the shell's runtime):
 //   "keep_unsent_scan"   { scan_id, record }: writes the record (text) as
-//                        <AppData>/unsent_scans/<scan_id>.json, atomically;
-//   "forget_unsent_scan" { scan_id }: removes it (absent is fine);
-//   "list_unsent_scans"  no arguments: the kept records' texts.
+//                        <AppData>/unsent_scans/<scan_id>.json and answers
+//                        once it is on disk (file and folder synced); any
+//                        failure is an error with a plain text;
+//   "forget_unsent_scan" { scan_id }: removes it (absent is fine); scan_id is
+//                        the name a listing gave;
+//   "list_unsent_scans"  no arguments: { records: [{ file, record }],
+//                        set_aside: [{ file, reason }] }: the whole records
+//                        (UTF-8 text of a JSON object) under the names they
+//                        were found as, and the files that are no record,
+//                        which this listing moved into unsent_scans/set_aside
+//                        and so names once.
+// The shell knows nothing of a record's content beyond its being an object.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,8 +32,8 @@ inline constexpr std::string_view kKeepUnsentScanCommand = "keep_unsent_scan";
 inline constexpr std::string_view kForgetUnsentScanCommand = "forget_unsent_scan";
 inline constexpr std::string_view kListUnsentScansCommand = "list_unsent_scans";
 
-// A kept record larger than this is not read back (a scan's record is well
-// under a megabyte).
+// A record larger than this is neither kept nor read back (a scan's record is
+// well under a megabyte).
 inline constexpr std::size_t kMaxUnsentScanBytes = 64u << 20;
 
 bool is_unsent_scans_command(std::string_view command);

@@ -183,7 +183,8 @@ TEST_F(CommandsTest, UnsentScansAreKeptWholeReadBackAndForgotten) {
     const std::string second = "7a2b3c4d-5e6f-4071-8b9c-0d1e2f3a4b5c";
     const auto folder = *app->directories().resolve("AppData") / "unsent_scans";
 
-    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload, json::array());
+    const json nothing{{"records", json::array()}, {"set_aside", json::array()}};
+    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload, nothing);
     for (const auto& [id, record] : {std::pair{first, R"({"n":1})"}, {second, R"({"n":2})"}}) {
         const auto answer = invoke(*app, "keep_unsent_scan", {{"scan_id", id}, {"record", record}});
         EXPECT_TRUE(answer.ok) << answer.payload;
@@ -191,23 +192,35 @@ TEST_F(CommandsTest, UnsentScansAreKeptWholeReadBackAndForgotten) {
     // Kept again with new content: the new record replaces the old one.
     EXPECT_TRUE(
         invoke(*app, "keep_unsent_scan", {{"scan_id", first}, {"record", R"({"n":3})"}}).ok);
-    auto listed = invoke(*app, "list_unsent_scans").payload.get<std::vector<std::string>>();
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{R"({"n":2})", R"({"n":3})"}));
+    const auto records = [&] {
+        std::vector<std::pair<std::string, std::string>> listed;
+        const auto listing = invoke(*app, "list_unsent_scans").payload;
+        for (const auto& entry : listing.at("records"))
+            listed.emplace_back(entry.at("file"), entry.at("record"));
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    };
+    EXPECT_EQ(records(), (std::vector<std::pair<std::string, std::string>>{
+                             {first, R"({"n":3})"}, {second, R"({"n":2})"}}));
     EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
 
-    // What a crash left mid-write is dropped; the record written before stays whole.
+    // What a crash in an earlier run left mid-write is dropped; the record
+    // written before stays whole.
     {
         std::ofstream torn(folder / (second + ".json.partial"));
         torn << R"({"n":)";
     }
-    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload.size(), 2u);
+    std::filesystem::last_write_time(
+        folder / (second + ".json.partial"),
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(records().size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(folder / (second + ".json.partial")));
 
     EXPECT_TRUE(invoke(*app, "forget_unsent_scan", {{"scan_id", first}}).ok);
     EXPECT_TRUE(invoke(*app, "forget_unsent_scan", {{"scan_id", first}}).ok);  // already gone
-    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload, json::array({R"({"n":2})"}));
+    EXPECT_EQ(records(),
+              (std::vector<std::pair<std::string, std::string>>{{second, R"({"n":2})"}}));
 }
 
 TEST_F(CommandsTest, UnsentScansRefuseNamesThatAreNotScanIds) {
@@ -221,7 +234,8 @@ TEST_F(CommandsTest, UnsentScansRefuseNamesThatAreNotScanIds) {
         invoke(*app, "keep_unsent_scan",
                {{"scan_id", "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b"}, {"record", 7}});
     EXPECT_EQ(answer.payload, "invalid argument record: not text");
-    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload, json::array());
+    EXPECT_EQ(invoke(*app, "list_unsent_scans").payload,
+              (json{{"records", json::array()}, {"set_aside", json::array()}}));
 }
 
 }  // namespace

@@ -102,12 +102,55 @@ TEST_F(FsPluginTest, RefusesFilesLargerThanItHandsOver) {
     const auto big = downloads() / "big.json";
     std::ofstream(big).close();
     fs::resize_file(big, 134217729);  // one byte over 128 MiB, sparse
-    for (const char* command : {"plugin:fs|read_file", "plugin:fs|read_text_file"}) {
+    for (const char* command :
+         {"plugin:fs|read_file", "plugin:fs|read_text_file", "plugin:fs|read_text_file_lines"}) {
         const auto answer = invoke(*app, command, {{"path", big.string()}});
         EXPECT_FALSE(answer.ok) << command;
         EXPECT_EQ(answer.payload, "file too large to read: " + big.string() +
                                       " holds 134217729 bytes, at most 134217728 may be read")
             << command;
+    }
+}
+
+// Read a line at a time, a file that grows past the limit once opened is
+// refused as a whole read would be, rather than held in memory as one line
+// without end (sparse: the test takes no disk for it).
+TEST_F(FsPluginTest, LinesStopAtTheLimitOfAWholeRead) {
+    const auto growing = downloads() / "growing.txt";
+    write(growing, "first line\n");
+    const auto rid = invoke(*app, "plugin:fs|read_text_file_lines", {{"path", growing.string()}});
+    ASSERT_TRUE(rid.ok) << rid.payload;
+    fs::resize_file(growing, std::uintmax_t{160} << 20);
+    const auto first = invoke(*app, "plugin:fs|read_text_file_lines_next", {{"rid", rid.payload}});
+    ASSERT_TRUE(first.ok) << first.payload;
+    EXPECT_EQ(first.payload.at("line"), "first line");
+    const auto rest = invoke(*app, "plugin:fs|read_text_file_lines_next", {{"rid", rid.payload}});
+    EXPECT_FALSE(rest.ok);
+    EXPECT_EQ(rest.payload, "file too large to read: " + growing.string() +
+                                " holds 134217729 bytes, at most 134217728 may be read");
+}
+
+TEST_F(FsPluginTest, LinesEndAtEachNewlineAndAtTheEndOfTheFile) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"", {}},           {"one", {"one"}},
+        {"one\n", {"one"}}, {"a\r\nb\n\nc", {"a", "b", "", "c"}},
+        {"\n\n", {"", ""}}, {std::string(200000, 'x') + "\ny", {std::string(200000, 'x'), "y"}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        const auto path = downloads() / "lines.txt";
+        write(path, bytes);
+        const auto rid = invoke(*app, "plugin:fs|read_text_file_lines", {{"path", path.string()}});
+        ASSERT_TRUE(rid.ok) << rid.payload;
+        std::vector<std::string> read;
+        for (;;) {
+            const auto next =
+                invoke(*app, "plugin:fs|read_text_file_lines_next", {{"rid", rid.payload}});
+            ASSERT_TRUE(next.ok) << next.payload;
+            if (next.payload.at("done") == true)
+                break;
+            read.push_back(next.payload.at("line"));
+        }
+        EXPECT_EQ(read, lines) << bytes.substr(0, 20);
     }
 }
 

@@ -396,7 +396,37 @@ TEST_F(UpdaterTest, PackagesMustComeOverHttpsAndBeSignedAsTheAnnouncedVersion) {
     } cases[] = {
         {"https://downloads.test/pkg",
          "timestamp:1\tfile:quorvane_0.31.0_amd64.AppImage.tar.gz\thashed", nullptr},
-        {"https://downloads.test/pkg", "timestamp:1 file:quorvane-v0.31.0.tar.gz", nullptr},
+        {"https://downloads.test/pkg", "timestamp:1 file:quorvane_0.31.0_amd64.AppImage.tar.gz",
+         nullptr},
+        {"https://downloads.test/pkg", "timestamp:1\tfile:quorvane_0.31.0_x86_64.AppImage.tar.gz",
+         nullptr},
+        {"https://downloads.test/pkg", "timestamp:1 file:quorvane-v0.31.0.tar.gz",
+         "update rejected: the package was signed as \"timestamp:1 file:quorvane-v0.31.0.tar.gz\", "
+         "not as version 0.31.0"},
+        // A pre-release of the announced version is another version.
+        {"https://downloads.test/pkg",
+         "timestamp:1\tfile:quorvane_0.31.0-rc.1_amd64.AppImage.tar.gz",
+         "update rejected: the package was signed as "
+         "\"timestamp:1\tfile:quorvane_0.31.0-rc.1_amd64.AppImage.tar.gz\", not as version 0.31.0"},
+        {"https://downloads.test/pkg",
+         "timestamp:1\tfile:quorvane_0.31.0+fix_amd64.AppImage.tar.gz",
+         "update rejected: the package was signed as "
+         "\"timestamp:1\tfile:quorvane_0.31.0+fix_amd64.AppImage.tar.gz\", not as version 0.31.0"},
+        {"https://downloads.test/pkg", "timestamp:1\tfile:other_0.31.0_amd64.AppImage.tar.gz",
+         "update rejected: the package was signed as "
+         "\"timestamp:1\tfile:other_0.31.0_amd64.AppImage.tar.gz\", not as version 0.31.0"},
+        // The announced version for another machine.
+        {"https://downloads.test/pkg", "timestamp:1\tfile:quorvane_0.31.0_arm64.AppImage.tar.gz",
+         "update rejected: the package was signed as "
+         "\"timestamp:1\tfile:quorvane_0.31.0_arm64.AppImage.tar.gz\", not for this computer's "
+         "architecture (amd64)"},
+        {"https://downloads.test/pkg", "timestamp:1\tfile:quorvane_0.31.0_amd64x.AppImage.tar.gz",
+         "update rejected: the package was signed as "
+         "\"timestamp:1\tfile:quorvane_0.31.0_amd64x.AppImage.tar.gz\", not for this computer's "
+         "architecture (amd64)"},
+        {"https://downloads.test/pkg", "timestamp:1\tfile:quorvane_0.31.0.tar.gz",
+         "update rejected: the package was signed as "
+         "\"timestamp:1\tfile:quorvane_0.31.0.tar.gz\", not as version 0.31.0"},
         {"http://downloads.test/pkg", "timestamp:1\tfile:quorvane_0.31.0_amd64.AppImage.tar.gz",
          "update manifest names a package address that is not HTTPS"},
         {"https://downloads.test/pkg", "timestamp:1\tfile:quorvane_0.29.0_amd64.AppImage.tar.gz",
@@ -439,6 +469,24 @@ TEST_F(UpdaterTest, PackagesMustComeOverHttpsAndBeSignedAsTheAnnouncedVersion) {
         EXPECT_EQ(std::count(requested.begin(), requested.end(),
                              std::string("http://downloads.test/pkg")),
                   0);
+    }
+}
+
+// An announced pre-release is taken only as itself.
+TEST_F(UpdaterTest, AnAnnouncedPreReleaseIsAcceptedOnlyAsItself) {
+    const std::string package = "the release candidate";
+    for (const auto& [name, accepted] :
+         {std::pair{"quorvane_0.31.0-rc.1_amd64.AppImage.tar.gz", true},
+          std::pair{"quorvane_0.31.0_amd64.AppImage.tar.gz", false},
+          std::pair{"quorvane_0.31.0-rc.2_amd64.AppImage.tar.gz", false}}) {
+        const std::string comment = std::string("timestamp:1\tfile:") + name;
+        json manifest{{"version", "0.31.0-rc.1"},
+                      {"url", "https://downloads.test/pkg"},
+                      {"signature", b64(key.sign(package, comment))}};
+        start({{"check", {200, manifest.dump()}}, {"https://downloads.test/pkg", {200, package}}});
+        ASSERT_TRUE(invoke(*app, "plugin:updater|check").ok) << name;
+        const auto download = invoke(*app, "plugin:updater|download");
+        EXPECT_EQ(download.ok, accepted) << name << ": " << download.payload;
     }
 }
 

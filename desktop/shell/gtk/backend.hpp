@@ -4,12 +4,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "../app.hpp"
 #include "../command_table.hpp"
@@ -80,6 +82,11 @@ struct Backend {
     std::string start_url;
     // The notice that the web process ended and the application was loaded again.
     GtkWidget* restart_notice = nullptr;
+    // When the web process ended lately, the load that starts the next one
+    // (waiting its turn), and whether the shell stopped starting new ones.
+    std::vector<std::chrono::steady_clock::time_point> web_process_ends;
+    guint restart_source = 0;
+    bool web_process_given_up = false;
 };
 
 // The local origin's scheme handler.
@@ -92,6 +99,8 @@ void serve_local_asset(WebKitURISchemeRequest* request, gpointer data);
 // when it is missing), gives the file to the bridge.
 std::string hand_over_file(Backend& backend, int fd, PayloadKind kind);
 std::string web_extension_directory();
+// Says in a window over the application's that the extension is missing.
+void tell_extension_missing(Backend& backend);
 
 // The page bridge: a fresh key per run, and the handler of its invocations.
 std::string random_key();
@@ -129,8 +138,13 @@ void allow_automation(Backend& backend, WebKitWebContext* web_context);
 void ask_page_before_closing(Backend& backend);
 
 // A web process that crashes or is ended for its memory: the application is
-// loaded again in a new one and the user is told.
+// loaded again in a new one, each time a little later, and the user is told;
+// one that keeps ending gives way to a page of the shell's own that offers
+// to quit.
 void restart_after_web_process_ends(Backend& backend);
+// Loads the start page, or, in a run that replaced one whose web process could
+// not be started, waits its turn first or shows the page of the shell's own.
+void load_start_page(Backend& backend);
 
 // Windows the page opens (the identity provider's sign-in prompt), each over
 // the main window and closed when the page closes it.

@@ -59,7 +59,8 @@ Status create_window(Backend& backend, const WindowConfig& config) {
     backend.origin = origin_of(window_start_url(context.config, config));
     // Our extension in the web process hands the page the files it reads,
     // only to the bridge of this run in the top frame of this origin.
-    if (const auto extensions = web_extension_directory(); !extensions.empty()) {
+    const auto extensions = web_extension_directory();
+    if (!extensions.empty()) {
         webkit_web_context_set_web_extensions_directory(web_context, extensions.c_str());
         webkit_web_context_set_web_extensions_initialization_user_data(
             web_context, g_variant_new("(ss)", backend.key.c_str(), backend.origin.c_str()));
@@ -127,12 +128,14 @@ Status create_window(Backend& backend, const WindowConfig& config) {
         gtk_window_fullscreen(window);
     if (config.visible)
         gtk_widget_show_all(backend.window);
+    if (extensions.empty())
+        tell_extension_missing(backend);
     std::string start_url = window_start_url(context.config, config);
 #if defined(QUORVANE_DEV_START_ADDRESS)
     start_url = development_start_url(start_url);
 #endif
     backend.start_url = start_url;
-    webkit_web_view_load_uri(backend.view, start_url.c_str());
+    load_start_page(backend);
     return {};
 }
 

@@ -112,7 +112,8 @@ gboolean on_page_answer_late(gpointer data) {
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* backend = static_cast<Backend*>(data);
-    if (backend->view == nullptr)
+    // No page to ask: none, or the shell gave up starting one.
+    if (backend->view == nullptr || backend->web_process_given_up)
         return FALSE;
     if (backend->close_question_open)
         return TRUE;

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "backend.hpp"
 
@@ -43,22 +44,53 @@ std::string hand_over_file(Backend& backend, int fd, PayloadKind kind) {
     return ticket;
 }
 
+// Installed, the extension lies beside the program's folder and nowhere
+// else: WebKit loads what it finds into the process that holds the patients'
+// data, so a release never looks in the folder it was built in (which anyone
+// who can write there could fill). Development and test builds, run from the
+// build, fall back to it.
 std::string web_extension_directory() {
     namespace fs = std::filesystem;
     std::error_code error;
     const auto program = fs::read_symlink("/proc/self/exe", error);
-    // Installed: beside the program's folder; otherwise the build's own.
-    for (const fs::path& dir : {program.parent_path() / QUORVANE_WEB_EXTENSION_INSTALLED_DIR,
-                                fs::path(QUORVANE_WEB_EXTENSION_BUILD_DIR)}) {
-        if (!error && fs::is_regular_file(dir / kExtensionFile, error))
-            return fs::weakly_canonical(dir, error).string();
+    std::vector<fs::path> folders;
+    if (!error)
+        folders.push_back(program.parent_path() / QUORVANE_WEB_EXTENSION_INSTALLED_DIR);
+#if defined(QUORVANE_WEB_EXTENSION_BUILD_DIR)
+    folders.emplace_back(QUORVANE_WEB_EXTENSION_BUILD_DIR);
+#endif
+    for (const auto& dir : folders) {
         error.clear();
+        if (fs::is_regular_file(dir / kExtensionFile, error))
+            return fs::weakly_canonical(dir, error).string();
     }
     std::fprintf(stderr,
                  "Quorvane's web extension (%s) is missing beside the program: files cannot be "
                  "read for the page. Install Quorvane again.\n",
                  kExtensionFile);
     return {};
+}
+
+namespace {
+
+void on_missing_extension_notice_closed(GtkDialog* dialog, int, gpointer) {
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+}  // namespace
+
+void tell_extension_missing(Backend& backend) {
+    GtkWidget* dialog =
+        gtk_message_dialog_new(GTK_WINDOW(backend.window), GTK_DIALOG_DESTROY_WITH_PARENT,
+                               GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "Part of Quorvane is missing");
+    gtk_window_set_title(GTK_WINDOW(dialog), "Quorvane is not installed completely");
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog),
+        "Quorvane's web extension (%s) was not found beside the program, so files cannot be "
+        "read: importing records and opening saved scans will fail. Install Quorvane again.",
+        kExtensionFile);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_missing_extension_notice_closed), nullptr);
+    gtk_widget_show_all(dialog);
 }
 
 }  // namespace quorvane::shell::gtk

@@ -188,22 +188,66 @@ void write_all(int fd, const std::string& bytes, const fs::path& path) {
     }
 }
 
+// A text file read a line at a time, under the same limit as a whole read:
+// the file is refused when it is larger at the start, and reading stops with
+// the same refusal once more than that has been read from a file that grew,
+// so no line, however long, takes more memory than a whole read would.
 struct LineReader : Resource {
-    LineReader(int fd, fs::path from) : file(::fdopen(fd, "rb")), path(std::move(from)) {
-        if (file == nullptr)
-            ::close(fd);
-    }
-    ~LineReader() override {
-        if (file != nullptr)
-            std::fclose(file);
-        std::free(line);
-    }
+    LineReader(int descriptor, fs::path from) : fd(descriptor), path(std::move(from)) {}
+    ~LineReader() override { ::close(fd); }
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
-    std::FILE* file;
+
+    // The next line without its end ("\n" or "\r\n"), or nothing at the end.
+    std::optional<std::string> next() {
+        for (;;) {
+            const auto end = pending.find('\n', scanned);
+            if (end != std::string::npos) {
+                std::string line = pending.substr(taken, end - taken);
+                taken = scanned = end + 1;
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return line;
+            }
+            scanned = pending.size();
+            if (at_end) {
+                if (taken == pending.size())
+                    return std::nullopt;
+                std::string line = pending.substr(taken);
+                taken = scanned = pending.size();
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return line;
+            }
+            // What earlier lines took goes before more is read.
+            pending.erase(0, taken);
+            scanned -= taken;
+            taken = 0;
+            char buffer[1 << 16];
+            const auto room = std::min<std::uint64_t>(sizeof buffer, kMaxReadBytes + 1 - read);
+            const auto n = ::read(fd, buffer, static_cast<std::size_t>(room));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                fail("failed to read", path);
+            if (n == 0) {
+                at_end = true;
+                continue;
+            }
+            read += static_cast<std::uint64_t>(n);
+            if (read > kMaxReadBytes)
+                too_large(path, read);
+            pending.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    int fd;
     fs::path path;
-    char* line = nullptr;
-    std::size_t capacity = 0;
+    std::string pending;
+    std::size_t taken = 0;    // bytes of `pending` handed out as lines
+    std::size_t scanned = 0;  // bytes of `pending` known to hold no line end
+    std::uint64_t read = 0;
+    bool at_end = false;
     std::mutex mutex;
 };
 
@@ -354,8 +398,8 @@ class FsPlugin : public CommandTablePlugin {
                 struct stat st {};
                 auto reader =
                     std::make_shared<LineReader>(open_regular(path, O_RDONLY, st), path.full());
-                if (reader->file == nullptr)
-                    fail("failed to open", path.full());
+                if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes)
+                    too_large(path.full(), static_cast<std::uint64_t>(st.st_size));
                 invocation.resolve(held(app.resources().add(invocation.page, std::move(reader))));
             },
             worker);
@@ -367,18 +411,13 @@ class FsPlugin : public CommandTablePlugin {
                 if (!reader)
                     throw CommandError("resource id is invalid");
                 std::lock_guard lock(reader->mutex);
-                const auto n = ::getline(&reader->line, &reader->capacity, reader->file);
-                if (n < 0) {
+                auto line = reader->next();
+                if (!line) {
                     invocation.resolve(json{{"line", nullptr}, {"done", true}});
                     return;
                 }
-                std::string line(reader->line, static_cast<std::size_t>(n));
-                if (!line.empty() && line.back() == '\n')
-                    line.pop_back();
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                require_utf8(line, reader->path);
-                invocation.resolve(json{{"line", std::move(line)}, {"done", false}});
+                require_utf8(*line, reader->path);
+                invocation.resolve(json{{"line", std::move(*line)}, {"done", false}});
             },
             worker);
         add_answering(

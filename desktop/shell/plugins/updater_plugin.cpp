@@ -42,25 +42,40 @@ std::string signed_file_name(const std::string& comment) {
     return {};
 }
 
-// Whether the signed file name carries `version` as a whole version:
-// "quorvane_0.31.0_amd64.AppImage.tar.gz" is 0.31.0, but not 0.31.01 or 10.31.0.
-bool signed_for_version(const std::string& comment, const std::string& version) {
+// This machine's architecture as release packages name it.
+#if defined(__x86_64__)
+constexpr std::string_view kPackageArchitectures[] = {"amd64", "x86_64"};
+#elif defined(__aarch64__)
+constexpr std::string_view kPackageArchitectures[] = {"arm64", "aarch64"};
+#else
+constexpr std::string_view kPackageArchitectures[] = {kArch};
+#endif
+
+enum class SignedFor { Match, OtherVersion, OtherArchitecture };
+
+// What the signed file name, "<product>_<version>_<architecture>.<kind>"
+// ("quorvane_0.31.0_amd64.AppImage.tar.gz"), says the package is: the
+// announced version whole (0.31.0-rc.1 and 0.31.01 are not 0.31.0), built for
+// this machine's architecture.
+SignedFor signed_for(const std::string& comment, const std::string& product,
+                     const std::string& version) {
     const std::string name = signed_file_name(comment);
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    for (auto at = name.find(version); at != std::string::npos; at = name.find(version, at + 1)) {
-        const auto after = at + version.size();
-        const bool clean_before = at == 0 || (!digit(name[at - 1]) && name[at - 1] != '.');
-        const bool clean_after =
-            after == name.size() ||
-            (!digit(name[after]) &&
-             !(name[after] == '.' && after + 1 < name.size() && digit(name[after + 1])));
-        if (clean_before && clean_after)
-            return true;
+    const std::string prefix = product + "_";
+    const auto version_end = name.find('_', prefix.size());
+    if (!name.starts_with(prefix) || version_end == std::string::npos ||
+        std::string_view(name).substr(prefix.size(), version_end - prefix.size()) != version)
+        return SignedFor::OtherVersion;
+    const auto architecture = std::string_view(name).substr(version_end + 1);
+    for (const auto known : kPackageArchitectures) {
+        if (architecture.starts_with(known) && architecture.size() > known.size() &&
+            architecture[known.size()] == '.')
+            return SignedFor::Match;
     }
-    return false;
+    return SignedFor::OtherArchitecture;
 }
 
 struct Update {
+    std::string product;
     std::string version;
     std::string url;
     std::string signature;
@@ -139,7 +154,8 @@ class UpdaterPlugin : public CommandTablePlugin {
                                std::tie(current.major, current.minor, current.patch);
             if (!newer)
                 return remember(std::nullopt);
-            Update update{v.to_string(), manifest.at("url").get<std::string>(),
+            Update update{app.context().package.name, v.to_string(),
+                          manifest.at("url").get<std::string>(),
                           manifest.at("signature").get<std::string>(),
                           json{{"available", true},
                                {"version", v.to_string()},
@@ -181,11 +197,19 @@ class UpdaterPlugin : public CommandTablePlugin {
         if (!comment)
             throw CommandError("update rejected: " + comment.error());
         // Every package the release key ever signed verifies; only the signed
-        // comment ties this one to the version announced, so an old package
-        // cannot be handed out as a new one.
-        if (!signed_for_version(comment.value(), update->version)) {
-            throw CommandError("update rejected: the package was signed as \"" + comment.value() +
-                               "\", not as version " + update->version);
+        // comment ties this one to the version announced and to this machine,
+        // so an old package, a pre-release or another architecture's cannot be
+        // handed out as the new one.
+        switch (signed_for(comment.value(), update->product, update->version)) {
+            case SignedFor::Match:
+                break;
+            case SignedFor::OtherVersion:
+                throw CommandError("update rejected: the package was signed as \"" +
+                                   comment.value() + "\", not as version " + update->version);
+            case SignedFor::OtherArchitecture:
+                throw CommandError("update rejected: the package was signed as \"" +
+                                   comment.value() + "\", not for this computer's architecture (" +
+                                   std::string(kPackageArchitectures[0]) + ")");
         }
         std::lock_guard lock(mutex_);
         downloaded_ = std::move(response.value().body);
@@ -304,8 +328,9 @@ void on_network_event(SoupMessage*, GSocketClientEvent event, GIOStream*, gpoint
         connection->watch->connected();
 }
 
-// Update files come over HTTPS only; a redirect may not lead elsewhere. The
-// check runs before the redirected request is sent.
+// Update files come over HTTPS only: a redirect may lead to another HTTPS
+// address (a download host of the release server's choosing), never to one
+// that is not HTTPS. The check runs before the redirected request is sent.
 struct RedirectGuard {
     GCancellable* cancellable;
     std::optional<std::string> refused;

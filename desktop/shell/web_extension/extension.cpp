@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -347,7 +348,25 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     return TRUE;
 }
 
+#if defined(QUORVANE_TEST_SWITCHES)
+// Development and test builds only: a web process made to crash, when it
+// starts or soon after its page has loaded, as the shell must survive.
+std::string_view crash_switch() {
+    const char* value = std::getenv("QUORVANE_TEST_WEB_PROCESS_CRASH");
+    return value != nullptr ? value : "";
+}
+
+void on_document_loaded_crash(WebKitWebPage*, gpointer) {
+    g_timeout_add(
+        500, [](gpointer) -> gboolean { std::abort(); }, nullptr);
+}
+#endif
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+#if defined(QUORVANE_TEST_SWITCHES)
+    if (crash_switch() == "after-start")
+        g_signal_connect(page, "document-loaded", G_CALLBACK(on_document_loaded_crash), nullptr);
+#endif
     handoffs_of(page);
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
 }
@@ -358,6 +377,10 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* user_data) {
     using namespace quorvane::web_extension;
+#if defined(QUORVANE_TEST_SWITCHES)
+    if (crash_switch() == "at-start")
+        std::abort();
+#endif
     auto* data = const_cast<GVariant*>(user_data);
     if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(ss)")))
         return;

@@ -1,8 +1,12 @@
 // Starts the real program under the X server that xvfb-run provides, with
 // HOME and the XDG folders in a temporary folder, and checks what its pages
 // could and could not do.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +14,9 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -238,5 +244,106 @@ TEST(DesktopEndToEnd, ProgramOutlivesReportsFromTheWebEnginesOwnCode) {
     EXPECT_EQ(shell.read("stderr.txt").find("runtime error"), std::string::npos)
         << shell.read("stderr.txt");
 }
+
+#if defined(QUORVANE_TEST_SWITCHES)
+// The web processes the program started, by their process ids.
+std::vector<pid_t> web_processes_of(pid_t program) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    while (const dirent* entry = readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in("/proc/" + name + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        // "pid (comm) state ppid ...": the name may hold blanks, so read after its ")".
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos || stat.find("(WebKitWebProces") == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == program)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    closedir(proc);
+    return found;
+}
+
+// How the program met a web process that kept dying: the waits between its
+// new starts, from its standard error.
+std::vector<std::string> restart_waits(const std::string& err) {
+    std::vector<std::string> waits;
+    const std::string mark = "loading the application again in ";
+    for (auto at = err.find(mark); at != std::string::npos; at = err.find(mark, at + 1))
+        waits.push_back(err.substr(at + mark.size(), err.find('\n', at) - at - mark.size()));
+    return waits;
+}
+
+// A web process that dies, at start, soon after, or killed whenever it is
+// launched, is started again after longer and longer waits, then no more:
+// the program stays, on a page of its own whose Quit button ends it.
+TEST(DesktopEndToEnd, AWebProcessThatKeepsDyingEndsOnTheShellsOwnPage) {
+    for (const std::string way : {"at-start", "after-start", "killed-at-launch"}) {
+        std::vector<std::string> env{"QUORVANE_SHELL_REPORT_LOAD=1"};
+        if (way != "killed-at-launch")
+            env.push_back("QUORVANE_TEST_WEB_PROCESS_CRASH=" + way);
+        ShellProcess shell(QUORVANE_APP, env, {"QUORVANE_SIMULATED_KESTRIN="});
+        ASSERT_TRUE(shell.started()) << way;
+        const pid_t program = shell.pid();
+        std::atomic<bool> stop_killing{false};
+        std::thread killer;
+        if (way == "killed-at-launch") {
+            // Once the first page is up, every web process is killed as soon
+            // as it is seen, most before they have reported to WebKit.
+            ASSERT_TRUE(shell.wait_for([&] {
+                return shell.read("stdout.txt").find("page-load-finished") != std::string::npos;
+            })) << shell.read("stderr.txt");
+            killer = std::thread([&] {
+                while (!stop_killing) {
+                    for (const pid_t web : web_processes_of(program))
+                        kill(web, SIGKILL);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        }
+        const bool given_up = shell.wait_for(
+            [&] {
+                return shell.read("stdout.txt")
+                           .find("shell-page-shown web-process-keeps-stopping\n") !=
+                       std::string::npos;
+            },
+            std::chrono::seconds(120));
+        stop_killing = true;
+        if (killer.joinable())
+            killer.join();
+        ASSERT_TRUE(given_up) << way << ": stdout:\n"
+                              << shell.read("stdout.txt") << "\nstderr:\n"
+                              << shell.read("stderr.txt");
+        ASSERT_TRUE(shell.started()) << way << ": the program ended";
+        EXPECT_EQ(shell.pid(), program);
+        const auto err = shell.read("stderr.txt");
+        EXPECT_EQ(restart_waits(err), (std::vector<std::string>{"1000 ms", "2000 ms", "4000 ms"}))
+            << way << "\n"
+            << err;
+        EXPECT_NE(err.find("4 times within 120 s; not starting it again"), std::string::npos)
+            << way << "\n"
+            << err;
+
+        // Quit, from the keyboard: the button has the focus.
+        const std::string press =
+            "xdotool search --sync --pid " + std::to_string(program) +
+            " --onlyvisible --name '^Quorvane$' windowfocus --sync key Return";
+        EXPECT_EQ(std::system(press.c_str()), 0) << way;
+        EXPECT_TRUE(shell.wait_for([&] { return !shell.started(); }, std::chrono::seconds(150)))
+            << way;
+        EXPECT_TRUE(WIFEXITED(shell.wait_status()) && WEXITSTATUS(shell.wait_status()) == 0)
+            << way << ": wait status " << shell.wait_status();
+    }
+}
+#endif
 
 }  // namespace

@@ -95,6 +95,7 @@ class ShellProcess {
             int status = 0;
             if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
+                status_ = status;
                 return ready();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -117,11 +118,14 @@ class ShellProcess {
     }
     const std::filesystem::path& home() const { return home_; }
     bool started() const { return pid_ > 0; }
+    // The wait status of a program that ended while waited for, or -1.
+    int wait_status() const { return status_; }
     pid_t pid() const { return pid_; }
 
   private:
     std::filesystem::path home_;
     pid_t pid_ = -1;
+    int status_ = -1;
     std::chrono::steady_clock::time_point started_;
 };
 
