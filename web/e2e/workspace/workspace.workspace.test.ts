@@ -228,8 +228,14 @@ describe('outages during a scan session', () => {
     expect(await mostToastsAtOnce(page, 'Failed to find connected Kestrin USB device!', 5_000)).toBeLessThanOrEqual(1);
     expect((await fakeShell(page)).invocations.length).toBeGreaterThan(3);
     await picture(page, `outage-device-${width}x${height}`);
-    await setFakeKestrin(page, { failAlways: undefined });
+    // The device comes back with a scan as slow as the real one (245 samples
+    // 100 ms apart): the line goes with the scan's first samples, not its end.
+    const before = await fakeShell(page);
+    await setFakeKestrin(page, { failAlways: undefined, sampleDelayMs: 100 });
     await status.getByText(missing, { exact: true }).waitFor({ state: 'detached', timeout: 30_000 });
+    const after = await fakeShell(page);
+    expect(after.scans).toBe(before.scans + 1);
+    expect(after.progressEvents - before.progressEvents).toBeLessThan(245);
     await page.getByRole('button', { name: 'Pause Scanning' }).click();
   });
 });
