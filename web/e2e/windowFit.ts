@@ -149,7 +149,8 @@ export async function windowFitFaults(page: Page): Promise<string[]> {
         }
         return true;
       };
-      for (const axis of chart.querySelectorAll('.recharts-cartesian-axis')) {
+      // One axis's labels are drawn together, in a layer of their own above the plot.
+      for (const axis of chart.querySelectorAll('.recharts-cartesian-axis-tick-labels')) {
         // A label's glyphs, without the blank its font keeps above capitals and below the line.
         const labels = [...axis.querySelectorAll<SVGTextElement>('.recharts-cartesian-axis-tick-value')]
           .filter((label) => (label.textContent ?? '').trim() !== '')
