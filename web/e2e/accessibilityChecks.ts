@@ -14,15 +14,15 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/
 export interface Violation { id: string; impact: string; help: string; targets: string[] }
 
 /**
- * White labels on the theme's orange, light blue and green fall short of the
- * 4.5:1 contrast axe asks of normal text (2.97, 1.83 and 2.48), but the
- * product's colour table gives both the backgrounds and the white label of
- * solid buttons and toasts. Those exact pairs are listed by the sweep rather
- * than failed; any other pair that is too faint fails.
+ * White labels on the theme's orange and green fall short of the 4.5:1
+ * contrast axe asks of normal text (2.97 and 2.48), but the product's colour
+ * table gives both the backgrounds and the white label of solid buttons and
+ * toasts. Those exact pairs are listed by the sweep rather than failed; any
+ * other pair that is too faint fails (the light blue, where white read at
+ * 1.83 and looked disabled, carries a navy label).
  */
 const FIXED_COLOUR_PAIRS = [
   { fg: '#ffffff', bg: '#f36e23' },
-  { fg: '#ffffff', bg: '#88c7f1' },
   { fg: '#ffffff', bg: '#00bf00' },
 ];
 const fixedPairsSeen = new Map<string, Set<string>>();

@@ -74,6 +74,10 @@ export async function windowFitFaults(page: Page): Promise<string[]> {
       }
       const clip = clippedBy(control, box);
       if (clip !== null) faults.push(`${describe(control)} is cut off by ${describe(clip).slice(0, 30)}, ${where(box)}`);
+      // A button that scrolls its own words sideways (a chosen option longer than its field) shows only part of them.
+      if (control.tagName === 'BUTTON' && control.scrollWidth > control.clientWidth + 1) {
+        faults.push(`the words of ${describe(control)} are cut off inside it (${control.scrollWidth} px in ${control.clientWidth} px)`);
+      }
       // A control drawn over a picture hides what the picture shows.
       for (const picture of document.querySelectorAll('img')) {
         if (!shown(picture) || control.contains(picture) || picture.contains(control)) continue;
@@ -103,6 +107,61 @@ export async function windowFitFaults(page: Page): Promise<string[]> {
       if (box.width < 1 || box.height < 1) continue;
       const clip = clippedBy(holder, box);
       if (clip !== null && clip.closest('[role="table"], table') === null) faults.push(`the words of ${describe(holder)} are cut off by ${describe(clip).slice(0, 30)}, ${where(box)}`);
+    }
+
+    // Charts: a chart in a tile fits the tile's body, so nothing it draws needs
+    // the body scrolled; the labels of a chart's axes do not run into each
+    // other, turned as they are (compared as turned rectangles, not as the
+    // upright boxes around them).
+    for (const chart of document.querySelectorAll('.recharts-wrapper')) {
+      if (!shown(chart)) continue;
+      const body = chart.closest('[id^="tile-layout-"][id$="-component-renderer"]');
+      if (body !== null) {
+        const box = chart.getBoundingClientRect();
+        if (box.height > body.clientHeight + 1 || box.width > body.clientWidth + 1) {
+          faults.push(`the chart in tile "${body.getAttribute('aria-label') ?? ''}" is ${Math.round(box.width)} x ${Math.round(box.height)} px in a body of ${body.clientWidth} x ${body.clientHeight} px`);
+        }
+      }
+      type Point = { x: number; y: number };
+      const corners = (label: SVGGraphicsElement): Point[] | null => {
+        const matrix = label.getScreenCTM();
+        const { x, y: lineTop, width, height: lineHeight } = label.getBBox();
+        if (matrix === null || width < 1 || lineHeight < 1) return null;
+        // The line box holds the font's blank above capitals and below the line: the glyphs take about its middle three fifths.
+        const [y, height] = [lineTop + lineHeight * 0.2, lineHeight * 0.6];
+        return [[x, y], [x + width, y], [x + width, y + height], [x, y + height]].map(([px, py]) => ({
+          x: matrix.a * px! + matrix.c * py! + matrix.e,
+          y: matrix.b * px! + matrix.d * py! + matrix.f,
+        }));
+      };
+      // Two convex shapes overlap unless some side of either separates them (by more than a rounding's worth).
+      const overlap = (a: Point[], b: Point[]) => {
+        for (const shape of [a, b]) {
+          for (let i = 0; i < shape.length; i++) {
+            const [p, q] = [shape[i]!, shape[(i + 1) % shape.length]!];
+            const axis = { x: q.y - p.y, y: p.x - q.x };
+            const length = Math.hypot(axis.x, axis.y);
+            if (length === 0) continue;
+            const project = (points: Point[]) => points.map((point) => (point.x * axis.x + point.y * axis.y) / length);
+            const [ra, rb] = [project(a), project(b)];
+            if (Math.max(...ra) <= Math.min(...rb) + 0.5 || Math.max(...rb) <= Math.min(...ra) + 0.5) return false;
+          }
+        }
+        return true;
+      };
+      // One axis's labels are drawn together, in a layer of their own above the plot.
+      for (const axis of chart.querySelectorAll('.recharts-cartesian-axis-tick-labels')) {
+        // A label's glyphs, without the blank its font keeps above capitals and below the line.
+        const labels = [...axis.querySelectorAll<SVGTextElement>('.recharts-cartesian-axis-tick-value')]
+          .filter((label) => (label.textContent ?? '').trim() !== '')
+          .map((label) => ({ text: (label.textContent ?? '').trim(), shape: corners(label) }));
+        for (let i = 1; i < labels.length; i++) {
+          const [before, after] = [labels[i - 1]!, labels[i]!];
+          if (before.shape && after.shape && overlap(before.shape, after.shape)) {
+            faults.push(`the axis labels "${before.text}" and "${after.text}" of a chart overlap`);
+          }
+        }
+      }
     }
     return faults;
   }, CONTROLS);

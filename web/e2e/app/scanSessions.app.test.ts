@@ -1,5 +1,5 @@
 import { mkdirSync } from 'node:fs';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { CLINICS, USERS, patientId } from './fixtures.ts';
 import {
@@ -114,6 +114,17 @@ async function screenshots(page: Page, name: string): Promise<void> {
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 
+/** Whether the element lies within the window and, when given, off the toast ("in view"); where it lies otherwise. */
+async function inWindowClearOf(page: Page, element: Locator, cover?: Locator): Promise<string> {
+  const box = await element.boundingBox();
+  const window = page.viewportSize();
+  if (!box || !window) return 'not drawn';
+  if (box.y < 0 || box.y + box.height > window.height) return `outside the window at y ${Math.round(box.y)}..${Math.round(box.y + box.height)}`;
+  const over = cover && (await cover.count()) > 0 ? await cover.first().boundingBox() : null;
+  const overlaps = over && box.x < over.x + over.width && over.x < box.x + box.width && box.y < over.y + over.height && over.y < box.y + box.height;
+  return overlaps ? 'under the toast' : 'in view';
+}
+
 const served = async (path: string) => (await apiRequests()).filter((entry) => entry.paths.includes(path));
 
 describe('starting a scan session', () => {
@@ -130,24 +141,39 @@ describe('starting a scan session', () => {
 
     await goInApp(page, `/start_scan_session?${patientQuery}`);
     await page.getByText('Has the patient experienced any significant changes to the following information?').waitFor();
-    // A section switched on and left empty is refused at its own step, with one toast.
-    await page.locator('#height_shift-switch').click();
+    // A section switched on and left empty is refused at its own step, with one toast;
+    // in the desktop window's 800 x 600 the refused field comes into view, clear of the toast.
+    await page.setViewportSize({ width: 800, height: 600 });
+    // The step's last section, which lies below the window while its Next button is in view.
+    await page.locator('#change_in_allergies-switch').click();
+    await page.evaluate(() => window.scrollTo(0, 0));
     await page.getByRole('button', { name: 'Next', exact: true }).click();
     await expect.poll(() => toast(page, 'Form invalid. Cannot proceed yet').count()).toBe(1);
     expect(await toast(page, 'Form has errors').count()).toBe(0);
-    await page.locator('#height-error').or(page.getByText('Required', { exact: true })).first().waitFor();
+    const refused = page.getByText('Required', { exact: true }).first();
+    await refused.waitFor();
+    await expect.poll(() => inWindowClearOf(page, refused, toast(page, 'Form invalid. Cannot proceed yet'))).toBe('in view');
+    await page.setViewportSize({ width: 1280, height: 800 });
     await screenshots(page, 'wizard-health-refused');
-    await page.locator('#height_shift-switch').click();
     await page.locator('#weight_shift-switch').click();
     await page.locator('#weight').fill('80.5');
     await choose(page, 'weight_units', 'Pounds (lbs)');
-    await page.locator('#change_in_allergies-switch').click();
     await choose(page, 'has_allergies', 'Gluten');
     await screenshots(page, 'wizard-health');
-    await page.getByRole('button', { name: 'Next', exact: true }).click();
+    // Left at the foot of the long first step, the window shows the second from its top, title and all.
+    await page.setViewportSize({ width: 800, height: 600 });
+    // Pressed where it stands, without the scroll to it that a pointer's click would bring.
+    await page.evaluate(() => {
+      window.scrollTo(0, document.documentElement.scrollHeight);
+      document.querySelector<HTMLButtonElement>('[data-stepper-next]')!.click();
+    });
+    await page.getByText('Step 2 of 3').waitFor();
+    const slideshowTitle = page.getByText('Electrode Application').first();
+    await slideshowTitle.waitFor();
+    await expect.poll(() => inWindowClearOf(page, slideshowTitle)).toBe('in view');
+    await page.setViewportSize({ width: 1280, height: 800 });
 
     // Back and Next again keep everything the step held.
-    await page.getByText('Step 2 of 3').waitFor();
     await page.locator('#electrodes_attached').click();
     await page.getByRole('button', { name: 'Back', exact: true }).click();
     await page.getByText('Step 1 of 3').waitFor();

@@ -147,7 +147,14 @@ const workspaceScreens: Screen[] = ([
     popups: ['Update tile settings'],
   },
   { name: 'workspace, organ values', path: '', prepare: workspaceTab('Organ Viewer'), ready: (page) => page.locator('canvas').first() },
-  { name: 'workspace, analysis', path: '', prepare: workspaceTab('Analysis'), ready: text(/Biological Age/i), popups: ['Tile menu > Update tile settings'] },
+  {
+    // A scan chosen for the age inference: its name is longer than the half-wide tile.
+    name: 'workspace, analysis', path: '', ready: text(/Biological Age/i), popups: ['Tile menu > Update tile settings'],
+    prepare: async (page) => {
+      await workspaceTab('Analysis')(page);
+      await chooseByKeyboard(page, page.locator('#select-session-scan-for-inference'), '(#1) Scan taken at');
+    },
+  },
 ] satisfies Screen[]).map((screen) => ({ ...screen, get path() { return workspacePath(); } }));
 
 const clinicianScreens: Screen[] = [

@@ -1,4 +1,4 @@
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { fixedColourPairsReport, quietAnimations, screenFaults } from '../accessibilityChecks.ts';
 import { windowFitFaults } from '../windowFit.ts';
@@ -36,6 +36,13 @@ async function fitsTheWindow(page: Page, width: string, screen: string): Promise
   if (folder) await page.screenshot({ path: `${folder}/desktop-${width}-${screen.replace(/[^\w.-]+/g, '-')}.png`, fullPage: true });
 }
 
+/** Whether the element is drawn wholly inside the window as it is scrolled. */
+async function withinWindow(page: Page, element: Locator): Promise<boolean> {
+  const box = await element.boundingBox();
+  const window = page.viewportSize()!;
+  return box !== null && box.y >= 0 && box.y + box.height <= window.height;
+}
+
 const singleScan = `/usb_scan?clinic_id=${CLINICS.riverside}&patient_id=${patientId(1)}`;
 
 describe.each(Object.entries(VIEWPORTS))('desktop-only screens, %s', (width, viewport) => {
@@ -68,6 +75,13 @@ describe.each(Object.entries(VIEWPORTS))('desktop-only screens, %s', (width, vie
     await page.getByRole('button', { name: 'Pause Scanning' }).waitFor();
     await page.getByRole('progressbar', { name: 'Scan progress' }).waitFor();
     await fitsTheWindow(page, width, 'workspace, scanning');
+    // Scrolled to the foot of the workspace, the page keeps the scan's progress at the top of the window.
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    expect(await page.evaluate(() => window.scrollY), 'the workspace is taller than the window').toBeGreaterThan(0);
+    for (const shown of [page.getByText('Scanning:', { exact: true }), page.getByRole('progressbar', { name: 'Scan progress' })]) {
+      expect(await withinWindow(page, shown)).toBe(true);
+    }
+    await page.evaluate(() => window.scrollTo(0, 0));
     expect(await screenFaults(page, `workspace, scanning (${width})`, { popups: width === 'wide' })).toEqual({});
     await page.getByRole('button', { name: 'Pause Scanning' }).focus();
     await page.keyboard.press('Enter');

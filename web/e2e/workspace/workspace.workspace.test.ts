@@ -212,7 +212,13 @@ describe('outages during a scan session', () => {
     try {
       await setApiFaults({ 'scans.upload': { error: { code: 'INTERNAL_SERVER_ERROR', message: 'database is down' } } });
       await page.getByRole('button', { name: 'Start Scanning' }).click();
-      await status.getByText(/^The server is not answering\. \d+ scans? (is|are) kept here and will be sent when it answers again\.$/).waitFor({ timeout: 30_000 });
+      const awayLine = status.getByText(/^The server is not answering\. \d+ scans? (is|are) kept here and will be sent when it answers again\.$/);
+      await awayLine.waitFor({ timeout: 30_000 });
+      // Scrolled to the foot of the workspace, the page keeps the line at the top of the window.
+      await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      const box = await awayLine.boundingBox();
+      expect(box !== null && box.y >= 0 && box.y + box.height <= height).toBe(true);
+      await page.evaluate(() => window.scrollTo(0, 0));
       // Told once: every 2 s the loop fails again, and no new toast comes.
       expect(await mostToastsAtOnce(page, serverAway, 6_000)).toBeLessThanOrEqual(1);
       await picture(page, `outage-server-${width}x${height}`);
@@ -228,8 +234,14 @@ describe('outages during a scan session', () => {
     expect(await mostToastsAtOnce(page, 'Failed to find connected Kestrin USB device!', 5_000)).toBeLessThanOrEqual(1);
     expect((await fakeShell(page)).invocations.length).toBeGreaterThan(3);
     await picture(page, `outage-device-${width}x${height}`);
-    await setFakeKestrin(page, { failAlways: undefined });
+    // The device comes back with a scan as slow as the real one (245 samples
+    // 100 ms apart): the line goes with the scan's first samples, not its end.
+    const before = await fakeShell(page);
+    await setFakeKestrin(page, { failAlways: undefined, sampleDelayMs: 100 });
     await status.getByText(missing, { exact: true }).waitFor({ state: 'detached', timeout: 30_000 });
+    const after = await fakeShell(page);
+    expect(after.scans).toBe(before.scans + 1);
+    expect(after.progressEvents - before.progressEvents).toBeLessThan(245);
     await page.getByRole('button', { name: 'Pause Scanning' }).click();
   });
 });

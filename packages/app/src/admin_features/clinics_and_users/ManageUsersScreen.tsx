@@ -14,6 +14,7 @@ import { TextInput } from '../../design/inputs/TextInput';
 import { DataTable } from '../../design/table/DataTable';
 import { asApiClientSession, useAuth } from '../../features/auth/useAuth';
 import { checkedList, readableRows } from '../../utils/storedRecords';
+import { localDateTime } from '../../utils/localTime';
 import { allUsersAdminSWRCacheKey } from './adminCacheKeys';
 import { TitledTable } from './TitledTable';
 
@@ -29,7 +30,8 @@ export function toAllUsersTableRow(user: UserData): AllUsersTableRow {
     uid: user.uid,
     email: typeof user.email === 'string' ? user.email : 'N/A',
     phone: typeof user.phone === 'string' ? user.phone : 'N/A',
-    createdAt: typeof user.createdAt === 'number' ? new Date(user.createdAt).toISOString() : 'N/A',
+    // Read by people, as the clinics tables write their times: the local date and time.
+    createdAt: typeof user.createdAt === 'number' ? localDateTime(user.createdAt) : 'N/A',
   };
 }
 

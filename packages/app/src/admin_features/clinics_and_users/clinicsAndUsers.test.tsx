@@ -93,8 +93,11 @@ describe('create clinic form', () => {
 });
 
 describe('all users', () => {
-  it('writes a missing e-mail or phone as N/A and a creation time as ISO text', () => {
-    expect(toAllUsersTableRow({ uid: 'u1', createdAt: 0 })).toEqual({ uid: 'u1', email: 'N/A', phone: 'N/A', createdAt: '1970-01-01T00:00:00.000Z' });
+  it('writes a missing e-mail or phone as N/A and a creation time as a local date and time, not ISO text', () => {
+    const created = Date.UTC(2026, 2, 14, 9, 30, 5);
+    const row = toAllUsersTableRow({ uid: 'u1', createdAt: created });
+    expect(row).toEqual({ uid: 'u1', email: 'N/A', phone: 'N/A', createdAt: new Date(created).toLocaleString() });
+    expect(row.createdAt).not.toContain('2026-03-14T');
     expect(toAllUsersTableRow({ uid: 'u2', email: 'a@b.c', phone: '1' })).toEqual({ uid: 'u2', email: 'a@b.c', phone: '1', createdAt: 'N/A' });
   });
 

@@ -10,7 +10,7 @@ const containerClasses: Record<ToastVariant, string> = {
   success: 'bg-positive',
 };
 
-/** The toast's container background and label colour, joined by one blank. */
+/** The toast's container background and label colour, joined by one blank: navy on the light blue, where white is faint. */
 export function getToastVariantClasses(variant: ToastVariant): string {
-  return `${containerClasses[variant]} text-white`;
+  return `${containerClasses[variant]} ${variant === 'secondary' ? 'text-tertiary' : 'text-white'}`;
 }

@@ -1,6 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Button } from './Button';
+import { buttonLook } from './button-look';
 
 // jsdom has no Web Animations: record each animation and let the test finish it.
 // The spinner turns by an animation of its own; only the scaling ones are counted.
@@ -44,5 +45,24 @@ describe('Button busy and idle animation', () => {
     act(() => animations.filter((a) => a.keyframes[0]?.transform === 'scale(1)')[1].finish());
     expect([shrinks(), grows()]).toEqual([2, 2]);
     expect(screen.getByRole('button').textContent).toBe('Save');
+  });
+});
+
+describe('Button labels', () => {
+  const channel = (hex: string, at: number) => {
+    const c = Number.parseInt(hex.slice(at, at + 2), 16) / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  const luminance = (hex: string) => 0.2126 * channel(hex, 1) + 0.7152 * channel(hex, 3) + 0.0722 * channel(hex, 5);
+  const contrast = (a: string, b: string) => {
+    const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (light + 0.05) / (dark + 0.05);
+  };
+  const hex = (colour: string) => (colour === 'white' ? '#ffffff' : colour);
+
+  it('writes a solid light-blue button ("Add Tag") at 4.5:1 or more, in a colour that does not look disabled', () => {
+    const look = buttonLook('solid', 'secondary');
+    expect(contrast(hex(look.contentColor), '#88C7F1')).toBeGreaterThanOrEqual(4.5);
+    expect(look.className).not.toContain('text-white');
   });
 });

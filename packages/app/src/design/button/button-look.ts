@@ -16,10 +16,22 @@ const SCHEMES: Record<ButtonColorScheme, { theme: string; solid: string; outline
 };
 
 const VARIANTS: Record<ButtonVariant, string> = {
-  solid: 'text-white disabled:opacity-50',
+  solid: 'disabled:opacity-50',
   // A disabled button of any kind is faded, or a read-only screen's controls would look pressable.
   outline: 'border bg-transparent hover:bg-black/5 active:bg-black/10 disabled:opacity-50 disabled:hover:bg-transparent disabled:active:bg-transparent',
   ghost: 'bg-transparent hover:bg-black/5 active:bg-black/10 disabled:opacity-50 disabled:hover:bg-transparent disabled:active:bg-transparent',
+};
+
+/**
+ * The label of a solid button: white, but navy on the light blue, where white
+ * reads at 1.8:1 and the button looks disabled.
+ */
+const SOLID_LABEL: Record<ButtonColorScheme, { className: string; color: string }> = {
+  primary: { className: 'text-white', color: 'white' },
+  secondary: { className: 'text-tertiary', color: getThemeColor('tertiary') },
+  tertiary: { className: 'text-white', color: 'white' },
+  destructive: { className: 'text-white', color: 'white' },
+  create: { className: 'text-white', color: 'white' },
 };
 
 export interface ButtonLook {
@@ -31,8 +43,9 @@ export interface ButtonLook {
 export function buttonLook(variant: ButtonVariant, colorScheme: ButtonColorScheme): ButtonLook {
   if (!(variant in VARIANTS)) throw new Error(`Unknown button variant: ${String(variant)}`);
   const scheme = SCHEMES[colorScheme] ?? SCHEMES.primary;
+  const label = SOLID_LABEL[colorScheme] ?? SOLID_LABEL.primary;
   return {
-    className: `${VARIANTS[variant]} ${scheme[variant]}`,
-    contentColor: variant === 'solid' ? 'white' : getThemeColor(scheme.theme),
+    className: `${VARIANTS[variant]} ${scheme[variant]}${variant === 'solid' ? ` ${label.className}` : ''}`,
+    contentColor: variant === 'solid' ? label.color : getThemeColor(scheme.theme),
   };
 }

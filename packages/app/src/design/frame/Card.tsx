@@ -5,6 +5,14 @@ export interface CardProps {
   cardTitle?: ReactNode;
   /** Drawn on the title's row, right of it where the window is wide enough: a line that would otherwise take a row of its own. */
   cardTitleAside?: ReactNode;
+  /** Drawn under the title's row, across the card, and held in view with it (see `stickyTitle`). */
+  cardTitleBelow?: ReactNode;
+  /**
+   * The title's row (with what is beside and below it) stays at the top of
+   * the window while the page scrolls: a screen taller than the window keeps
+   * its live status in view.
+   */
+  stickyTitle?: boolean;
   raisedSection?: ReactNode;
   className?: string;
   /** Absent: 16 px; the empty text: no padding. */
@@ -12,21 +20,32 @@ export interface CardProps {
   children?: ReactNode;
 }
 
-export function Card({ cardTitle, cardTitleAside, raisedSection, className, mainCardPaddingClassName, children }: CardProps) {
+export function Card({
+  cardTitle, cardTitleAside, cardTitleBelow, stickyTitle = false, raisedSection, className, mainCardPaddingClassName, children,
+}: CardProps) {
   const padding = typeof mainCardPaddingClassName === 'string' ? mainCardPaddingClassName : 'p-4';
   const title = cardTitle !== undefined && (
     <div className="z-10 flex h-[40px] w-full flex-row items-center rounded-t-[8px] bg-tertiary px-4 text-white shadow-[0_2px_4px_black] sm:w-fit sm:rounded-br-[8px]">
       {cardTitle}
     </div>
   );
+  const titleRow =
+    cardTitleAside === undefined ? (
+      title
+    ) : (
+      <div className="flex flex-col sm:flex-row sm:items-center">
+        {title}
+        <div className="min-w-0 flex-grow">{cardTitleAside}</div>
+      </div>
+    );
   return (
     <div className={cn('flex w-full flex-grow flex-col rounded-[8px] bg-white shadow-lg', className)}>
-      {cardTitleAside === undefined ? (
-        title
+      {cardTitleBelow === undefined && !stickyTitle ? (
+        titleRow
       ) : (
-        <div className="flex flex-col sm:flex-row sm:items-center">
-          {title}
-          <div className="min-w-0 flex-grow">{cardTitleAside}</div>
+        <div className={cn('flex flex-col', stickyTitle && 'sticky top-0 z-20 rounded-t-[8px] bg-white')} data-card-title-group="">
+          {titleRow}
+          {cardTitleBelow}
         </div>
       )}
       {raisedSection === undefined ? (

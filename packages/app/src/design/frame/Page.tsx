@@ -10,6 +10,10 @@ export interface PageProps extends NavbarProps {
   titleIconName?: string;
   /** Beside the title (see `Card`'s `cardTitleAside`). */
   titleAside?: ReactNode;
+  /** Under the title's row (see `Card`'s `cardTitleBelow`). */
+  titleBelow?: ReactNode;
+  /** The title's row stays in view while the page scrolls (see `Card`'s `stickyTitle`). */
+  stickyTitle?: boolean;
   customCard?: (props: CardProps) => ReactNode;
   dontPadCard?: boolean;
   children?: ReactNode;
@@ -19,7 +23,7 @@ export interface PageProps extends NavbarProps {
 const PAGE_CARD_CLASS_NAME = 'flex flex-grow flex-col gap-4 bg-white md:gap-8 [@media(max-height:700px)]:gap-2';
 
 export function Page({
-  title, titleIconName, titleAside, customCard, dontPadCard, backHref, forwardHref, accountHref = '/account', currentHref, children,
+  title, titleIconName, titleAside, titleBelow, stickyTitle, customCard, dontPadCard, backHref, forwardHref, accountHref = '/account', currentHref, children,
 }: PageProps) {
   const cardTitle =
     title === undefined ? undefined : (
@@ -32,6 +36,8 @@ export function Page({
     className: PAGE_CARD_CLASS_NAME,
     cardTitle,
     cardTitleAside: titleAside,
+    cardTitleBelow: titleBelow,
+    stickyTitle,
     mainCardPaddingClassName: dontPadCard ? '' : undefined,
     children,
   };

@@ -1,5 +1,5 @@
 import { useImperativeHandle, useRef, useState, type Ref } from 'react';
-import { HexColorPicker } from 'react-colorful';
+import { HexColorInput, HexColorPicker } from 'react-colorful';
 import { cn } from '../../utils/cn';
 import { Dialog } from '../dialog/Dialog';
 import { toEightDigitHex, toOpaqueSixDigitHex } from './color';
@@ -19,10 +19,13 @@ export interface ColorPickerInputProps {
   ref?: Ref<ColorPickerInputRef>;
 }
 
+/** The colour a picker shows until one is chosen. */
+export const DEFAULT_PICKER_COLOR = '#ff0000';
+
 const PRESET_COLOURS = ['#f36e23', '#151e3f', '#88c7f1', '#00bf00', '#bf0000', '#eab308', '#8b5cf6', '#000000', '#ffffff'];
 
 export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disabled, hideLabel, ref }: ColorPickerInputProps) {
-  const [color, setColor] = useState(() => (defaultColor === undefined ? '#ff0000' : (toEightDigitHex(defaultColor) ?? '#ff0000')));
+  const [color, setColor] = useState(() => (defaultColor === undefined ? DEFAULT_PICKER_COLOR : (toEightDigitHex(defaultColor) ?? DEFAULT_PICKER_COLOR)));
   const [draft, setDraftState] = useState(color);
   const latestDraft = useRef(draft);
   const setDraft = (next: string) => {
@@ -79,6 +82,19 @@ export function ColorPickerInput({ id, defaultColor, onSelectColor, onBlur, disa
             >
               <HexColorPicker color={draft.slice(0, 7)} onChange={setDraft} />
             </div>
+            {/* A colour known by its code is typed: each complete code counts as a choice. */}
+            <label className="flex flex-row items-center gap-2 text-[14px] text-[#374151]">
+              <span>Hex color code</span>
+              <HexColorInput
+                prefixed
+                color={draft.slice(0, 7)}
+                onChange={(typed) => {
+                  if (/^#[0-9a-f]{6}$/i.test(typed)) commit(typed);
+                  else setDraft(typed);
+                }}
+                className="h-[32px] w-[110px] rounded-[6px] border border-[#D1D5DB] px-2 font-mono text-black"
+              />
+            </label>
             <div className="flex flex-row flex-wrap gap-2">
               {PRESET_COLOURS.map((preset) => (
                 <button

@@ -61,13 +61,14 @@ export function Select({
       aria-labelledby={`${labelledBy ?? `${id}-label`} ${id}-preview`}
       className={cn(
         inputRowClassName,
-        'w-full overflow-x-auto text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[rgba(59,130,246,0.5)]',
+        'w-full text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[rgba(59,130,246,0.5)]',
         disabled ? 'cursor-not-allowed bg-[#F3F4F6]' : 'cursor-pointer bg-white',
         containerClassName,
       )}
     >
       {iconLeft !== undefined && <Icon name={iconLeft} size={24} color="black" />}
-      <span id={`${id}-preview`} className="flex-grow whitespace-nowrap px-2 text-tertiary">
+      {/* The whole choice, wrapped in a narrow field (a scan's name and time in a small tile) rather than scrolled out of sight. */}
+      <span id={`${id}-preview`} className="min-w-0 flex-grow px-2 text-tertiary [overflow-wrap:anywhere]">
         {preview}
       </span>
       <Icon name="chevron-down" size={24} color="black" />

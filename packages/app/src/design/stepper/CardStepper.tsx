@@ -1,4 +1,4 @@
-import { useReducer, useRef, type ComponentType, type KeyboardEvent, type ReactElement, type Ref } from 'react';
+import { useEffect, useReducer, useRef, type ComponentType, type KeyboardEvent, type ReactElement, type Ref } from 'react';
 import { useToast } from '../../contexts/toasts';
 import { Card } from '../frame/Card';
 import type { FormRef } from '../forms/Form';
@@ -32,6 +32,26 @@ const SINGLE_LINE_INPUT = new Set([
   'text', 'search', 'url', 'tel', 'email', 'password', 'number', 'date', 'datetime-local', 'month', 'week', 'time',
 ]);
 
+/** After the next drawing, when what a state change shows is on the page. */
+const afterDrawing = (work: () => void) => {
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => work());
+  else setTimeout(work, 0);
+};
+
+/**
+ * Brings a refused step's first refused field to the middle of the window,
+ * clear of the toast in its corner, and puts the keyboard on it: in a long
+ * step the field may lie below the window.
+ */
+function showFirstRefusedField(panel: HTMLElement | null): void {
+  const alert = panel?.querySelector<HTMLElement>('[role="alert"]');
+  if (!alert) return;
+  // The field's control: its label, input and message together.
+  const field = alert.parentElement ?? alert;
+  field.scrollIntoView({ block: 'center' });
+  field.querySelector<HTMLElement>('input:not([type="hidden"]), textarea, button, [tabindex]:not([tabindex="-1"])')?.focus({ preventScroll: true });
+}
+
 function isEnterInSingleLineField(event: KeyboardEvent): boolean {
   if (event.key !== 'Enter' || event.defaultPrevented || event.nativeEvent.isComposing) return false;
   if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return false;
@@ -46,6 +66,17 @@ export function CardStepper<TCtx>({
   const [state, dispatch] = useReducer(cardStepperReducer, initialCardStepperState(steps.length, defaultStep));
   const panel = useRef<FormRef<StepState>>(null);
   const stepper = useRef<HTMLDivElement>(null);
+  const panelBox = useRef<HTMLDivElement>(null);
+  const panelTop = useRef<HTMLDivElement>(null);
+  const shownStep = useRef(state.activeStep);
+  // A new step starts at its own top: the window kept the last step's place,
+  // which in a long step left the new one's title above the window.
+  useEffect(() => {
+    if (shownStep.current === state.activeStep) return;
+    shownStep.current = state.activeStep;
+    const top = panelTop.current;
+    if (top && top.getBoundingClientRect().top < 0) top.scrollIntoView({ block: 'start' });
+  }, [state.activeStep]);
   const debugToast = (message: string, variant: 'primary' | 'success' | 'failure') => {
     if (debug) createToast({ message, variant });
   };
@@ -78,7 +109,10 @@ export function CardStepper<TCtx>({
   };
   const canGoNext = async () => {
     const valid = await stepIsValid();
-    if (!valid) createToast({ message: 'Form invalid. Cannot proceed yet', variant: 'failure' });
+    if (!valid) {
+      createToast({ message: 'Form invalid. Cannot proceed yet', variant: 'failure' });
+      afterDrawing(() => showFirstRefusedField(panelBox.current));
+    }
     return valid;
   };
 
@@ -135,7 +169,9 @@ export function CardStepper<TCtx>({
     >
       {/* A fresh panel for every step, started from what the step held when it was left. */}
       {/* Enter in a step's field does what the step's next button does (checked, busy and all). */}
+      <div ref={panelTop} aria-hidden className="h-0" />
       <div
+        ref={panelBox}
         className="contents"
         onKeyDown={(event) => {
           if (!isEnterInSingleLineField(event)) return;

@@ -16,7 +16,8 @@ export function useElementSize(ref: RefObject<HTMLElement | null>, onChange?: (a
   const [size, setSize] = useState<ElementSize | null>(null);
   useEffect(() => {
     const element = ref.current;
-    if (!element) return;
+    // Without layout (a test's document) there is nothing to measure: the size stays unknown.
+    if (!element || typeof ResizeObserver === 'undefined') return;
     const measure = () => {
       const box = element.getBoundingClientRect();
       const next = { width: Math.max(0, Math.floor(box.width)), height: Math.max(0, Math.floor(box.height)) };

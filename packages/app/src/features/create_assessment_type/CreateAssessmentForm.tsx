@@ -42,12 +42,41 @@ function repeatedTagNames(tags: readonly { name?: unknown }[] | undefined): stri
     });
 }
 
+const TAG_FIELD_LABELS: Record<string, string> = { name: 'Name', description: 'Description', color: 'Color' };
+
+/**
+ * The failures of the tag list, each naming its tag ("Tag #2 (Fed) Color:
+ * ...") as the tag's own fields are labelled, once per tag and field; the
+ * list's own failures (too many tags, repeated names) after them.
+ */
+export function tagListErrorText(error: unknown, tags: readonly { name?: unknown }[] | undefined): string {
+  if (error === undefined || error === null || typeof error !== 'object') return '';
+  const own: Record<string, unknown> = {};
+  const named: string[] = [];
+  for (const [key, nested] of Object.entries(error)) {
+    if (!/^\d+$/.test(key)) {
+      own[key] = nested;
+      continue;
+    }
+    if (nested === undefined || nested === null || typeof nested !== 'object') continue;
+    const index = Number(key);
+    const name = tags?.[index]?.name;
+    const tag = `Tag #${index + 1}${typeof name === 'string' && name !== '' ? ` (${name})` : ''}`;
+    for (const [field, fieldError] of Object.entries(nested)) {
+      const text = [...new Set(formControlErrorText(fieldError, field).split(', '))].join(', ');
+      if (text !== '') named.push(`${tag} ${TAG_FIELD_LABELS[field] ?? field}: ${text}`);
+    }
+  }
+  const listed = formControlErrorText(own.type !== undefined || own.message !== undefined ? own : own.root, 'tags');
+  return [...new Set(named), ...(listed === '' ? [] : [listed])].join('; ');
+}
+
 /** The "Assessment Tags" field: the tag list editor with the list's own errors beneath. */
 function TagsControl({ submitting }: { submitting: boolean }) {
   const { errors } = useFormState<CreateAssessmentFormType>({ name: 'tags' });
   const tags = useWatch<CreateAssessmentFormType, 'tags'>({ name: 'tags' });
   const repeated = repeatedTagNames(tags);
-  const listed = formControlErrorText(errors.tags, 'tags');
+  const listed = tagListErrorText(errors.tags, tags);
   // The uniqueness check fails without a message of its own ("Invalid input").
   const errorText = repeated.length > 0 && listed.includes('Invalid input') ? listed.replace('Invalid input', repeated.join(', ')) : listed;
   return (

@@ -3,14 +3,14 @@ import { useFieldArray, useFormContext } from 'react-hook-form';
 import { useToast } from '../../contexts/toasts';
 import { Button } from '../../design/button/Button';
 import { FormControl } from '../../design/forms/FormControl';
-import { ColorPickerInput } from '../../design/inputs/ColorPickerInput';
+import { ColorPickerInput, DEFAULT_PICKER_COLOR } from '../../design/inputs/ColorPickerInput';
 import { TextInput } from '../../design/inputs/TextInput';
 
 const asText = (value: unknown) => (typeof value === 'string' ? value : undefined);
 
-// A new tag's colour is empty on purpose: the swatch shows red, but every tag
-// needs a colour that was actually picked.
-const newTag = (): ScanTag => ({ name: '', description: '', color: '' });
+// A new tag holds the colour its swatch shows, so what the user sees is what
+// is saved: a colour left as it is passes rather than failing unseen.
+const newTag = (): ScanTag => ({ name: '', description: '', color: DEFAULT_PICKER_COLOR });
 
 export interface CreateAssessmentTagFormElementProps {
   tag_index: number;

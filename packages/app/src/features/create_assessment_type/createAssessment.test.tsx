@@ -70,17 +70,51 @@ describe('assessment form', () => {
     }
   });
 
-  it('refuses a tag whose colour was never picked: the tag list shows the failure and nothing is sent', async () => {
+  it('starts a tag at the colour its swatch shows, which passes: a tag left red is sent red', async () => {
     const { mutate, toasts } = renderWith(<CreateAssessmentForm ownership={{ clinic_id: CLINIC }} />);
     fillValidAssessment();
     fireEvent.click(screen.getByRole('button', { name: 'Add Tag' }));
     type('Tag #1 Name', 'Basal State');
     fireEvent.click(screen.getByRole('button', { name: 'Create Assessment' }));
+    await waitFor(() => expect(mutate).toHaveBeenCalledTimes(1));
+    expect((mutate.mock.calls[0]![0] as { tags: unknown }).tags).toEqual([{ name: 'Basal State', description: '', color: '#ff0000' }]);
+    expect(toasts()).not.toContain('failure: Form has errors');
+  });
+
+  it('names the tag in each of its failures, once each', async () => {
+    const { mutate, toasts } = renderWith(<CreateAssessmentForm ownership={{ clinic_id: CLINIC }} />);
+    fillValidAssessment();
+    fireEvent.click(screen.getByRole('button', { name: 'Add Tag' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Add Tag' }));
+    type('Tag #1 Name', 'Basal State');
+    type('Tag #2 Name', 'Fed.');
+    type('Tag #2 Description', 'x'.repeat(129));
+    fireEvent.click(screen.getByRole('button', { name: 'Create Assessment' }));
     await waitFor(() => expect(toasts()).toContain('failure: Form has errors'));
-    expect(tagsAlert()?.textContent).toContain('Please pass a valid hexadecimal color string');
+    const text = tagsAlert()?.textContent ?? '';
+    const nameFailure = 'Tag #2 (Fed.) Name: Tag name must only contain alphanumeric characters, spaces, underscores, and hyphens';
+    expect(text).toContain(nameFailure);
+    expect(text).toContain('Tag #2 (Fed.) Description: Tag description must be less than 128 characters');
+    expect(text.split(nameFailure)).toHaveLength(2);
+    expect(text).not.toContain('Tag #1');
     // The tag's own controls show nothing: the list as a whole carries its failures.
-    expect(within(tagBox(1)).queryByRole('alert')).toBeNull();
+    expect(within(tagBox(2)).queryByRole('alert')).toBeNull();
     expect(mutate).not.toHaveBeenCalled();
+  });
+
+  it('takes a colour typed as its hex code, as the hint asks', async () => {
+    const { mutate } = renderWith(<CreateAssessmentForm ownership={{ clinic_id: CLINIC }} />);
+    fillValidAssessment();
+    fireEvent.click(screen.getByRole('button', { name: 'Add Tag' }));
+    type('Tag #1 Name', 'Basal State');
+    expect(within(tagBox(1)).getByText('Enter a 6-character hex color code (starting with #) to use when displaying this tag.')).toBeTruthy();
+    fireEvent.click(within(tagBox(1)).getByRole('button', { name: 'Select a color' }));
+    const picker = await screen.findByRole('dialog', { name: 'Select a color' });
+    fireEvent.change(within(picker).getByLabelText('Hex color code'), { target: { value: '#1a2B3c' } });
+    fireEvent.click(within(picker).getByRole('button', { name: 'Close' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Create Assessment' }));
+    await waitFor(() => expect(mutate).toHaveBeenCalledTimes(1));
+    expect((mutate.mock.calls[0]![0] as { tags: { color: string }[] }).tags[0]!.color).toBe('#1a2b3c');
   });
 
   it.each([

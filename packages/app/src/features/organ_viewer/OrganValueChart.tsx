@@ -1,6 +1,7 @@
-import {
-  CartesianGrid, Line, LineChart, ReferenceArea, ResponsiveContainer, Tooltip, XAxis, YAxis,
-} from 'recharts';
+import { useRef } from 'react';
+import { CartesianGrid, Line, LineChart, ReferenceArea, Tooltip, XAxis, YAxis } from 'recharts';
+import { useElementSize } from '../../design/visualisation/useElementSize';
+import { TileNeedsMoreRoom } from '../scan_session/workspace/TileNeedsMoreRoom';
 import { ORGAN_VALUE_BANDS, organValueBand } from './organBands';
 import { organChartPoints, organChartRange, type OrganChartPoint } from './organCharts';
 import { organTickLabel } from './organTable';
@@ -48,57 +49,90 @@ function BandLabel({ viewBox, text }: BandLabelProps) {
   );
 }
 
+const VALUE_AXIS_WIDTH = 40;
+const CATEGORY_AXIS_HEIGHT = 60;
+const CHART_MARGIN = { top: 10, right: BAND_LABEL_MARGIN, bottom: 10, left: 0 };
+/** Below this the bands and the line have no height to tell values apart. */
+const MIN_PLOT_HEIGHT = 60;
+const TICK_FONT_SIZE = { largest: 12, smallest: 8 };
+
+/**
+ * The font size at which the category labels, turned 45 degrees, stand clear
+ * of each other: neighbours lie `spacing` apart along the axis, so their
+ * parallel lines of text lie spacing x sin 45 degrees apart, which must hold
+ * a capital letter (about three quarters of the font size) and a pixel
+ * between. Null when even the smallest readable size does not fit.
+ */
+export function organTickFontSize(plotWidth: number, categories: number): number | null {
+  if (categories === 0) return TICK_FONT_SIZE.largest;
+  const between = (plotWidth / categories) * Math.SQRT1_2 - 1;
+  const size = Math.min(TICK_FONT_SIZE.largest, Math.floor(between / 0.75));
+  return size >= TICK_FONT_SIZE.smallest ? size : null;
+}
+
 /** The organ values of the shown scan as a line over the nine colour bands. */
 export function OrganValueChart() {
   const points = organChartPoints(useOrganValues());
   const [low, high] = organChartRange(points.map((p) => p.value));
+  const box = useRef<HTMLDivElement>(null);
+  const size = useElementSize(box);
+  const plotWidth = (size?.width ?? 0) - VALUE_AXIS_WIDTH - CHART_MARGIN.left - CHART_MARGIN.right;
+  const plotHeight = (size?.height ?? 0) - CATEGORY_AXIS_HEIGHT - CHART_MARGIN.top - CHART_MARGIN.bottom;
+  const tickFontSize = organTickFontSize(plotWidth, points.length);
+  const fits = tickFontSize !== null && plotHeight >= MIN_PLOT_HEIGHT;
+  // Nothing measured (a hidden tab measures 0 x 0) is not too small.
+  const laidOut = size !== null && (size.width > 0 || size.height > 0);
   return (
-    <ResponsiveContainer width="100%" height="100%">
-      <LineChart data={points} margin={{ top: 10, right: BAND_LABEL_MARGIN, bottom: 10, left: 0 }}>
-        <CartesianGrid strokeDasharray="3 3" />
-        <XAxis
-          dataKey="label"
-          type="category"
-          interval={0}
-          angle={-45}
-          textAnchor="end"
-          height={60}
-          tickFormatter={(label: string) => organTickLabel(label)}
-        />
-        <YAxis type="number" domain={[low, high]} allowDataOverflow width={40} />
-        {ORGAN_VALUE_BANDS.map((band) => {
-          // Only the part of the band within the range is drawn and labelled.
-          const from = Math.max(band.min ?? low, low);
-          const to = Math.min(band.max ?? high, high);
-          if (from >= to) return null;
-          return (
-            <ReferenceArea
-              key={band.label}
-              y1={from}
-              y2={to}
-              fill={band.color}
-              fillOpacity={0.4}
-              stroke="none"
-              ifOverflow="hidden"
-              label={(props: BandLabelProps) => <BandLabel viewBox={props.viewBox} text={band.label} />}
-            />
-          );
-        })}
-        <Line
-          type="monotone"
-          dataKey="value"
-          name="Value"
-          stroke="#8884d8"
-          isAnimationActive={false}
-          dot={({ cx, cy, payload }: PointDotProps) => <ValueDot key={payload?.id} cx={cx} cy={cy} payload={payload} hovered={false} />}
-          activeDot={({ cx, cy, payload }: PointDotProps) => <ValueDot cx={cx} cy={cy} payload={payload} hovered />}
-        />
-        <Tooltip
-          isAnimationActive={false}
-          formatter={(value) => [value, 'Value']}
-          labelFormatter={(label) => String(label)}
-        />
-      </LineChart>
-    </ResponsiveContainer>
+    <div ref={box} className="flex h-full min-h-0 w-full min-w-0 flex-grow flex-col">
+      {laidOut && !fits && <TileNeedsMoreRoom name="organ value graph" />}
+      {laidOut && fits && (
+        <LineChart width={size.width} height={size.height} data={points} margin={CHART_MARGIN}>
+          <CartesianGrid strokeDasharray="3 3" />
+          <XAxis
+            dataKey="label"
+            type="category"
+            interval={0}
+            angle={-45}
+            textAnchor="end"
+            height={CATEGORY_AXIS_HEIGHT}
+            tick={{ fontSize: tickFontSize ?? TICK_FONT_SIZE.largest }}
+            tickFormatter={(label: string) => organTickLabel(label)}
+          />
+          <YAxis type="number" domain={[low, high]} allowDataOverflow width={VALUE_AXIS_WIDTH} />
+          {ORGAN_VALUE_BANDS.map((band) => {
+            // Only the part of the band within the range is drawn and labelled.
+            const from = Math.max(band.min ?? low, low);
+            const to = Math.min(band.max ?? high, high);
+            if (from >= to) return null;
+            return (
+              <ReferenceArea
+                key={band.label}
+                y1={from}
+                y2={to}
+                fill={band.color}
+                fillOpacity={0.4}
+                stroke="none"
+                ifOverflow="hidden"
+                label={(props: BandLabelProps) => <BandLabel viewBox={props.viewBox} text={band.label} />}
+              />
+            );
+          })}
+          <Line
+            type="monotone"
+            dataKey="value"
+            name="Value"
+            stroke="#8884d8"
+            isAnimationActive={false}
+            dot={({ cx, cy, payload }: PointDotProps) => <ValueDot key={payload?.id} cx={cx} cy={cy} payload={payload} hovered={false} />}
+            activeDot={({ cx, cy, payload }: PointDotProps) => <ValueDot cx={cx} cy={cy} payload={payload} hovered />}
+          />
+          <Tooltip
+            isAnimationActive={false}
+            formatter={(value) => [value, 'Value']}
+            labelFormatter={(label) => String(label)}
+          />
+        </LineChart>
+      )}
+    </div>
   );
 }

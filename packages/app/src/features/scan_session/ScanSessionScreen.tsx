@@ -72,7 +72,6 @@ export function ScanSessionPageLayout({ tab_layout_component }: { tab_layout_com
   if (!clinic_id) return <Skeleton grow className="min-h-[50vh] w-full" />;
   return (
     <>
-      <SessionOutageStatusLine />
       <ScanSessionTabView key={`${session_id}/${patient_id}/${clinic_id}`} tab_layout_component={tab_layout_component} clinic_id={clinic_id} />
     </>
   );
@@ -109,6 +108,10 @@ export function ScanSessionScreen({ tab_layout_component }: { tab_layout_compone
         title="Scan Session"
         titleIconName="fitness"
         titleAside={<SessionStatusLine />}
+        // The workspace is taller than the desktop window: the scan's progress and the
+        // outage lines stay at the top of the window while the page scrolls to a tile.
+        titleBelow={<SessionOutageStatusLine />}
+        stickyTitle
         accountHref="/account"
         backHref={backHref}
         currentHref="/scan_session"

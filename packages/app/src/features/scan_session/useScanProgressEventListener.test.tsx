@@ -5,6 +5,7 @@ import { FakeNativeBridge } from '../../test/fakeNativeBridge';
 import { makeStore } from '../../store/makeStore';
 import type { MeasurementProgressReport } from './measurementProgressReportSchema';
 import { SCAN_SESSION_MANAGER_SLICE_NAME } from './scanSessionManagerSlice';
+import { sessionOutagesFor } from './sessionOutages';
 import { ProgressEventWatcher } from './useScanProgressEventListener';
 
 let bridge: FakeNativeBridge;
@@ -53,6 +54,26 @@ describe('scan progress listener', () => {
     act(() => reports.forEach((report) => bridge.emit('scan_progress', report)));
     expect(stored).toEqual(reports);
     expect(store.getState()[SCAN_SESSION_MANAGER_SLICE_NAME].latest_scan_progress_report).toEqual(reports[244]);
+  });
+
+  it('takes the first report of a scan as the device answering, long before that scan ends', async () => {
+    const { store } = watch();
+    await act(async () => {});
+    const outages = sessionOutagesFor(store);
+    act(() => void outages.deviceNotFound());
+    expect(outages.get().deviceMissing).toBe(true);
+    act(() => bridge.emit('scan_progress', scanReports()[0]));
+    expect(outages.get().deviceMissing).toBe(false);
+  });
+
+  it('keeps the device missing when a report is refused', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { store } = watch();
+    await act(async () => {});
+    const outages = sessionOutagesFor(store);
+    act(() => void outages.deviceNotFound());
+    act(() => bridge.emit('scan_progress', { ...scanReports()[0], sample_index: -1 }));
+    expect(outages.get().deviceMissing).toBe(true);
   });
 
   it.each([

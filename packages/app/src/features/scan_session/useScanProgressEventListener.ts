@@ -1,9 +1,10 @@
 import { useEffect, useRef } from 'react';
 import { listenNative, type Unlisten } from '../../native';
-import { useAppDispatch } from '../../store/hooks';
+import { useAppDispatch, useAppStore } from '../../store/hooks';
 import { isNativeAppEnv } from '../../utils/appEnv';
 import { measurementProgressReportSchema, type MeasurementProgressReport } from './measurementProgressReportSchema';
 import { scanSessionActions } from './scanSessionManagerSlice';
+import { sessionOutagesFor } from './sessionOutages';
 
 export const SCAN_PROGRESS_EVENT = 'scan_progress';
 
@@ -48,10 +49,18 @@ export function useScanProgressEvents(onReport: (report: MeasurementProgressRepo
   }, [active]);
 }
 
-/** The workspace's subscription: each report becomes the session's latest progress. */
+/**
+ * The workspace's subscription: each report becomes the session's latest
+ * progress. A report is also the device answering, so a "not connected" line
+ * ends with the first sample of the next scan rather than with that scan.
+ */
 export function useScanProgressEventListener(): void {
   const dispatch = useAppDispatch();
-  useScanProgressEvents((report) => dispatch(scanSessionActions.reportScanProgress(report)));
+  const outages = sessionOutagesFor(useAppStore());
+  useScanProgressEvents((report) => {
+    outages.deviceAnswered();
+    dispatch(scanSessionActions.reportScanProgress(report));
+  });
 }
 
 /** Keeps the progress subscription of the workspace; shows nothing. */

@@ -15,6 +15,7 @@ import {
   type ReactNode,
 } from 'react';
 import { Skeleton } from '../../../design/feedback/Skeleton';
+import { TileNeedsMoreRoom } from '../workspace/TileNeedsMoreRoom';
 import { Spinner } from '../../../design/feedback/Spinner';
 import { useElementSize, type ElementSize } from '../../../design/visualisation/useElementSize';
 import { useToast } from '../../../contexts/toasts';
@@ -121,6 +122,9 @@ export function ScanSessionGraphAndOptionsRenderer({
   return <ScanSessionZonesGraph key={graph_view_mode} zones_group={group} session_id={session_id} size={size} />;
 }
 
+/** Below this the axes, legend and lines crowd each other out. */
+const MIN_GRAPH_SIZE = { width: 200, height: 200 };
+
 /** Below this many pixels per scan a dot would hide its neighbours: the lines are drawn alone. */
 const MIN_PX_PER_DOT = 6;
 
@@ -218,8 +222,13 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   );
 
   const firstDrawingPending = (scans === NO_SCANS && uploaded.length > 0) || rows.length < scans.length;
-  const framed = !(!size || size.width < 200 || size.height < 200 || firstDrawingPending);
+  // Nothing measured (a hidden tab measures 0 x 0) is not too small.
+  const laidOut = size !== null && (size.width > 0 || size.height > 0);
+  const tooSmall = laidOut && (size.width < MIN_GRAPH_SIZE.width || size.height < MIN_GRAPH_SIZE.height);
+  const framed = !(!size || tooSmall || firstDrawingPending);
   const linesShown = useLinesAfterFrame(framed);
+  // A tile that small stays that small until the user changes it: say so, rather than wait.
+  if (tooSmall) return <TileNeedsMoreRoom name="zone graph" />;
   if (!framed) return <Skeleton grow />;
   const width = size.width - 20;
   const height = size.height - 20;

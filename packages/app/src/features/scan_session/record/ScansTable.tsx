@@ -4,6 +4,8 @@ import { useCallback, useLayoutEffect, useMemo, useRef } from 'react';
 import { DataTable } from '../../../design/table/DataTable';
 import { RowActionsMenu, type TableRowActionDefinition } from '../../../design/table/RowActionsMenu';
 import { useListInSlices } from '../../../design/table/useListInSlices';
+import { useElementSize } from '../../../design/visualisation/useElementSize';
+import { TileNeedsMoreRoom } from '../workspace/TileNeedsMoreRoom';
 import type { ColumnDef } from '@tanstack/react-table';
 import { useToast } from '../../../contexts/toasts';
 import { useAppDispatch, useAppStore } from '../../../store/hooks';
@@ -15,6 +17,12 @@ import { SetAsideScans } from './SetAsideScans';
 import { SCANS_TABLE_HIDDEN_COLUMNS, scansTableColumns, toScansTableRow, type ScansTableRow } from './scansTableRows';
 
 // Narrow cells, so that the table fits a tile of half the window's width.
+/**
+ * The width the table's shown columns and its row actions take: below it the
+ * rows run past the tile's side, out of reach with what they act on.
+ */
+const MIN_SCANS_TABLE_WIDTH = 320;
+
 const SCANS_TABLE_STYLES = {
   tableColumnHeaderClassName: 'px-1 py-2 text-center text-[14px] font-bold',
   tableBodyRowClassName: 'h-[24px] cursor-pointer hover:bg-primary-light/20',
@@ -136,8 +144,13 @@ export function ScansTable() {
 
   const columns = useMemo(() => withActionsAfterNumber(row_actions), [row_actions]);
 
+  const box = useRef<HTMLDivElement>(null);
+  const width = useElementSize(box)?.width;
   const table =
-    rows.length === 0 ? (
+    // A width of 0 is a table not laid out (a hidden tab), not a narrow one.
+    width !== undefined && width > 0 && width < MIN_SCANS_TABLE_WIDTH ? (
+      <TileNeedsMoreRoom name="scans table" />
+    ) : rows.length === 0 ? (
       <div className="flex w-full items-center justify-center rounded-[6px] border border-slate-300 p-4">
         <span className="italic">Scans table is empty; start scanning to populate it</span>
       </div>
@@ -154,7 +167,7 @@ export function ScansTable() {
       />
     );
   return (
-    <div className="flex w-full flex-col gap-4">
+    <div ref={box} className="flex w-full flex-col gap-4">
       <SetAsideScans />
       {table}
     </div>
