@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -120,6 +121,17 @@ class App {
     std::size_t listener_count(std::string_view event) const;
     void clear_listeners();
 
+    // What the application keeps on this computer for the server: how many
+    // kept records of scans (scans, or the tags of scans) wait there now, told
+    // in the notice after the web process ended. Unset: nothing is kept.
+    using KeptScansCounter = std::function<std::optional<std::size_t>()>;
+    void set_kept_scans_counter(KeptScansCounter counter) {
+        kept_scans_counter_ = std::move(counter);
+    }
+    std::optional<std::size_t> kept_scans() const {
+        return kept_scans_counter_ ? kept_scans_counter_() : std::optional<std::size_t>(0);
+    }
+
   private:
     Context context_;
     MainThread& main_thread_;
@@ -130,6 +142,7 @@ class App {
     std::uint64_t page_ = 0;
     std::vector<std::unique_ptr<Plugin>> plugins_;
     CommandHandler command_handler_;
+    KeptScansCounter kept_scans_counter_;
     mutable std::mutex listeners_mutex_;
     std::map<std::string, std::set<std::uint64_t>, std::less<>> listeners_;
 };

@@ -14,6 +14,7 @@
 #include "plugins/fs_plugin.hpp"
 #include "plugins/shell_plugin.hpp"
 #include "plugins/updater_plugin.hpp"
+#include "unsent_scans.hpp"
 
 namespace quorvane {
 
@@ -78,6 +79,9 @@ shell::Context build_context_on_thread(const std::function<shell::Context()>& bo
 }
 
 shell::Status setup_hook(shell::App& app) {
+    app.set_kept_scans_counter([folder = unsent_scans_folder(app)]() -> std::optional<std::size_t> {
+        return folder ? count_kept_scans(*folder) : std::nullopt;
+    });
     const auto settings = app.context().config.plugins.value("updater", nlohmann::json());
     auto updater = shell::make_updater_plugin(settings);
     if (!updater || !app.add_plugin(std::move(updater.value()))) {

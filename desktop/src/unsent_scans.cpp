@@ -321,6 +321,34 @@ bool is_unsent_scans_command(std::string_view command) {
            command == kListUnsentScansCommand;
 }
 
+std::optional<std::size_t> count_kept_scans(const std::filesystem::path& folder) {
+    try {
+        const auto dir = open_folder(folder, false);
+        if (dir.get() < 0)
+            return 0;
+        const int listing = ::dup(dir.get());
+        DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (entries == nullptr) {
+            if (listing >= 0)
+                ::close(listing);
+            return std::nullopt;
+        }
+        std::size_t count = 0;
+        while (const dirent* entry = ::readdir(entries)) {
+            struct stat st {};
+            // Only what a listing would hand over: a regular file of one link.
+            if (is_record_name(entry->d_name) &&
+                ::fstatat(dir.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode) && st.st_nlink == 1)
+                ++count;
+        }
+        ::closedir(entries);
+        return count;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::filesystem::path> unsent_scans_folder(const shell::App& app) {
     auto data = app.directories().resolve("AppData");
     if (!data)

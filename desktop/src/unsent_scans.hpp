@@ -42,6 +42,10 @@ bool is_unsent_scans_command(std::string_view command);
 void unsent_scans_command_task(shell::Invocation invocation,
                                std::optional<std::filesystem::path> folder);
 
+// How many records the folder holds (regular files under a record's name);
+// nothing when it cannot be read. No record is opened.
+std::optional<std::size_t> count_kept_scans(const std::filesystem::path& folder);
+
 // <AppData>/unsent_scans, or nothing when the app's data folder is unknown.
 std::optional<std::filesystem::path> unsent_scans_folder(const shell::App& app);
 

@@ -1,6 +1,8 @@
 // The kept unsent scans through the shell's own command routing, against a
 // folder someone else may have planted files in, and under keeps and listings
 // running at once.
+#include "unsent_scans.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,6 +18,7 @@
 
 #include "core_services.hpp"
 #include "dispatch_command.hpp"
+#include "restart_notice.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -311,6 +314,47 @@ TEST_F(UnsentScansTest, AWriteThatFailsIsAnErrorAndKeepsTheEarlierRecord) {
     EXPECT_EQ(records_of(list()), (std::map<std::string, std::string>{{kFirst, R"({"n":1})"}}));
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().extension(), ".json") << entry.path();
+}
+
+// The notice after a web process ended tells what is on disk: the records a
+// listing would hand over, counted without being read, and what was lost.
+TEST_F(UnsentScansTest, TheRestartNoticeClaimsKeptOnlyWhatIsOnDisk) {
+    EXPECT_EQ(quorvane::count_kept_scans(folder), std::optional<std::size_t>(0));
+    ASSERT_TRUE(keep(kFirst, R"({"scan_id":"a"})").ok);
+    ASSERT_TRUE(keep(kSecond, R"({"scan_id":"b"})").ok);
+    // Neither a half-written file, nor a link, nor a stranger counts.
+    write(folder / "8b3c4d5e-6f70-4182-9cad-1e2f3a4b5c6d.json.1-1.partial", "{");
+    write(outside / "elsewhere.json", "{}");
+    fs::create_symlink(outside / "elsewhere.json",
+                       folder / "9c4d5e6f-7081-4293-adbe-2f3a4b5c6d7e.json");
+    fs::create_hard_link(outside / "elsewhere.json",
+                         folder / "ad5e6f70-8192-43a4-becf-3a4b5c6d7e8f.json");
+    write(folder / "notes.txt", "x");
+    EXPECT_EQ(quorvane::count_kept_scans(folder), std::optional<std::size_t>(2));
+
+    const std::string lost =
+        "Lost: a scan that was under way, notes that were not saved, and any scan Quorvane said "
+        "could not be saved on this computer. Take or type them again.";
+    const struct {
+        std::optional<std::size_t> kept;
+        std::string text;
+    } cases[] = {
+        {0, "Nothing is kept on this computer for the server. " + lost},
+        {1,
+         "Kept on this computer for the server: 1 scan or its tags. It is uploaded once the "
+         "user who took it signs in. " +
+             lost},
+        {2,
+         "Kept on this computer for the server: 2 scans or their tags. They are uploaded once "
+         "the user who took each signs in. " +
+             lost},
+        {std::nullopt,
+         "Quorvane could not read what it keeps on this computer, so scans that had "
+         "not reached the server may be lost. " +
+             lost},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quorvane::shell::restart_notice_text(c.kept), c.text);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The web process draws the window and runs the application; when it dies
 // (a crash, or the system ending it for its memory) the window keeps its last
 // picture and takes no input. The shell loads the application again in a new
-// web process and tells the user what happened. Scans that had not reached
-// the server were kept by the page in the application's data folder, and the
-// application sends them once the user has signed in again.
+// web process and tells the user what happened: what is kept on disk for the
+// server (the page kept each scan there once the shell answered that it was
+// written), sent once the user who took it signs in again, and what was lost.
 //
 // A web process that keeps dying (at launch, or each time soon after) would
 // otherwise be started again and again at once: each start waits longer than
@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "backend.hpp"
+#include "restart_notice.hpp"
 
 namespace quorvane::shell::gtk {
 namespace {
@@ -56,10 +57,12 @@ void tell_user(Backend& backend) {
         GTK_WINDOW(backend.window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
         GTK_BUTTONS_OK, "Quorvane stopped unexpectedly and was started again");
     gtk_window_set_title(GTK_WINDOW(dialog), "Quorvane was restarted");
-    gtk_message_dialog_format_secondary_text(
-        GTK_MESSAGE_DIALOG(dialog),
-        "Scans that had not reached the server were kept on this computer and are uploaded "
-        "once you have signed in. A scan that was under way was not finished: take it again.");
+    const std::string text = restart_notice_text(backend.app->kept_scans());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+    if (backend.report_load) {
+        std::printf("restart-notice-shown %s\n", text.c_str());
+        std::fflush(stdout);
+    }
     g_signal_connect(dialog, "response", G_CALLBACK(on_notice_closed), &backend);
     backend.restart_notice = dialog;
     gtk_widget_show_all(dialog);

@@ -283,6 +283,38 @@ std::vector<std::string> restart_waits(const std::string& err) {
     return waits;
 }
 
+// The notice after the web process was killed claims kept only the records on
+// disk at that moment, and names what was lost.
+TEST(DesktopEndToEnd, TheRestartNoticeClaimsKeptOnlyWhatIsOnDisk) {
+    ShellProcess shell(QUORVANE_APP, {"QUORVANE_SHELL_REPORT_LOAD=1"},
+                       {"QUORVANE_SIMULATED_KESTRIN="});
+    ASSERT_TRUE(shell.started());
+    const pid_t program = shell.pid();
+    ASSERT_TRUE(shell.wait_for([&] {
+        return shell.read("stdout.txt").find("page-load-finished") != std::string::npos;
+    })) << shell.read("stderr.txt");
+    const auto folder = shell.home() / ".local/share/com.quorvane.app/unsent_scans";
+    std::filesystem::create_directories(folder);
+    for (const char* id :
+         {"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b", "7a2b3c4d-5e6f-4071-8b9c-0d1e2f3a4b5c"})
+        std::ofstream(folder / (std::string(id) + ".json")) << R"({"scan_id":"x"})";
+    std::ofstream(folder / "8b3c4d5e-6f70-4182-9cad-1e2f3a4b5c6d.json.9-9.partial") << "{";
+    const auto webs = web_processes_of(program);
+    ASSERT_FALSE(webs.empty());
+    for (const pid_t web : webs)
+        kill(web, SIGKILL);
+    const std::string shown =
+        "restart-notice-shown Kept on this computer for the server: 2 scans or their tags. They "
+        "are uploaded once the user who took each signs in. Lost: a scan that was under way, "
+        "notes that were not saved, and any scan Quorvane said could not be saved on this "
+        "computer. Take or type them again.\n";
+    EXPECT_TRUE(
+        shell.wait_for([&] { return shell.read("stdout.txt").find(shown) != std::string::npos; },
+                       std::chrono::seconds(60)))
+        << shell.read("stdout.txt") << shell.read("stderr.txt");
+    EXPECT_TRUE(shell.started());
+}
+
 // A web process that dies, at start, soon after, or killed whenever it is
 // launched, is started again after longer and longer waits, then no more:
 // the program stays, on a page of its own whose Quit button ends it.
