@@ -21,6 +21,10 @@ import {
   scanSessionSchema,
   scanSessionTabProfilesSchema,
   scanTagRefSchema,
+  sessionNotesSchema,
+  TEXT_LIMITS,
+  boundedText,
+  profileNameSchema,
   uploadedScanSchema,
   uploadedScanSessionProfileSchema,
   uploadScanInputSchema,
@@ -99,6 +103,14 @@ export const createClinicOutputSchema = z
   .object({ success: z.boolean(), code: z.string(), clinic_id: id.optional() })
   .strict();
 
+/**
+ * The legacy software kept contact details as free text, not checked as
+ * addresses or numbers; they are held to the same lengths as everywhere else.
+ */
+function legacyText(max: number, label: string) {
+  return boundedText(max, `${label} must be at most ${max} characters long`);
+}
+
 /** A user record as the legacy software's files describe it (read by the legacy import). */
 export const legacyUserDataSchema = z
   .object({
@@ -107,10 +119,10 @@ export const legacyUserDataSchema = z
     firstName: firstNameSchema.optional(),
     middleName: middleNameSchema.optional(),
     lastName: lastNameSchema.optional(),
-    email: z.string().optional(),
-    phone: z.string().optional(),
-    secondary_phone: z.string().optional(),
-    occupation: z.string().optional(),
+    email: legacyText(TEXT_LIMITS.email, 'E-mail address').optional(),
+    phone: legacyText(TEXT_LIMITS.phone, 'Phone number').optional(),
+    secondary_phone: legacyText(TEXT_LIMITS.phone, 'Secondary phone number').optional(),
+    occupation: legacyText(TEXT_LIMITS.occupation, 'Occupation').optional(),
     address: addressSchema.optional(),
     createdAt: time,
     updatedAt: time,
@@ -155,7 +167,7 @@ export const DEFAULT_SESSION_PROFILE_NAME = 'Default Profile';
 export const saveSessionProfileInputSchema = z
   .object({
     tabs: scanSessionTabProfilesSchema,
-    profile_name: z.string().default(DEFAULT_SESSION_PROFILE_NAME),
+    profile_name: profileNameSchema.default(DEFAULT_SESSION_PROFILE_NAME),
     ownership: ownershipSchema.default({ global: true }),
   })
   .strict();
@@ -278,7 +290,7 @@ export const procedureCatalogue = {
     output: z.string().nullable(),
   }),
   'scan_sessions.set_notes': mutation({
-    input: z.object({ session_id: id, notes: z.string() }).strict(),
+    input: z.object({ session_id: id, notes: sessionNotesSchema }).strict(),
     output: nothing,
   }),
   'scan_sessions.load_session_profile': query({

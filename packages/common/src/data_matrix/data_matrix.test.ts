@@ -151,8 +151,9 @@ describe('quick check of plain scans', () => {
 
 describe('DataMatrix', () => {
   it('keeps the very object it was given and checks it only once', () => {
-    // An infinite reading: the schema's to judge, not the quick check's.
-    const scan = makeScan((f, b, s) => (f + b + s === 0 ? Infinity : 1));
+    // A sample of no prototype: the schema's to judge, not the quick check's.
+    const scan = makeScan(() => 1);
+    scan.matrix[0]![0]![0] = Object.assign(Object.create(null) as object, { sample_value: 1 });
     const parse = vi.spyOn(dataMatrixSchema, 'safeParse');
     const first = new DataMatrix(scan);
     const second = DataMatrix.fromJSON(scan);

@@ -2,6 +2,7 @@ import { z } from 'zod';
 import { ownershipSchema } from './ownership';
 import { uuidSchema } from './primitives';
 import { PLAIN_NAME_PATTERN, scanTagSchema } from './tags';
+import { withNameRule } from './text';
 
 export const MAX_ASSESSMENT_TITLE_LENGTH = 64;
 export const MAX_ASSESSMENT_OBJECTIVE_LENGTH = 256;
@@ -9,14 +10,18 @@ export const MAX_ASSESSMENT_DESCRIPTION_LENGTH = 1024;
 export const MAX_ASSESSMENT_TAGS = 32;
 
 const assessmentFields = {
-  title: z
-    .string()
-    .min(3, 'Assessment title must be at least 3 characters long')
-    .max(MAX_ASSESSMENT_TITLE_LENGTH, 'Assessment title must be less than 64 characters')
-    .regex(
-      PLAIN_NAME_PATTERN,
-      'Assessment title must only contain alphanumeric characters, spaces, underscores, and hyphens',
-    ),
+  title: withNameRule(
+    z
+      .string()
+      .min(3, 'Assessment title must be at least 3 characters long')
+      .max(MAX_ASSESSMENT_TITLE_LENGTH, 'Assessment title must be less than 64 characters')
+      .regex(
+        PLAIN_NAME_PATTERN,
+        'Assessment title must only contain alphanumeric characters, spaces, underscores, and hyphens',
+      ),
+    'Assessment title',
+    { blankFrom: 3 },
+  ),
   objective: z
     .string()
     .min(3, 'Assessment objective statement must be at least 3 characters long')

@@ -1,5 +1,6 @@
 import { z } from 'zod';
 import { timeSchema, uuidSchema } from './primitives';
+import { withNameRule } from './text';
 
 export const addressSchema = z
   .object({
@@ -36,11 +37,8 @@ export const clinicNameSchema = z
   .min(3, 'Clinic name must be at least 3 characters long')
   .max(MAX_CLINIC_NAME_LENGTH, 'Clinic name must be at most 100 characters long');
 
-/** A new clinic's name: spaces alone would pass the length and name nothing. */
-export const newClinicNameSchema = clinicNameSchema.refine(
-  (name) => name.trim().length > 0,
-  'Clinic name must not be blank',
-);
+/** A new clinic's name follows the name rule: spaces alone would pass the length and name nothing. */
+export const newClinicNameSchema = withNameRule(clinicNameSchema, 'Clinic name');
 
 export const clinicSchema = z
   .object({

@@ -2,6 +2,7 @@ import { z } from 'zod';
 import { dataMatrixSchema } from '../data_matrix/schema';
 import { paginationOptionsSchema } from './pagination';
 import { timeSchema, uuidSchema } from './primitives';
+import { boundedText, TEXT_LIMITS } from './text';
 
 export const uploadScanInputSchema = z.object({
   data: dataMatrixSchema,
@@ -79,3 +80,8 @@ export const scanSessionSchema = z
   .strict();
 
 export type ScanSession = z.infer<typeof scanSessionSchema>;
+
+export const SESSION_NOTES_TOO_LONG_MESSAGE = `Notes must be at most ${TEXT_LIMITS.sessionNotes} characters long`;
+
+/** A session's notes: the form and the server hold them to the same limit. */
+export const sessionNotesSchema = boundedText(TEXT_LIMITS.sessionNotes, SESSION_NOTES_TOO_LONG_MESSAGE);

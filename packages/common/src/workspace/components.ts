@@ -1,5 +1,6 @@
 import { z } from 'zod';
 import { choiceSchema, uuidSchema } from '../records/primitives';
+import { boundedText, TEXT_LIMITS } from '../records/text';
 import { dataMatrixViewOptionsSchema } from './dataMatrixView';
 
 export const SCAN_SESSION_COMPONENT_IDS = [
@@ -49,7 +50,7 @@ export const replaceViewFormSchema = z
   .strict();
 
 export const scanSessionGraphOptionsFormSchema = z
-  .object({ graph_view_mode: z.string().optional() })
+  .object({ graph_view_mode: boundedText(TEXT_LIMITS.viewMode).optional() })
   .strict();
 
 export const sessionStatisticsOptionsSchema = z
