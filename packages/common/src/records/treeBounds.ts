@@ -47,7 +47,7 @@ export interface TreeBounds {
  * and a wide one would hold it for seconds. The issues are not fatal, so a
  * choice between record forms still reports them rather than "Invalid input".
  */
-export function boundedTree<T>(tree: z.ZodType<T>, bounds: TreeBounds): z.ZodType<T> {
+export function boundedTree<S extends z.ZodTypeAny>(tree: S, bounds: TreeBounds): S {
   return z
     .unknown()
     .superRefine((value, ctx) => {
@@ -57,18 +57,18 @@ export function boundedTree<T>(tree: z.ZodType<T>, bounds: TreeBounds): z.ZodTyp
         ctx.addIssue({ code: z.ZodIssueCode.custom, message: bounds.tooLargeMessage });
       }
     })
-    .pipe(tree) as unknown as z.ZodType<T>;
+    .pipe(tree) as unknown as S;
 }
 
 /**
  * An array of at most `max` items, counted before any item is parsed (a
  * schema's own length check runs only after every item has been).
  */
-export function boundedList<T>(max: number, message: string, list: z.ZodType<T>): z.ZodType<T> {
+export function boundedList<S extends z.ZodTypeAny>(max: number, message: string, list: S): S {
   return z
     .unknown()
     .superRefine((items, ctx) => {
       if (Array.isArray(items) && items.length > max) ctx.addIssue({ code: z.ZodIssueCode.custom, message });
     })
-    .pipe(list) as unknown as z.ZodType<T>;
+    .pipe(list) as unknown as S;
 }

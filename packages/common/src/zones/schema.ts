@@ -216,7 +216,7 @@ export const ZONES_GROUP_TOO_MANY_ZONES_MESSAGE = `A zones group may hold at mos
  * The group's size is counted before any zone is parsed: a group of many
  * equations, each within its own bounds, would still hold the parser for seconds.
  */
-function boundedZoneList<T>(list: z.ZodType<T>): z.ZodType<T> {
+function boundedZoneList<S extends z.ZodTypeAny>(list: S): S {
   return z
     .unknown()
     .superRefine((zones, ctx) => {
@@ -245,7 +245,7 @@ function boundedZoneList<T>(list: z.ZodType<T>): z.ZodType<T> {
         }
       }
     })
-    .pipe(list) as unknown as z.ZodType<T>;
+    .pipe(list) as unknown as S;
 }
 
 export const zonesGroupDefinitionSchema = z
