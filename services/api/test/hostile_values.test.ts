@@ -114,6 +114,7 @@ describe('hostile values', () => {
       ['sample times two days apart', 'scans.upload', (k) => scan(k, (d) => Object.assign(d.matrix[0][0][0], { timestamp_ms: 1_000 }, { x: 0 }) && delete (d.matrix[0][0][0] as { x?: number }).x && Object.assign(d.matrix[6][6][4], { timestamp_ms: '@' })), String(1_000 + 2 * DAY)],
       ['a sample time three days ahead', 'scans.upload', (k) => scan(k, (d) => Object.assign(d.matrix[0][0][0], { timestamp_ms: '@' })), String(future)],
       ['a measurement time of 1e400', 'scans.upload', (k) => ({ ...scan(k), measurement_time: '@' }), '1e400'],
+      ['a measurement time three days ahead', 'scans.upload', (k) => ({ ...scan(k), measurement_time: '@' }), String(future)],
       ['a measurement time past what a double holds exactly', 'scans.upload', (k) => ({ ...scan(k), measurement_time: '@' }), '1152921504606846976'],
       ['a heart rate of 1e400', 'biometrics.create', () => biometric('heart_rate', { bpm: '@' }), '1e400'],
       ['a heart rate of 301', 'biometrics.create', () => biometric('heart_rate', { bpm: '@' }), '301'],
