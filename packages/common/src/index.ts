@@ -149,6 +149,7 @@ export {
   dynamicZoneDefinitionSchema,
   hardcodedZoneDefinitionSchema,
   hardcodedZoneEquationIdSchema,
+  isPlainZoneEquation,
   MAX_SAMPLES_PER_PAIR,
   MAX_ZONE_EQUATION_BLOCKS,
   MAX_ZONE_EQUATION_DEPTH,

@@ -118,9 +118,88 @@ const zoneEquationTreeSchema: z.ZodType<IZoneEquation> = z.lazy(() =>
   z.union([zoneVariableSchema, zoneArithmeticOperatorBuildingBlockTreeSchema]),
 );
 
+const UUID_FORM = /^[0-9a-fA-F]{8}\b-[0-9a-fA-F]{4}\b-[0-9a-fA-F]{4}\b-[0-9a-fA-F]{4}\b-[0-9a-fA-F]{12}$/i;
+const VARIABLE_FIELDS: Readonly<Record<string, readonly string[]>> = {
+  pair_sample: ['type', 'id', 'front_index', 'back_index', 'sample_index'],
+  pair_mean: ['type', 'id', 'front_index', 'back_index'],
+  front_electrodes_mean: ['type', 'id', 'front_index'],
+  back_electrodes_mean: ['type', 'id', 'back_index'],
+  scalar: ['type', 'id', 'value'],
+};
+const BLOCK_FIELDS = ['operator', 'id', 'left', 'right'] as const;
+const OPERATORS: readonly unknown[] = zoneEquationArithmeticOperatorBuildingBlockTypes;
+const INDEX_LIMITS: Readonly<Record<string, number>> = {
+  front_index: NUM_FRONT_ELECTRODES - 1,
+  back_index: NUM_BACK_ELECTRODES - 1,
+  sample_index: MAX_SAMPLES_PER_PAIR - 1,
+};
+
+function isPlainRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && Object.getPrototypeOf(value) === Object.prototype;
+}
+
+/** Exactly these fields, each holding a value, and nothing else. */
+function hasExactly(record: Record<string, unknown>, fields: readonly string[]): boolean {
+  let count = 0;
+  for (const key in record) {
+    if (!fields.includes(key) || record[key] === undefined) return false;
+    count += 1;
+  }
+  return count === fields.length && Object.getOwnPropertySymbols(record).length === 0;
+}
+
+function isPlainVariable(node: Record<string, unknown>): boolean {
+  const fields = typeof node.type === 'string' ? VARIABLE_FIELDS[node.type] : undefined;
+  if (!fields || !hasExactly(node, fields) || typeof node.id !== 'string' || !UUID_FORM.test(node.id)) return false;
+  for (const field of fields) {
+    const max = INDEX_LIMITS[field];
+    if (max === undefined) continue;
+    const index = node[field];
+    if (typeof index !== 'number' || !Number.isInteger(index) || index < 0 || index > max) return false;
+  }
+  return node.type !== 'scalar' || (typeof node.value === 'number' && Number.isFinite(node.value));
+}
+
+/**
+ * A quick check for the usual equation, plain data as the editor and the
+ * server send it: true only for trees the equation schema accepts as they
+ * are. Anything it is unsure of (a scalar with fields the schema would drop,
+ * an object of another kind) it leaves to the schema by answering false. The
+ * schema tries each variable form on every block before the block's own, and
+ * the failures it records cost a millisecond a block on a busy machine.
+ */
+export function isPlainZoneEquation(equation: unknown): equation is IZoneEquation {
+  const pending: unknown[] = [equation];
+  while (pending.length > 0) {
+    const node = pending.pop();
+    if (!isPlainRecord(node)) return false;
+    if (!('left' in node || 'right' in node)) {
+      if (!isPlainVariable(node)) return false;
+      continue;
+    }
+    if (!hasExactly(node, BLOCK_FIELDS) || !OPERATORS.includes(node.operator)) return false;
+    if (typeof node.id !== 'string' || !UUID_FORM.test(node.id)) return false;
+    pending.push(node.left, node.right);
+  }
+  return true;
+}
+
+/**
+ * The tree schema behind the quick check: what the check passes is taken as
+ * a copy, as the schema would give it; anything else is the schema's to judge,
+ * with every message and its weight (a failure that aborts the record still does).
+ */
+class QuickCheckedEquation extends z.ZodType<IZoneEquation, z.ZodTypeDef, unknown> {
+  _parse(input: z.ParseInput): z.ParseReturnType<IZoneEquation> {
+    const { ctx } = this._processInputParams(input);
+    if (isPlainZoneEquation(ctx.data)) return { status: 'valid', value: structuredClone(ctx.data) };
+    return zoneEquationTreeSchema._parse({ data: ctx.data, path: ctx.path, parent: ctx });
+  }
+}
+
 export const zoneArithmeticOperatorBuildingBlockSchema = depthBounded(zoneArithmeticOperatorBuildingBlockTreeSchema);
 
-export const zoneEquationSchema = depthBounded(zoneEquationTreeSchema);
+export const zoneEquationSchema = depthBounded(new QuickCheckedEquation({}) as z.ZodType<IZoneEquation>);
 
 /** An equation with every variable replaced by its value on one scan. */
 export type ArithmeticEvaluationTree =
