@@ -2,7 +2,7 @@ import { z } from 'zod';
 import { ownershipSchema } from './ownership';
 import { uuidSchema } from './primitives';
 import { PLAIN_NAME_PATTERN, scanTagSchema } from './tags';
-import { withNameRule } from './text';
+import { isWellFormedText, NOT_UNICODE_MESSAGE, withNameRule } from './text';
 
 export const MAX_ASSESSMENT_TITLE_LENGTH = 64;
 export const MAX_ASSESSMENT_OBJECTIVE_LENGTH = 256;
@@ -28,10 +28,12 @@ const assessmentFields = {
     .max(
       MAX_ASSESSMENT_OBJECTIVE_LENGTH,
       'Assessment objective statement must be less than 256 characters',
-    ),
+    )
+    .refine(isWellFormedText, NOT_UNICODE_MESSAGE),
   description: z
     .string()
     .max(MAX_ASSESSMENT_DESCRIPTION_LENGTH, 'Assessment description must be less than 1024 characters')
+    .refine(isWellFormedText, NOT_UNICODE_MESSAGE)
     .optional(),
   tags: z
     .array(scanTagSchema)

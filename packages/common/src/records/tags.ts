@@ -1,6 +1,6 @@
 import { z } from 'zod';
 import { hexColorSchema, timeSchema, uuidSchema } from './primitives';
-import { withNameRule } from './text';
+import { isWellFormedText, NOT_UNICODE_MESSAGE, withNameRule } from './text';
 
 export const MAX_SCAN_TAG_NAME_LENGTH = 64;
 export const MAX_SCAN_TAG_DESCRIPTION_LENGTH = 128;
@@ -26,6 +26,7 @@ export const scanTagSchema = z
     description: z
       .string()
       .max(MAX_SCAN_TAG_DESCRIPTION_LENGTH, 'Tag description must be less than 128 characters')
+      .refine(isWellFormedText, NOT_UNICODE_MESSAGE)
       .optional(),
     color: hexColorSchema.optional(),
   })

@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { z } from 'zod';
 import {
+  addressSchema,
   clinicNameSchema,
+  createAssessmentFormSchema,
+  scanTagSchema,
   createPatientOptionsSchema,
   displayFullName,
   findIllFormedText,
@@ -102,6 +105,18 @@ describe('text as written', () => {
     ['whole pairs', { notes: '😀 é ✓', list: ['𝒜'] }, undefined],
   ])('%s: the broken text found is %j', (_, value, found) => {
     expect(findIllFormedText(value)).toBe(found);
+  });
+
+  it.each<[string, z.ZodTypeAny, unknown, string]>([
+    ['a city', addressSchema, { city: 'Lake\ud800', country: 'NZ', postalCode: '1010', streetAddress: '1 Main St', stateProvince: 'AK' }, 'city'],
+    ["an assessment's objective", createAssessmentFormSchema, { title: 'Check', objective: 'Look \udc00', ownership: { global: true } }, 'objective'],
+    ["an assessment's description", createAssessmentFormSchema, { title: 'Check', objective: 'Look', description: '\ud83d', ownership: { global: true } }, 'description'],
+    ["a tag's description", scanTagSchema, { name: 'Rest', description: 'at \udfff rest' }, 'description'],
+  ])('%s with a lone surrogate is refused at its field', (_, schema, value, field) => {
+    const result = schema.safeParse(value);
+    expect(result.success ? [] : result.error.issues.map((issue) => `${issue.path.join('.')}: ${issue.message}`)).toEqual([
+      `${field}: Text must be valid Unicode (it holds a broken character)`,
+    ]);
   });
 
   it('walks a value nested a hundred thousand deep without running out of stack', () => {
