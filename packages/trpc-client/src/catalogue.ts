@@ -24,6 +24,9 @@ import {
   sessionNotesSchema,
   TEXT_LIMITS,
   boundedText,
+  boundedList,
+  MAX_BIOMETRICS_PER_CALL,
+  TOO_MANY_BIOMETRICS_MESSAGE,
   profileNameSchema,
   uploadedScanSchema,
   uploadedScanSessionProfileSchema,
@@ -135,7 +138,7 @@ export type LegacyUserData = z.infer<typeof legacyUserDataSchema>;
 export const legacyUserImportInputSchema = z
   .object({
     legacy_user: legacyUserDataSchema,
-    biometrics: z.array(biometricSchema).optional(),
+    biometrics: boundedList(MAX_BIOMETRICS_PER_CALL, TOO_MANY_BIOMETRICS_MESSAGE, z.array(biometricSchema)).optional(),
     clinic_id: id.optional(),
   })
   .strict();
@@ -257,7 +260,7 @@ export const procedureCatalogue = {
     scopes: ['read:biometrics'],
   }),
   'biometrics.create': mutation({
-    input: z.array(biometricSchema),
+    input: boundedList(MAX_BIOMETRICS_PER_CALL, TOO_MANY_BIOMETRICS_MESSAGE, z.array(biometricSchema)),
     output: z.number().int().nonnegative(),
   }),
 

@@ -57,6 +57,7 @@ const EARLY_CHECKS: Partial<Record<ProcedurePath, EarlyCheck>> = {
     if (clinicId !== undefined) requireClinicMember(ctx, clinicId);
     else if (patientId !== undefined) requirePatientAccess(ctx, patientId);
   },
+  'biometrics.create': (ctx) => void actingUser(ctx.actor),
   'clinics.create': adminOnly,
   'admin.users.create_new_quorvane_user': adminOnly,
   'admin.users.legacy_user_import': adminOnly,

@@ -1,6 +1,6 @@
 import http from 'node:http';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { dataMatrixSchema, zoneDefinitionSchema } from '@quorvane/common';
+import { biometricSchema, dataMatrixSchema, scanTagSchema, zoneDefinitionSchema } from '@quorvane/common';
 import type { ProcedurePath } from '@quorvane/trpc-client';
 import { dataMatrix, IDS, profileTabs, startTestApi, SUBJECTS, WORLD, zonesGroup, type TestApi } from '../src';
 import { ALL_SCOPES, expectOk, rawCall, type CallOutcome } from './support';
@@ -325,6 +325,27 @@ describe('hostile values', () => {
     it('a workspace of 33 tabs is refused', async () => {
       const tabs = Array.from({ length: 33 }, (_, k) => ({ ...profileTabs()[0], tab_id: uuid(31_000 + k) }));
       expect(messagesOf(await call('scan_sessions.save_session_profile', profile(tabs)))).toEqual(['A workspace may hold at most 32 tabs']);
+    });
+  });
+
+  describe('lists: counted before their items are read', () => {
+    const many = <T>(count: number, item: (k: number) => T) => Array.from({ length: count }, (_, k) => item(k));
+    it.each<[string, ProcedurePath, unknown, string, { _parse: unknown }]>([
+      ['65 biometrics at once', 'biometrics.create', many(65, () => biometric('heart_rate', { bpm: 60 })[0]), 'At most 64 biometrics may be stored at once', biometricSchema as never],
+      ["65 of a legacy patient's biometrics", 'admin.users.legacy_user_import', { ...legacyUser(9_200, {}), biometrics: many(65, () => ({ ...biometric('sex', { value: 'male' })[0], patient_id: uuid(9_200) })) }, 'At most 64 biometrics may be stored at once', biometricSchema as never],
+      ['100,000 tags', 'assessments.create', { title: 'Tagged', objective: 'Look', ownership: { clinic_id: IDS.clinic }, tags: many(100_000, (k) => ({ name: `Tag ${k}` })) }, 'Cannot have more than 32 tags within an assessment', scanTagSchema as never],
+    ])('%s are refused with their bound, before any is read', async (_what, path, input, message, item) => {
+      const parsed = vi.spyOn(item as { _parse: () => unknown }, '_parse');
+      const outcome = await call(path, input);
+      expect(messagesOf(outcome)).toEqual([message]);
+      expect(parsed).not.toHaveBeenCalled();
+    });
+
+    it.each([
+      ['missing organs', { missing_organs_list: many(22, () => 'liver') }],
+      ['allergies', { allergies_list: many(21, () => 'latex') }],
+    ])('a list of more %s than there are is refused', async (kind, value) => {
+      expect(await call('biometrics.create', biometric(kind === 'allergies' ? 'allergies' : 'missing_organs', value))).toMatchObject({ ok: false, code: 'BAD_REQUEST' });
     });
   });
 

@@ -3,11 +3,13 @@ import { ownershipSchema } from './ownership';
 import { uuidSchema } from './primitives';
 import { PLAIN_NAME_PATTERN, scanTagSchema } from './tags';
 import { isWellFormedText, NOT_UNICODE_MESSAGE, withNameRule } from './text';
+import { boundedList } from './treeBounds';
 
 export const MAX_ASSESSMENT_TITLE_LENGTH = 64;
 export const MAX_ASSESSMENT_OBJECTIVE_LENGTH = 256;
 export const MAX_ASSESSMENT_DESCRIPTION_LENGTH = 1024;
 export const MAX_ASSESSMENT_TAGS = 32;
+const TOO_MANY_TAGS_MESSAGE = 'Cannot have more than 32 tags within an assessment';
 
 const assessmentFields = {
   title: withNameRule(
@@ -35,12 +37,15 @@ const assessmentFields = {
     .max(MAX_ASSESSMENT_DESCRIPTION_LENGTH, 'Assessment description must be less than 1024 characters')
     .refine(isWellFormedText, NOT_UNICODE_MESSAGE)
     .optional(),
-  tags: z
-    .array(scanTagSchema)
-    .max(MAX_ASSESSMENT_TAGS, 'Cannot have more than 32 tags within an assessment')
-    // A scan is tagged by name, so two tags of one name could not be told apart.
-    .refine((tags) => new Set(tags.map((tag) => tag.name)).size === tags.length)
-    .optional(),
+  tags: boundedList(
+    MAX_ASSESSMENT_TAGS,
+    TOO_MANY_TAGS_MESSAGE,
+    z
+      .array(scanTagSchema)
+      .max(MAX_ASSESSMENT_TAGS, TOO_MANY_TAGS_MESSAGE)
+      // A scan is tagged by name, so two tags of one name could not be told apart.
+      .refine((tags) => new Set(tags.map((tag) => tag.name)).size === tags.length),
+  ).optional(),
   ownership: ownershipSchema,
 };
 

@@ -44,6 +44,10 @@ export const biometricValueSchemas = {
 
 export type BiometricDataType = keyof typeof biometricValueSchemas;
 
+/** The most biometrics one call stores: a patient's first facts are eight. */
+export const MAX_BIOMETRICS_PER_CALL = 64;
+export const TOO_MANY_BIOMETRICS_MESSAGE = `At most ${MAX_BIOMETRICS_PER_CALL} biometrics may be stored at once`;
+
 export type BiometricValue<T extends BiometricDataType = BiometricDataType> = z.infer<
   (typeof biometricValueSchemas)[T]
 >;

@@ -2,6 +2,7 @@ import { z } from 'zod';
 import { paginationOptionsSchema } from './pagination';
 import { choiceSchema, timeSchema, uuidSchema } from './primitives';
 import { firstCharacter, hasVisibleCharacter, withNameRule } from './text';
+import { boundedList } from './treeBounds';
 
 export const MAX_NAME_LENGTH = 96;
 
@@ -114,9 +115,12 @@ export const selectMissingOrgansOptions = missingOrganNames.map((value) => ({
   value,
 }));
 
-export const missingOrgansSchema = z
-  .array(choiceSchema(missingOrganNames, 'Invalid missing organ type'))
-  .optional();
+// Each list is counted before its items are read: it names each choice at most once.
+export const missingOrgansSchema = boundedList(
+  missingOrganNames.length,
+  `Cannot list more than ${missingOrganNames.length} missing organs`,
+  z.array(choiceSchema(missingOrganNames, 'Invalid missing organ type')),
+).optional();
 
 export const humanReadableAllergies = {
   animals: 'Dander (animals)',
@@ -150,9 +154,11 @@ export const selectAllergiesOptions = allergyNames.map((value) => ({
   value,
 }));
 
-export const patientAllergiesSchema = z
-  .array(choiceSchema(allergyNames, 'Invalid allergy type'))
-  .optional();
+export const patientAllergiesSchema = boundedList(
+  allergyNames.length,
+  `Cannot list more than ${allergyNames.length} allergies`,
+  z.array(choiceSchema(allergyNames, 'Invalid allergy type')),
+).optional();
 
 const patientRefFields = {
   user_id: uuidSchema,
