@@ -1,4 +1,5 @@
 import type { WorkBook } from '@e965/xlsx';
+import { SCAN_LIMITS } from '@quorvane/common';
 import { firstSheetRows } from './workbook';
 
 export const NUM_ELECTRODES = 7;
@@ -55,6 +56,12 @@ function readCell(value: unknown, front: number, back: number): number {
   // "1e999" reads as Infinity, which JSON would write as null: a corrupt scan.
   if (!Number.isFinite(number)) {
     throw new RangeError(`Failed to parse value for data matrix at ${place}! Value is not a finite number.`);
+  }
+  // A scan's readings lie within the range every scan is held to.
+  if (Math.abs(number) > SCAN_LIMITS.maxSampleValue) {
+    throw new RangeError(
+      `Failed to parse value for data matrix at ${place}! Value is beyond ${SCAN_LIMITS.maxSampleValue} either way.`,
+    );
   }
   return number;
 }

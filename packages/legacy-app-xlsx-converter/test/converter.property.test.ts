@@ -10,7 +10,8 @@ import { legacyWorkbook, type Cell } from './workbookFixtures';
 // its cell stands for, or fails with one of the converter's own messages.
 
 const value = fc.oneof(
-  fc.double({ noNaN: true, noDefaultInfinity: true }).map((n) => (n === 0 ? 0 : n)), // a sheet has no -0
+  // Readings within the range every scan is held to; beyond it, see the test below.
+  fc.double({ noNaN: true, min: -1_000_000, max: 1_000_000 }).map((n) => (n === 0 ? 0 : n)), // a sheet has no -0
   fc.integer({ min: -1_000_000, max: 1_000_000 }),
   fc.integer({ min: 0, max: 2_000 }).map((n) => n / 4), // halves and quarters
 );
@@ -42,6 +43,7 @@ const MESSAGES = [
   /^Failed to parse value for data matrix at F[1-7]\/B[1-7]\. Failed to parse string as float!$/,
   /^Failed to parse value for data matrix at F[1-7]\/B[1-7]! Unexpected type\.$/,
   /^Failed to parse value for data matrix at F[1-7]\/B[1-7]! Value is not a finite number\.$/,
+  /^Failed to parse value for data matrix at F[1-7]\/B[1-7]! Value is beyond 1000000 either way\.$/,
 ];
 
 describe('legacy spreadsheet conversion of random workbooks', () => {

@@ -89,6 +89,8 @@ describe('converting a legacy scan workbook', () => {
     ['an empty cell', legacyWorkbook({ values: withCell(6, 6, null) }), 'Failed to parse value for data matrix at F7/B7! Unexpected type.'],
     ['a boolean cell', legacyWorkbook({ values: withCell(0, 0, true) }), 'Failed to parse value for data matrix at F1/B1! Unexpected type.'],
     ['a huge number as text', legacyWorkbook({ values: withCell(5, 2, '1e999') }), 'Failed to parse value for data matrix at F3/B6! Value is not a finite number.'],
+    ['a number past the readings range', legacyWorkbook({ values: withCell(2, 3, 1_000_001) }), 'Failed to parse value for data matrix at F4/B3! Value is beyond 1000000 either way.'],
+    ['a text past the readings range', legacyWorkbook({ values: withCell(2, 3, '-2e6') }), 'Failed to parse value for data matrix at F4/B3! Value is beyond 1000000 either way.'],
   ])('refuses %s', (_, bytes, message) => {
     expect(() => convert(bytes)).toThrow(message);
   });

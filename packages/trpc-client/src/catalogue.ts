@@ -21,6 +21,13 @@ import {
   scanSessionSchema,
   scanSessionTabProfilesSchema,
   scanTagRefSchema,
+  sessionNotesSchema,
+  TEXT_LIMITS,
+  boundedText,
+  boundedList,
+  MAX_BIOMETRICS_PER_CALL,
+  TOO_MANY_BIOMETRICS_MESSAGE,
+  profileNameSchema,
   uploadedScanSchema,
   uploadedScanSessionProfileSchema,
   uploadScanInputSchema,
@@ -99,6 +106,14 @@ export const createClinicOutputSchema = z
   .object({ success: z.boolean(), code: z.string(), clinic_id: id.optional() })
   .strict();
 
+/**
+ * The legacy software kept contact details as free text, not checked as
+ * addresses or numbers; they are held to the same lengths as everywhere else.
+ */
+function legacyText(max: number, label: string) {
+  return boundedText(max, `${label} must be at most ${max} characters long`);
+}
+
 /** A user record as the legacy software's files describe it (read by the legacy import). */
 export const legacyUserDataSchema = z
   .object({
@@ -107,10 +122,10 @@ export const legacyUserDataSchema = z
     firstName: firstNameSchema.optional(),
     middleName: middleNameSchema.optional(),
     lastName: lastNameSchema.optional(),
-    email: z.string().optional(),
-    phone: z.string().optional(),
-    secondary_phone: z.string().optional(),
-    occupation: z.string().optional(),
+    email: legacyText(TEXT_LIMITS.email, 'E-mail address').optional(),
+    phone: legacyText(TEXT_LIMITS.phone, 'Phone number').optional(),
+    secondary_phone: legacyText(TEXT_LIMITS.phone, 'Secondary phone number').optional(),
+    occupation: legacyText(TEXT_LIMITS.occupation, 'Occupation').optional(),
     address: addressSchema.optional(),
     createdAt: time,
     updatedAt: time,
@@ -123,7 +138,7 @@ export type LegacyUserData = z.infer<typeof legacyUserDataSchema>;
 export const legacyUserImportInputSchema = z
   .object({
     legacy_user: legacyUserDataSchema,
-    biometrics: z.array(biometricSchema).optional(),
+    biometrics: boundedList(MAX_BIOMETRICS_PER_CALL, TOO_MANY_BIOMETRICS_MESSAGE, z.array(biometricSchema)).optional(),
     clinic_id: id.optional(),
   })
   .strict();
@@ -155,7 +170,7 @@ export const DEFAULT_SESSION_PROFILE_NAME = 'Default Profile';
 export const saveSessionProfileInputSchema = z
   .object({
     tabs: scanSessionTabProfilesSchema,
-    profile_name: z.string().default(DEFAULT_SESSION_PROFILE_NAME),
+    profile_name: profileNameSchema.default(DEFAULT_SESSION_PROFILE_NAME),
     ownership: ownershipSchema.default({ global: true }),
   })
   .strict();
@@ -245,7 +260,7 @@ export const procedureCatalogue = {
     scopes: ['read:biometrics'],
   }),
   'biometrics.create': mutation({
-    input: z.array(biometricSchema),
+    input: boundedList(MAX_BIOMETRICS_PER_CALL, TOO_MANY_BIOMETRICS_MESSAGE, z.array(biometricSchema)),
     output: z.number().int().nonnegative(),
   }),
 
@@ -278,7 +293,7 @@ export const procedureCatalogue = {
     output: z.string().nullable(),
   }),
   'scan_sessions.set_notes': mutation({
-    input: z.object({ session_id: id, notes: z.string() }).strict(),
+    input: z.object({ session_id: id, notes: sessionNotesSchema }).strict(),
     output: nothing,
   }),
   'scan_sessions.load_session_profile': query({

@@ -1,7 +1,9 @@
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { createStandInServer, standInScheme } from '../../tls';
+import { TRPCError } from '@trpc/server';
 import { nodeHTTPRequestHandler } from '@trpc/server/adapters/node-http';
+import { nodeHTTPJSONContentTypeHandler } from '@trpc/server/adapters/node-http/content-type/json';
 import {
   createTokenVerifier,
   peekTokenScopes,
@@ -51,11 +53,75 @@ function countHeaders(req: http.IncomingMessage, name: string): number {
   return count;
 }
 
-function logEntry(req: http.IncomingMessage, url: URL): RequestLogEntry {
+/**
+ * The address's procedure paths, or null when its percent-encoding is broken
+ * ("%", "%E0%A4%A") or names bytes that are not UTF-8: such an address names
+ * no procedure. The query is held to the same rule, since the input it
+ * carries would otherwise be read with U+FFFD in place of the broken bytes.
+ */
+function procedurePaths(url: URL, rawUrl: string): string[] | null {
+  try {
+    const query = rawUrl.includes('?') ? rawUrl.slice(rawUrl.indexOf('?') + 1) : '';
+    for (const part of query.split(/[&=]/)) decodeURIComponent(part.replace(/\+/g, ' '));
+    return decodeURIComponent(url.pathname.slice(TRPC_PREFIX.length)).split(',');
+  } catch {
+    return null;
+  }
+}
+
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+const jsonInputs = nodeHTTPJSONContentTypeHandler();
+
+type BodyResult =
+  | { ok: true; data: string | undefined; preprocessed: false }
+  | { ok: false; error: TRPCError };
+
+/**
+ * The body read whole as bytes and decoded once. Decoding chunk by chunk, as
+ * the adapter's own reader does, turns a character split across two chunks
+ * into two U+FFFD; and bytes that are not UTF-8 are refused rather than
+ * replaced, so every text is stored as it was written.
+ */
+function readBody(req: http.IncomingMessage): Promise<BodyResult> {
+  return new Promise((resolve) => {
+    const chunks: Buffer[] = [];
+    let size = 0;
+    let done = false;
+    const finish = (result: BodyResult) => {
+      if (done) return;
+      done = true;
+      resolve(result);
+    };
+    req.on('data', (chunk: Buffer) => {
+      if (done) return;
+      size += chunk.length;
+      if (size > MAX_BODY_BYTES) finish({ ok: false, error: new TRPCError({ code: 'PAYLOAD_TOO_LARGE' }) });
+      else chunks.push(chunk);
+    });
+    req.on('error', () => finish({ ok: false, error: new TRPCError({ code: 'BAD_REQUEST', message: 'The request body could not be read' }) }));
+    req.on('end', () => {
+      if (size === 0) return finish({ ok: true, data: undefined, preprocessed: false });
+      try {
+        finish({ ok: true, data: utf8.decode(Buffer.concat(chunks)), preprocessed: false });
+      } catch {
+        finish({ ok: false, error: new TRPCError({ code: 'BAD_REQUEST', message: 'The request body is not valid UTF-8' }) });
+      }
+    });
+  });
+}
+
+/** Every body is read as JSON, as the adapter's fallback does, but through `readBody`. */
+const wholeBodyJson = {
+  isMatch: () => true,
+  getBody: ({ req }: { req: http.IncomingMessage }) => readBody(req),
+  getInputs: jsonInputs.getInputs,
+} as unknown as typeof jsonInputs;
+
+function logEntry(req: http.IncomingMessage, url: URL, paths: string[]): RequestLogEntry {
   const token = bearerToken(req);
   return {
     method: req.method ?? '',
-    paths: decodeURIComponent(url.pathname.slice(TRPC_PREFIX.length)).split(','),
+    paths,
     batched: url.searchParams.get('batch') === '1',
     url: req.url ?? '',
     contentType: req.headers['content-type'] ?? null,
@@ -140,8 +206,20 @@ export async function startApiServer(options: ApiServerOptions): Promise<Running
     return { store, caller, callerRejection, now, controls };
   }
 
+  const refuseAddress = (res: http.ServerResponse) => {
+    res.statusCode = 400;
+    res.setHeader('content-type', 'application/json');
+    res.end(JSON.stringify({ error: 'The request address is not valid: broken percent-encoding or not UTF-8' }));
+  };
+
   const server = createStandInServer((req, res) => {
-    const url = new URL(req.url ?? '/', 'http://localhost');
+    let url: URL;
+    try {
+      url = new URL(req.url ?? '/', 'http://localhost');
+    } catch {
+      refuseAddress(res);
+      return;
+    }
     if (applyCors(req, res, options.allowedOrigins)) return;
 
     if (controls && url.pathname.startsWith('/__test/')) {
@@ -154,7 +232,12 @@ export async function startApiServer(options: ApiServerOptions): Promise<Running
       res.end(JSON.stringify({ error: 'Not found' }));
       return;
     }
-    const entry = logEntry(req, url);
+    const paths = procedurePaths(url, req.url ?? '/');
+    if (paths === null) {
+      refuseAddress(res);
+      return;
+    }
+    const entry = logEntry(req, url, paths);
     if (controls) {
       controls.requests.push(entry);
       rewriteAnswer(res, entry.paths, controls);
@@ -165,7 +248,7 @@ export async function startApiServer(options: ApiServerOptions): Promise<Running
       path: url.pathname.slice(TRPC_PREFIX.length),
       router: appRouter,
       batching: { enabled: true },
-      maxBodySize: MAX_BODY_BYTES,
+      experimental_contentTypeHandlers: [wholeBodyJson],
       createContext: ({ req: request }) => createContext(request),
       onError: ({ error, path }) => {
         if (error.code === 'INTERNAL_SERVER_ERROR') console.error(`[api] ${path ?? '?'} failed:`, error);

@@ -12,7 +12,7 @@ import type { ProcedureHandler, ProcedureHandlers } from './procedures/handler';
 import { scanningHandlers } from './procedures/scanning';
 import { usersAndClinicsHandlers } from './procedures/users_and_clinics';
 import { zonesAndInferenceHandlers } from './procedures/zones_and_inference';
-import { authedProcedure, requireCatalogueScopes, router, type AuthedContext } from './trpc';
+import { authedProcedure, requireAccessBeforeInput, requireCatalogueScopes, router, type AuthedContext } from './trpc';
 
 const handlers: ProcedureHandlers = {
   ...usersAndClinicsHandlers,
@@ -77,6 +77,7 @@ function buildProcedure(path: ProcedurePath, now: () => number): AnyProcedure {
   const definition: ProcedureDefinition = procedureCatalogue[path];
   const handler = handlers[path] as ProcedureHandler<ProcedurePath>;
   const procedure = authedProcedure
+    .use(requireAccessBeforeInput(path))
     .input(inputSchemaFor(path, now))
     .use(requireCatalogueScopes(path))
     .output(answerSchemaFor(path, definition));

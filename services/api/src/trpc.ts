@@ -1,5 +1,7 @@
 import { initTRPC, TRPCError } from '@trpc/server';
+import { findIllFormedText, NOT_UNICODE_MESSAGE } from '@quorvane/common';
 import { requiredScopesOf, type ProcedurePath } from '@quorvane/trpc-client';
+import { checkAccessBeforeInput } from './access_before_input';
 import type { VerifiedCaller } from './auth/token_verifier';
 import type { ApiStore, StoredUser } from './store/api_store';
 import type { TestControls } from './test_controls';
@@ -44,8 +46,28 @@ const authenticate = t.middleware(({ ctx, next }) => {
   return next({ ctx: { ...ctx, actor } });
 });
 
-/** Every procedure: faults (tests only), then the token, before anything else runs. */
-export const authedProcedure = t.procedure.use(injectFaults).use(authenticate);
+/**
+ * Text that is not valid Unicode (a lone surrogate, sent as "\ud800") would be
+ * stored as U+FFFD and read back changed: it is refused where it arrives,
+ * before any schema reads it.
+ */
+const refuseBrokenText = t.middleware(({ rawInput, next }) => {
+  if (findIllFormedText(rawInput) !== undefined) {
+    throw new TRPCError({ code: 'BAD_REQUEST', message: NOT_UNICODE_MESSAGE });
+  }
+  return next();
+});
+
+/** Every procedure: faults (tests only), then the token, then the input's text, before anything else runs. */
+export const authedProcedure = t.procedure.use(injectFaults).use(authenticate).use(refuseBrokenText);
+
+/** Who may call, decided from the raw input before the input's schema parses it. */
+export function requireAccessBeforeInput(path: ProcedurePath) {
+  return t.middleware(({ ctx, rawInput, next }) => {
+    checkAccessBeforeInput(path, ctx as AuthedContext, rawInput);
+    return next();
+  });
+}
 
 /** Runs after input validation, since some scopes depend on the input's form. */
 export function requireCatalogueScopes(path: ProcedurePath) {

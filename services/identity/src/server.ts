@@ -217,6 +217,15 @@ async function handleTestSwitch(ctx: KoaContext, cut: SessionCut, testMode: bool
   answerJson(ctx, 404, { error: `No control ${ctx.method} ${ctx.path}` });
 }
 
+/** A path segment decoded, or undefined when its percent-encoding is broken or not UTF-8. */
+function decodedSegment(segment: string): string | undefined {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return undefined;
+  }
+}
+
 function installRoutes(provider: Provider, settings: IdentitySettings, testMode: boolean): void {
   const cut: SessionCut = { endedAt: undefined };
   provider.use(async (ctx, next) => {
@@ -227,7 +236,12 @@ function installRoutes(provider: Provider, settings: IdentitySettings, testMode:
     if (ctx.path === AUTHORIZE_PATH) await endSessionIfCut(provider, ctx, cut);
     const interaction = /^\/interaction\/([^/]+)(?:\/(login|abort))?$/.exec(ctx.path);
     if (interaction) {
-      await handleInteraction(provider, ctx, decodeURIComponent(interaction[1]), interaction[2]);
+      const uid = decodedSegment(interaction[1]);
+      if (uid === undefined) {
+        answerJson(ctx, 400, { error: 'The request address is not valid: broken percent-encoding or not UTF-8' });
+        return;
+      }
+      await handleInteraction(provider, ctx, uid, interaction[2]);
       return;
     }
     if (ctx.path === LOGOUT_PATH && ctx.method === 'GET') {

@@ -137,6 +137,39 @@ describe('quick check of plain scans', () => {
     if (matrix.success && schema.success) expect(matrix.data.dataMatrix).toEqual(schema.data);
   });
 
+  const DAY = 24 * 60 * 60 * 1000;
+  const outOfRange: [string, (scan: Json) => Json][] = [
+    ['a value past a million', (scan) => { sample(scan).sample_value = 1_000_000.5; return scan; }],
+    ['a value past minus a million', (scan) => { sample(scan).sample_value = -2e6; return scan; }],
+    ['33 front leads', (scan) => { scan.measurement_settings.num_front_leads = 33; return scan; }],
+    ['33 samples a pair', (scan) => { scan.measurement_settings.num_samples_per_pair = 33; return scan; }],
+    ['a delay of over a minute', (scan) => { scan.measurement_settings.commutation_delay_ms = 60_001; return scan; }],
+    ['a bus voltage of 1001', (scan) => { scan.measurement_settings.input_bus_voltage = 1001; return scan; }],
+    ['a shunt of minus 1e300', (scan) => { scan.measurement_settings.shunt_resistor = -1e300; return scan; }],
+    ['a scale factor that is not finite', (scan) => { scan.measurement_settings.voltage_measurement_scale_factor = -Infinity; return scan; }],
+    ['a timestamp past what a double holds exactly', (scan) => { sample(scan, 6, 6, 4).timestamp_ms = 2 ** 60; return scan; }],
+    ['samples taken over a day apart', (scan) => { sample(scan, 6, 6, 4).timestamp_ms = sample(scan, 0, 0, 0).timestamp_ms + DAY + 1; return scan; }],
+    ['samples taken over a day from now', (scan) => { for (const row of scan.matrix) for (const pair of row) for (const x of pair) x.timestamp_ms += Date.now() + DAY; return scan; }],
+    ['33 rows of 33 pairs of 33 samples', () => ({ ...fresh(), matrix: Array.from({ length: 33 }, () => Array.from({ length: 33 }, () => Array.from({ length: 33 }, () => ({ sample_value: 1 })))) })],
+  ];
+  const atTheEdges: [string, (scan: Json) => Json][] = [
+    ['values of plus and minus a million', (scan) => { sample(scan, 0, 0, 0).sample_value = 1_000_000; sample(scan, 6, 6, 4).sample_value = -1_000_000; return scan; }],
+    ['samples taken a day apart', (scan) => { sample(scan, 6, 6, 4).timestamp_ms = sample(scan, 0, 0, 0).timestamp_ms + DAY; return scan; }],
+    ['samples taken now', (scan) => { for (const row of scan.matrix) for (const pair of row) for (const x of pair) x.timestamp_ms += Date.now(); return scan; }],
+  ];
+
+  it.each(outOfRange)('%s: refused by the quick check and by the schema alike', (_, change) => {
+    const scan = change(fresh());
+    expect(isPlainDataMatrix(scan)).toBe(false);
+    expect(dataMatrixSchema.safeParse(scan).success).toBe(false);
+  });
+
+  it.each(atTheEdges)('%s: passed by the quick check and by the schema alike', (_, change) => {
+    const scan = change(fresh());
+    expect(isPlainDataMatrix(scan)).toBe(true);
+    expect(dataMatrixSchema.safeParse(scan).success).toBe(true);
+  });
+
   it('takes a plain scan, as the device and the server send it, without the schema and keeps the very object', () => {
     for (const scan of [fresh(), cases[1]![1](fresh()), cases[2]![1](fresh())]) {
       expect(isPlainDataMatrix(scan)).toBe(true);
@@ -151,8 +184,9 @@ describe('quick check of plain scans', () => {
 
 describe('DataMatrix', () => {
   it('keeps the very object it was given and checks it only once', () => {
-    // An infinite reading: the schema's to judge, not the quick check's.
-    const scan = makeScan((f, b, s) => (f + b + s === 0 ? Infinity : 1));
+    // A sample of no prototype: the schema's to judge, not the quick check's.
+    const scan = makeScan(() => 1);
+    scan.matrix[0]![0]![0] = Object.assign(Object.create(null) as object, { sample_value: 1 });
     const parse = vi.spyOn(dataMatrixSchema, 'safeParse');
     const first = new DataMatrix(scan);
     const second = DataMatrix.fromJSON(scan);

@@ -1,15 +1,35 @@
 import { z } from 'zod';
 
+/**
+ * The stated range of every number a scan holds. JSON reads 1e400 as Infinity,
+ * which JSON writes back as null: a scan holding one would be stored and then
+ * fail every read. The counts bound a scan's size (the Kestrin scans 7 x 7 x 5);
+ * a reading is the converter's raw shunt value (0 to 65,535) or a legacy
+ * scan's absolute value, far inside a million either way.
+ */
+export const SCAN_LIMITS = {
+  maxLeads: 32,
+  maxSamplesPerPair: 32,
+  maxDelayMs: 60_000,
+  maxBusVolts: 1_000,
+  maxSetting: 1_000_000,
+  maxSampleValue: 1_000_000,
+  /** The samples of one scan are taken within a day of each other, and none more than a day ahead of the clock. */
+  maxSpanMs: 24 * 60 * 60 * 1000,
+} as const;
+
+const finiteWithin = (limit: number) => z.number().finite().min(-limit).max(limit);
+
 export const measurementSettingsSchema = z
   .object({
-    num_front_leads: z.number().int().positive(),
-    num_back_leads: z.number().int().positive(),
-    num_samples_per_pair: z.number().int().positive(),
-    commutation_delay_ms: z.number().int().nonnegative(),
-    inter_sample_delay_ms: z.number().int().positive(),
-    input_bus_voltage: z.number(),
-    voltage_measurement_scale_factor: z.number(),
-    shunt_resistor: z.number(),
+    num_front_leads: z.number().int().positive().max(SCAN_LIMITS.maxLeads),
+    num_back_leads: z.number().int().positive().max(SCAN_LIMITS.maxLeads),
+    num_samples_per_pair: z.number().int().positive().max(SCAN_LIMITS.maxSamplesPerPair),
+    commutation_delay_ms: z.number().int().nonnegative().max(SCAN_LIMITS.maxDelayMs),
+    inter_sample_delay_ms: z.number().int().positive().max(SCAN_LIMITS.maxDelayMs),
+    input_bus_voltage: finiteWithin(SCAN_LIMITS.maxBusVolts),
+    voltage_measurement_scale_factor: finiteWithin(SCAN_LIMITS.maxSetting),
+    shunt_resistor: finiteWithin(SCAN_LIMITS.maxSetting),
   })
   .strict();
 
@@ -17,8 +37,8 @@ export type MeasurementSettings = z.infer<typeof measurementSettingsSchema>;
 
 export const measurementSampleSchema = z
   .object({
-    sample_value: z.number(),
-    timestamp_ms: z.number().int().positive().optional(),
+    sample_value: finiteWithin(SCAN_LIMITS.maxSampleValue),
+    timestamp_ms: z.number().int().positive().max(Number.MAX_SAFE_INTEGER).optional(),
   })
   .strict();
 
@@ -27,6 +47,8 @@ export type MeasurementSample = z.infer<typeof measurementSampleSchema>;
 export const DATA_MATRIX_DIMENSIONS_MESSAGE = 'Data matrix dimensions do not match measurement settings';
 export const DATA_MATRIX_TIMESTAMPS_MESSAGE =
   'Timestamps are not monotonically increasing within each lead pair';
+export const DATA_MATRIX_TIME_SPAN_MESSAGE =
+  "A scan's samples must be taken within a day of each other and not later than a day from now";
 
 type SampleGrid = MeasurementSample[][][];
 
@@ -37,6 +59,23 @@ function hasSettingsDimensions(matrix: SampleGrid, settings: MeasurementSettings
       row.length === settings.num_back_leads &&
       row.every((pair) => pair.length === settings.num_samples_per_pair),
   );
+}
+
+/** Whether the scan's sample times lie within a day of each other and not over a day ahead of `now`. */
+function hasPlausibleTimeSpan(matrix: SampleGrid, now: number): boolean {
+  let earliest = Number.POSITIVE_INFINITY;
+  let latest = Number.NEGATIVE_INFINITY;
+  for (const row of matrix) {
+    for (const pair of row) {
+      for (const { timestamp_ms: time } of pair) {
+        if (time === undefined) continue;
+        if (time < earliest) earliest = time;
+        if (time > latest) latest = time;
+      }
+    }
+  }
+  if (latest === Number.NEGATIVE_INFINITY) return true;
+  return latest - earliest <= SCAN_LIMITS.maxSpanMs && latest <= now + SCAN_LIMITS.maxSpanMs;
 }
 
 function hasIncreasingTimestamps(matrix: SampleGrid): boolean {
@@ -55,7 +94,10 @@ function hasIncreasingTimestamps(matrix: SampleGrid): boolean {
 
 export const dataMatrixSchema = z
   .object({
-    matrix: z.array(z.array(z.array(measurementSampleSchema))),
+    // The bounds of the settings bound the arrays, before a single sample is read.
+    matrix: z.array(
+      z.array(z.array(measurementSampleSchema).max(SCAN_LIMITS.maxSamplesPerPair)).max(SCAN_LIMITS.maxLeads),
+    ).max(SCAN_LIMITS.maxLeads),
     measurement_settings: measurementSettingsSchema,
   })
   .strict()
@@ -66,6 +108,9 @@ export const dataMatrixSchema = z
     if (!hasIncreasingTimestamps(scan.matrix)) {
       ctx.addIssue({ code: z.ZodIssueCode.custom, message: DATA_MATRIX_TIMESTAMPS_MESSAGE });
     }
+    if (!hasPlausibleTimeSpan(scan.matrix, Date.now())) {
+      ctx.addIssue({ code: z.ZodIssueCode.custom, message: DATA_MATRIX_TIME_SPAN_MESSAGE });
+    }
   });
 
 export type SerializedDataMatrix = z.infer<typeof dataMatrixSchema>;
@@ -75,6 +120,9 @@ const isPlainObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && Object.getPrototypeOf(value) === Object.prototype;
 const isWhole = (value: unknown): value is number => typeof value === 'number' && Number.isInteger(value);
 const isFiniteNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
+const isWithin = (value: unknown, limit: number): value is number =>
+  isFiniteNumber(value) && value >= -limit && value <= limit;
+const isCount = (value: unknown, max: number): value is number => isWhole(value) && value > 0 && value <= max;
 
 function hasOnlyKeys(value: Record<string, unknown>, allowed: readonly string[]): boolean {
   for (const key in value) if (!allowed.includes(key)) return false;
@@ -85,14 +133,14 @@ function isPlainSettings(value: unknown): value is MeasurementSettings {
   if (!isPlainObject(value) || !hasOnlyKeys(value, SETTINGS_KEYS)) return false;
   const s = value;
   return (
-    isWhole(s.num_front_leads) && s.num_front_leads > 0 &&
-    isWhole(s.num_back_leads) && s.num_back_leads > 0 &&
-    isWhole(s.num_samples_per_pair) && s.num_samples_per_pair > 0 &&
-    isWhole(s.commutation_delay_ms) && s.commutation_delay_ms >= 0 &&
-    isWhole(s.inter_sample_delay_ms) && s.inter_sample_delay_ms > 0 &&
-    isFiniteNumber(s.input_bus_voltage) &&
-    isFiniteNumber(s.voltage_measurement_scale_factor) &&
-    isFiniteNumber(s.shunt_resistor)
+    isCount(s.num_front_leads, SCAN_LIMITS.maxLeads) &&
+    isCount(s.num_back_leads, SCAN_LIMITS.maxLeads) &&
+    isCount(s.num_samples_per_pair, SCAN_LIMITS.maxSamplesPerPair) &&
+    isWhole(s.commutation_delay_ms) && s.commutation_delay_ms >= 0 && s.commutation_delay_ms <= SCAN_LIMITS.maxDelayMs &&
+    isCount(s.inter_sample_delay_ms, SCAN_LIMITS.maxDelayMs) &&
+    isWithin(s.input_bus_voltage, SCAN_LIMITS.maxBusVolts) &&
+    isWithin(s.voltage_measurement_scale_factor, SCAN_LIMITS.maxSetting) &&
+    isWithin(s.shunt_resistor, SCAN_LIMITS.maxSetting)
   );
 }
 
@@ -121,16 +169,16 @@ export function isPlainDataMatrix(value: unknown): value is SerializedDataMatrix
       let previous = -1;
       for (let i = 0; i < pair.length; i++) {
         const sample: unknown = pair[i];
-        if (!isPlainObject(sample) || !hasOnlyKeys(sample, SAMPLE_KEYS) || !isFiniteNumber(sample.sample_value)) return false;
+        if (!isPlainObject(sample) || !hasOnlyKeys(sample, SAMPLE_KEYS) || !isWithin(sample.sample_value, SCAN_LIMITS.maxSampleValue)) return false;
         if ('timestamp_ms' in sample) {
           const time = sample.timestamp_ms;
-          if (!isWhole(time) || time <= 0 || time <= previous) return false;
+          if (!isWhole(time) || time <= 0 || time > Number.MAX_SAFE_INTEGER || time <= previous) return false;
           previous = time;
         }
       }
     }
   }
-  return true;
+  return hasPlausibleTimeSpan(matrix as SampleGrid, Date.now());
 }
 
 /** One sample of a flattened scan; the three positions count from 0 like the matrix's indexes. */

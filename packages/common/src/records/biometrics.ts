@@ -1,5 +1,5 @@
 import { z } from 'zod';
-import { isIsoDateText } from './isoDate';
+import { DATE_OF_BIRTH_RANGE_MESSAGE, isIsoDateText, isPlausibleDateOfBirth } from './isoDate';
 import {
   activityLevelOptionsSchema,
   genderSchema,
@@ -10,26 +10,43 @@ import {
   weightUnitSchema,
 } from './patients';
 import { choiceSchema, requiredValue, timeSchema, uuidSchema } from './primitives';
+import { boundedText, TEXT_LIMITS } from './text';
 
-/** A body measure: positive, and finite so that it survives being written as JSON. */
-const positiveMeasure = z.number().positive().finite();
+/**
+ * The largest body measures taken, whatever the unit: no one weighs more than
+ * 1,500 (kg or lbs) or stands taller than 300 (cm or in), and no heart beats
+ * more than 300 times a minute. Beyond them a value is a typing error.
+ */
+export const MAX_WEIGHT = 1500;
+export const MAX_HEIGHT = 300;
+export const MAX_HEART_RATE_BPM = 300;
 
-export const isoDateTextSchema = z.string().refine(isIsoDateText);
+/** A body measure: above 0, finite (JSON's 1e400 reads as Infinity) and at most `max`. */
+const measure = (max: number) => z.number().positive().finite().max(max);
+
+export const isoDateTextSchema = boundedText(TEXT_LIMITS.shortEntry).pipe(z.string().refine(isIsoDateText));
+
+/** A date of birth: a calendar date from the earliest one taken up to today. */
+export const dateOfBirthTextSchema = isoDateTextSchema.refine(isPlausibleDateOfBirth, DATE_OF_BIRTH_RANGE_MESSAGE);
 
 /** The value form of each kind of biometric, in the order the forms offer them. */
 export const biometricValueSchemas = {
-  weight: z.object({ units: weightUnitSchema, value: positiveMeasure }).strict(),
-  height: z.object({ units: heightUnitSchema, value: positiveMeasure }).strict(),
+  weight: z.object({ units: weightUnitSchema, value: measure(MAX_WEIGHT) }).strict(),
+  height: z.object({ units: heightUnitSchema, value: measure(MAX_HEIGHT) }).strict(),
   sex: z.object({ value: sexSchema }).strict(),
   gender: z.object({ value: genderSchema }).strict(),
-  dob: z.object({ dob_iso_string: isoDateTextSchema }).strict(),
+  dob: z.object({ dob_iso_string: dateOfBirthTextSchema }).strict(),
   missing_organs: z.object({ missing_organs_list: missingOrgansSchema }),
   allergies: z.object({ allergies_list: patientAllergiesSchema }),
   activity_level: z.object({ value: activityLevelOptionsSchema }).strict(),
-  heart_rate: z.object({ bpm: z.number().nonnegative() }).strict(),
+  heart_rate: z.object({ bpm: z.number().nonnegative().finite().max(MAX_HEART_RATE_BPM) }).strict(),
 } as const;
 
 export type BiometricDataType = keyof typeof biometricValueSchemas;
+
+/** The most biometrics one call stores: a patient's first facts are eight. */
+export const MAX_BIOMETRICS_PER_CALL = 64;
+export const TOO_MANY_BIOMETRICS_MESSAGE = `At most ${MAX_BIOMETRICS_PER_CALL} biometrics may be stored at once`;
 
 export type BiometricValue<T extends BiometricDataType = BiometricDataType> = z.infer<
   (typeof biometricValueSchemas)[T]

@@ -1,28 +1,34 @@
 import { z } from 'zod';
 import { timeSchema, uuidSchema } from './primitives';
+import { isWellFormedText, NOT_UNICODE_MESSAGE, withNameRule } from './text';
 
 export const addressSchema = z
   .object({
     city: z
       .string()
       .min(3, 'City name must be at least 3 characters long')
-      .max(100, 'City name must be at most 100 characters long'),
+      .max(100, 'City name must be at most 100 characters long')
+      .refine(isWellFormedText, NOT_UNICODE_MESSAGE),
     country: z
       .string()
       .min(2, 'Country name must be at least 2 characters long')
-      .max(64, 'Country name must be at most 64 characters long'),
+      .max(64, 'Country name must be at most 64 characters long')
+      .refine(isWellFormedText, NOT_UNICODE_MESSAGE),
     postalCode: z
       .string()
       .min(3, 'Postal code must be at least 3 characters long')
-      .max(32, 'Postal code must be at most 32 characters long'),
+      .max(32, 'Postal code must be at most 32 characters long')
+      .refine(isWellFormedText, NOT_UNICODE_MESSAGE),
     streetAddress: z
       .string()
       .min(3, 'Street address must be at least 3 characters long')
-      .max(128, 'Street address must be at most 128 characters long'),
+      .max(128, 'Street address must be at most 128 characters long')
+      .refine(isWellFormedText, NOT_UNICODE_MESSAGE),
     stateProvince: z
       .string()
       .min(2, 'State/Province name must be at least 2 characters long')
-      .max(64, 'State/Province name must be at most 64 characters long'),
+      .max(64, 'State/Province name must be at most 64 characters long')
+      .refine(isWellFormedText, NOT_UNICODE_MESSAGE),
   })
   .strict();
 
@@ -36,11 +42,8 @@ export const clinicNameSchema = z
   .min(3, 'Clinic name must be at least 3 characters long')
   .max(MAX_CLINIC_NAME_LENGTH, 'Clinic name must be at most 100 characters long');
 
-/** A new clinic's name: spaces alone would pass the length and name nothing. */
-export const newClinicNameSchema = clinicNameSchema.refine(
-  (name) => name.trim().length > 0,
-  'Clinic name must not be blank',
-);
+/** A new clinic's name follows the name rule: spaces alone would pass the length and name nothing. */
+export const newClinicNameSchema = withNameRule(clinicNameSchema, 'Clinic name');
 
 export const clinicSchema = z
   .object({
@@ -55,6 +58,7 @@ export const clinicSchema = z
     practiceType: z
       .string()
       .max(MAX_PRACTICE_TYPE_LENGTH, 'Practice type must be less than 64 characters')
+      .refine(isWellFormedText, NOT_UNICODE_MESSAGE)
       .optional(),
   })
   .strict();

@@ -28,3 +28,25 @@ export function isIsoDateText(text: string): boolean {
   if (zoneHour !== undefined && (zoneHour > 23 || zoneMinute! > 59)) return false;
   return true;
 }
+
+/** The earliest date of birth taken: over 130 years before now is a typing error. */
+export const EARLIEST_DATE_OF_BIRTH = '1885-01-01';
+export const DATE_OF_BIRTH_RANGE_MESSAGE = `Date of birth must be between ${EARLIEST_DATE_OF_BIRTH} and today`;
+
+/** Fourteen hours east of Greenwich the day turns first: no place on earth is later. */
+const LATEST_ZONE_OFFSET_MS = 14 * 60 * 60 * 1000;
+
+/**
+ * Whether a date of birth lies between the earliest date taken and today,
+ * compared by calendar date: today is today somewhere, whatever the clock's zone.
+ */
+export function isPlausibleDateOfBirth(date: string | Date, now: number = Date.now()): boolean {
+  const day = typeof date === 'string' ? date.slice(0, 10) : isoDay(date.getTime());
+  if (day === undefined) return false;
+  return day >= EARLIEST_DATE_OF_BIRTH && day <= isoDay(now + LATEST_ZONE_OFFSET_MS)!;
+}
+
+function isoDay(time: number): string | undefined {
+  const date = new Date(time);
+  return Number.isNaN(date.getTime()) ? undefined : date.toISOString().slice(0, 10);
+}

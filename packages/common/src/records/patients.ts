@@ -1,22 +1,30 @@
 import { z } from 'zod';
 import { paginationOptionsSchema } from './pagination';
 import { choiceSchema, timeSchema, uuidSchema } from './primitives';
+import { firstCharacter, hasVisibleCharacter, withNameRule } from './text';
+import { boundedList } from './treeBounds';
 
 export const MAX_NAME_LENGTH = 96;
 
-export const firstNameSchema = z
+/** The names' lengths alone, for forms that add bounds of their own before the name rule. */
+export const firstNameTextSchema = z
   .string()
   .max(MAX_NAME_LENGTH, 'Please enter a first name under 96 characters long');
-export const middleNameSchema = z
+export const middleNameTextSchema = z
   .string()
   .max(MAX_NAME_LENGTH, 'Please enter middle name(s) under 96 characters long');
-export const lastNameSchema = z
+export const lastNameTextSchema = z
   .string()
   .max(MAX_NAME_LENGTH, 'Please enter a last name under 96 characters long');
 
-/** A name of spaces alone names no one. */
+export const firstNameSchema = withNameRule(firstNameTextSchema, 'First name');
+/** A middle name may be left empty; one that is given follows the name rule. */
+export const middleNameSchema = withNameRule(middleNameTextSchema, 'Middle name', { blankFrom: 1 });
+export const lastNameSchema = withNameRule(lastNameTextSchema, 'Last name');
+
+/** A name of spaces, or of characters that show nothing, names no one. */
 export function hasNameText(text: string): boolean {
-  return text.trim().length > 0;
+  return hasVisibleCharacter(text);
 }
 
 export const BLANK_FIRST_NAME_MESSAGE = 'First name must not be blank';
@@ -29,7 +37,9 @@ export interface PersonName {
 }
 
 export function displayFullName({ firstName, middleName, lastName }: PersonName): string {
-  return middleName ? `${firstName} ${middleName.charAt(0)}. ${lastName}` : `${firstName} ${lastName}`;
+  // The initial is the middle name's first character as a reader sees it: a
+  // code unit could be half of one.
+  return middleName ? `${firstName} ${firstCharacter(middleName)}. ${lastName}` : `${firstName} ${lastName}`;
 }
 
 export const sexSchema = choiceSchema(['male', 'female'], 'Please select male or female at birth');
@@ -105,9 +115,12 @@ export const selectMissingOrgansOptions = missingOrganNames.map((value) => ({
   value,
 }));
 
-export const missingOrgansSchema = z
-  .array(choiceSchema(missingOrganNames, 'Invalid missing organ type'))
-  .optional();
+// Each list is counted before its items are read: it names each choice at most once.
+export const missingOrgansSchema = boundedList(
+  missingOrganNames.length,
+  `Cannot list more than ${missingOrganNames.length} missing organs`,
+  z.array(choiceSchema(missingOrganNames, 'Invalid missing organ type')),
+).optional();
 
 export const humanReadableAllergies = {
   animals: 'Dander (animals)',
@@ -141,9 +154,11 @@ export const selectAllergiesOptions = allergyNames.map((value) => ({
   value,
 }));
 
-export const patientAllergiesSchema = z
-  .array(choiceSchema(allergyNames, 'Invalid allergy type'))
-  .optional();
+export const patientAllergiesSchema = boundedList(
+  allergyNames.length,
+  `Cannot list more than ${allergyNames.length} allergies`,
+  z.array(choiceSchema(allergyNames, 'Invalid allergy type')),
+).optional();
 
 const patientRefFields = {
   user_id: uuidSchema,

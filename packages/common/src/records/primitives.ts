@@ -3,8 +3,8 @@ import { z } from 'zod';
 /** Any UUID text (8-4-4-4-12 hex digits, either case, any version). */
 export const uuidSchema = z.string().uuid();
 
-/** Milliseconds since the Unix epoch. */
-export const timeSchema = z.number().int().nonnegative();
+/** Milliseconds since the Unix epoch, as a whole number that a double holds exactly. */
+export const timeSchema = z.number().int().nonnegative().max(Number.MAX_SAFE_INTEGER);
 
 export const hexColorSchema = z
   .string()

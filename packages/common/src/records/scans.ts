@@ -1,11 +1,17 @@
 import { z } from 'zod';
-import { dataMatrixSchema } from '../data_matrix/schema';
+import { dataMatrixSchema, SCAN_LIMITS } from '../data_matrix/schema';
 import { paginationOptionsSchema } from './pagination';
 import { timeSchema, uuidSchema } from './primitives';
+import { boundedText, TEXT_LIMITS } from './text';
+
+export const MEASUREMENT_TIME_AHEAD_MESSAGE = 'A scan cannot be measured over a day from now';
 
 export const uploadScanInputSchema = z.object({
   data: dataMatrixSchema,
-  measurement_time: timeSchema.optional(),
+  // As its samples' times: a scan filed in the future would stay the newest of its session.
+  measurement_time: timeSchema
+    .refine((time) => time <= Date.now() + SCAN_LIMITS.maxSpanMs, MEASUREMENT_TIME_AHEAD_MESSAGE)
+    .optional(),
   uploaded_at: timeSchema.optional(),
   patient_id: uuidSchema,
   clinic_id: uuidSchema.optional(),
@@ -79,3 +85,8 @@ export const scanSessionSchema = z
   .strict();
 
 export type ScanSession = z.infer<typeof scanSessionSchema>;
+
+export const SESSION_NOTES_TOO_LONG_MESSAGE = `Notes must be at most ${TEXT_LIMITS.sessionNotes} characters long`;
+
+/** A session's notes: the form and the server hold them to the same limit. */
+export const sessionNotesSchema = boundedText(TEXT_LIMITS.sessionNotes, SESSION_NOTES_TOO_LONG_MESSAGE);

@@ -1,5 +1,6 @@
 import { z } from 'zod';
 import { hexColorSchema, timeSchema, uuidSchema } from './primitives';
+import { isWellFormedText, NOT_UNICODE_MESSAGE, withNameRule } from './text';
 
 export const MAX_SCAN_TAG_NAME_LENGTH = 64;
 export const MAX_SCAN_TAG_DESCRIPTION_LENGTH = 128;
@@ -7,13 +8,17 @@ export const MAX_SCAN_TAG_DESCRIPTION_LENGTH = 128;
 /** Letters, digits, "_", "-" and the space; shared by tag names and assessment titles. */
 export const PLAIN_NAME_PATTERN = /^[A-Za-z0-9_\- ]+$/;
 
-export const scanTagNameSchema = z
-  .string()
-  .max(MAX_SCAN_TAG_NAME_LENGTH, 'Tag name must be less than 64 characters')
-  .regex(
-    PLAIN_NAME_PATTERN,
-    'Tag name must only contain alphanumeric characters, spaces, underscores, and hyphens',
-  );
+export const scanTagNameSchema = withNameRule(
+  z
+    .string()
+    .max(MAX_SCAN_TAG_NAME_LENGTH, 'Tag name must be less than 64 characters')
+    .regex(
+      PLAIN_NAME_PATTERN,
+      'Tag name must only contain alphanumeric characters, spaces, underscores, and hyphens',
+    ),
+  'Tag name',
+  { blankFrom: 1 },
+);
 
 export const scanTagSchema = z
   .object({
@@ -21,6 +26,7 @@ export const scanTagSchema = z
     description: z
       .string()
       .max(MAX_SCAN_TAG_DESCRIPTION_LENGTH, 'Tag description must be less than 128 characters')
+      .refine(isWellFormedText, NOT_UNICODE_MESSAGE)
       .optional(),
     color: hexColorSchema.optional(),
   })

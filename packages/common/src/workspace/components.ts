@@ -1,5 +1,7 @@
 import { z } from 'zod';
 import { choiceSchema, uuidSchema } from '../records/primitives';
+import { boundedText, TEXT_LIMITS } from '../records/text';
+import { boundedList } from '../records/treeBounds';
 import { dataMatrixViewOptionsSchema } from './dataMatrixView';
 
 export const SCAN_SESSION_COMPONENT_IDS = [
@@ -49,11 +51,17 @@ export const replaceViewFormSchema = z
   .strict();
 
 export const scanSessionGraphOptionsFormSchema = z
-  .object({ graph_view_mode: z.string().optional() })
+  .object({ graph_view_mode: boundedText(TEXT_LIMITS.viewMode).optional() })
   .strict();
 
 export const sessionStatisticsOptionsSchema = z
-  .object({ visible_session_statistics: z.array(sessionStatisticTypeIdSchema) })
+  .object({
+    visible_session_statistics: boundedList(
+      64,
+      'A statistics tile may list at most 64 statistics',
+      z.array(sessionStatisticTypeIdSchema),
+    ),
+  })
   .strict();
 
 export const zonesGroupComponentOptionsSchema = z

@@ -1,6 +1,8 @@
 import { z } from 'zod';
 import { ownershipSchema } from '../records/ownership';
 import { choiceSchema, uuidSchema } from '../records/primitives';
+import { boundedText, TEXT_LIMITS } from '../records/text';
+import { boundedList, boundedTree } from '../records/treeBounds';
 import { uuid } from '../uuid';
 import {
   QuorvaneScanSessionComponentPropsSchemasCatalog,
@@ -37,23 +39,43 @@ export type MosaicLayout =
       second: MosaicLayout;
     };
 
-export const mosaicLayoutSchema: z.ZodType<MosaicLayout> = z.lazy(() =>
+/** The most tiles a tab holds, and so the most splits on any path of its layout. */
+export const MAX_TAB_TILES = 32;
+export const MAX_SESSION_TABS = 32;
+export const TAB_TOO_MANY_TILES_MESSAGE = `A tab may hold at most ${MAX_TAB_TILES} tiles`;
+export const TAB_LAYOUT_TOO_DEEP_MESSAGE = `A tab's layout may nest at most ${MAX_TAB_TILES - 1} splits deep`;
+export const TOO_MANY_TABS_MESSAGE = `A workspace may hold at most ${MAX_SESSION_TABS} tabs`;
+
+const mosaicSubtreeSchema: z.ZodType<MosaicLayout> = z.lazy(() =>
   z.union([
     uuidSchema,
     z
       .object({
         direction: choiceSchema(['row', 'column']),
         splitPercentage: z.number().min(0).max(100),
-        first: mosaicLayoutSchema,
-        second: mosaicLayoutSchema,
+        first: mosaicSubtreeSchema,
+        second: mosaicSubtreeSchema,
       })
       .strict(),
   ]),
 );
 
+/** A layout of at most `MAX_TAB_TILES` tiles, its size checked before the recursive parse. */
+export const mosaicLayoutSchema: z.ZodType<MosaicLayout> = boundedTree(mosaicSubtreeSchema, {
+  childKeys: ['first', 'second'],
+  maxDepth: MAX_TAB_TILES - 1,
+  maxInnerNodes: MAX_TAB_TILES - 1,
+  tooDeepMessage: TAB_LAYOUT_TOO_DEEP_MESSAGE,
+  tooLargeMessage: TAB_TOO_MANY_TILES_MESSAGE,
+});
+
 export const tabMosaicLayoutSchema = z
   .object({
-    tiles: z.array(scanSessionTabTileDefinitionSchema).min(1),
+    tiles: boundedList(
+      MAX_TAB_TILES,
+      TAB_TOO_MANY_TILES_MESSAGE,
+      z.array(scanSessionTabTileDefinitionSchema).min(1),
+    ),
     mosaic_layout: mosaicLayoutSchema,
   })
   .strict()
@@ -77,7 +99,7 @@ export type TabMosaicLayout = z.infer<typeof tabMosaicLayoutSchema>;
 
 export const scanSessionTabProfileDefinitionSchema = z
   .object({
-    tab_name: z.string().min(1).max(64),
+    tab_name: boundedText(64).pipe(z.string().min(1)),
     tab_id: uuidSchema,
     layout: tabMosaicLayoutSchema,
   })
@@ -85,18 +107,27 @@ export const scanSessionTabProfileDefinitionSchema = z
 
 export type ScanSessionTabProfileDefinition = z.infer<typeof scanSessionTabProfileDefinitionSchema>;
 
-export const scanSessionTabProfilesSchema = z.array(scanSessionTabProfileDefinitionSchema).min(1);
+export const scanSessionTabProfilesSchema = boundedList(
+  MAX_SESSION_TABS,
+  TOO_MANY_TABS_MESSAGE,
+  z.array(scanSessionTabProfileDefinitionSchema).min(1),
+);
 
 export type SessionTabProfiles = z.infer<typeof scanSessionTabProfilesSchema>;
+
+export const profileNameSchema = boundedText(
+  TEXT_LIMITS.profileName,
+  `Profile name must be at most ${TEXT_LIMITS.profileName} characters long`,
+);
 
 export const uploadedScanSessionProfileSchema = z
   .object({
     profile_id: uuidSchema,
-    profile_name: z.string().optional(),
+    profile_name: profileNameSchema.optional(),
     tabs: scanSessionTabProfilesSchema,
     ownership: ownershipSchema,
-    created_at: z.number().nonnegative(),
-    updated_at: z.number().nonnegative(),
+    created_at: z.number().nonnegative().finite(),
+    updated_at: z.number().nonnegative().finite(),
   })
   .strict();
 

@@ -2,6 +2,7 @@ import fc from 'fast-check';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   DataMatrix,
+  isPlainZoneEquation,
   ZoneEquation,
   ZoneEquationEvaluator,
   zoneEquationSchema,
@@ -166,6 +167,43 @@ describe('zone equations under random trees and scans', () => {
         expect(ZoneEquation.isValidSerializedEquation(parsed)).toBe(true);
       }),
       { numRuns: propertyRuns(200) },
+    );
+  }, propertyTimeout(30_000));
+
+  it('pass the quick check exactly when the schema takes them as they are, and read alike either way', () => {
+    // One node of the tree changed in one of the ways a quick check could miss.
+    const damage = fc.constantFrom<[string, (node: Record<string, unknown>) => void]>(
+      ['none', () => undefined],
+      ['an extra field', (node) => (node.note = 'x')],
+      ['a field undefined', (node) => (node.id = undefined)],
+      ['an id not of the uuid form', (node) => (node.id = 'not-an-id')],
+      ['an index past the electrodes', (node) => ('front_index' in node ? (node.front_index = 7) : (node.operator = '%'))],
+      ['a fractional index', (node) => ('back_index' in node ? (node.back_index = 1.5) : (node.left = null))],
+      ['a scalar that is not finite', (node) => ('value' in node ? (node.value = Infinity) : (node.right = 'mean'))],
+      ['an unknown type', (node) => ('type' in node ? (node.type = 'median') : delete node.right)],
+      ['a node of no prototype', (node) => Object.setPrototypeOf(node, null)],
+    );
+    fc.assert(
+      fc.property(tree, fc.nat(), damage, (equation, pick, [what, change]) => {
+        const nodes: Record<string, unknown>[] = [];
+        const copy = JSON.parse(JSON.stringify(equation)) as Record<string, unknown>;
+        const walk = (node: Record<string, unknown>) => {
+          nodes.push(node);
+          if ('left' in node) walk(node.left as Record<string, unknown>);
+          if ('right' in node) walk(node.right as Record<string, unknown>);
+        };
+        walk(copy);
+        change(nodes[pick % nodes.length]!);
+        const parsed = zoneEquationSchema.safeParse(copy);
+        // A tree as the editor makes it takes the quick road.
+        if (what === 'none') expect(isPlainZoneEquation(copy)).toBe(true);
+        if (isPlainZoneEquation(copy)) {
+          expect(parsed.success).toBe(true);
+          expect(parsed.data).toEqual(copy);
+          expect(parsed.data).not.toBe(copy);
+        }
+      }),
+      { numRuns: propertyRuns(300) },
     );
   }, propertyTimeout(30_000));
 

@@ -5,6 +5,8 @@ import {
   addressSchema,
   biometricSchema,
   DataMatrix,
+  EARLIEST_DATE_OF_BIRTH,
+  isPlausibleDateOfBirth,
   type Address,
   type Biometric,
   type MeasurementSample,
@@ -177,7 +179,15 @@ export function parsePatientData(data: unknown): ParsedPatient {
     biometrics.push({ ...common, biometric_type: 'weight', biometric_value: { value: weight, units: 'lbs' } });
   }
   if (dob !== undefined) {
-    biometrics.push({ ...common, biometric_type: 'dob', biometric_value: { dob_iso_string: new Date(dob).toISOString() } });
+    const dob_iso_string = new Date(dob).toISOString();
+    // Named by its cause before the biometric schema, which holds dates of birth to the same range, refuses it.
+    if (!isPlausibleDateOfBirth(dob_iso_string)) {
+      if (dob_iso_string.slice(0, 10) < EARLIEST_DATE_OF_BIRTH) {
+        throw new LegacyUploadError('PATIENT_UNREALISTICALLY_OLD', `Patient ID ${id} has an invalid date of birth -- over 130+ years old: ${dob_iso_string}`);
+      }
+      throw new LegacyUploadError('PATIENT_DOB_IN_FUTURE', `Patient ID ${id} has an invalid date of birth -- in the future`);
+    }
+    biometrics.push({ ...common, biometric_type: 'dob', biometric_value: { dob_iso_string } });
   }
   if (sex === '') throw new LegacyUploadError('INVALID_PATIENT_SEX', 'Invalid patient sex: ');
   if (sex !== undefined) {

@@ -1,12 +1,11 @@
 import {
   activityLevelOptionsSchema,
-  BLANK_FIRST_NAME_MESSAGE,
-  BLANK_LAST_NAME_MESSAGE,
-  firstNameSchema,
+  emailSchema,
+  firstNameTextSchema,
   genderSchema,
-  hasNameText,
   heightUnitSchema,
-  lastNameSchema,
+  lastNameTextSchema,
+  withNameRule,
   missingOrgansSchema,
   patientAllergiesSchema,
   sexSchema,
@@ -29,12 +28,12 @@ const chosen = <T extends z.ZodTypeAny>(rule: T) => z.string().pipe(rule);
 export const personalInfoSchema = z
   .object({
     // The server's own name rules, so the form never sends a name it refuses.
-    firstName: firstNameSchema
-      .min(2, 'First name must be at least 2 characters long')
-      .refine((name) => name.length < 2 || hasNameText(name), BLANK_FIRST_NAME_MESSAGE),
-    lastName: lastNameSchema
-      .min(2, 'Last name must be at least 2 characters long')
-      .refine((name) => name.length < 2 || hasNameText(name), BLANK_LAST_NAME_MESSAGE),
+    firstName: withNameRule(firstNameTextSchema.min(2, 'First name must be at least 2 characters long'), 'First name', {
+      blankFrom: 2,
+    }),
+    lastName: withNameRule(lastNameTextSchema.min(2, 'Last name must be at least 2 characters long'), 'Last name', {
+      blankFrom: 2,
+    }),
     dob: z.date().max(LATEST_DATE_OF_BIRTH, 'Date of birth must be in the past'),
     sex: chosen(sexSchema),
     gender: chosen(genderSchema),
@@ -58,6 +57,6 @@ export const healthInfoSchema = z.object({
 
 export type HealthInfo = z.infer<typeof healthInfoSchema>;
 
-export const accountInfoForm = z.object({ email: z.string().email() });
+export const accountInfoForm = z.object({ email: emailSchema });
 
 export type AccountInfo = z.infer<typeof accountInfoForm>;

@@ -285,3 +285,24 @@ describe('session loader: an overtaken run', () => {
     expect(toasts).toEqual([]);
   });
 });
+
+describe('session loader: a saved layout past its bounds', () => {
+  it.each([
+    ['nests 100 splits deep', 100, 1],
+    ['nests 5,000 splits deep', 5_000, 1],
+    ['holds 33 tiles', 32, 33],
+  ])('falls back to one "New Tab" when a saved tab %s', async (_, splits, tiles) => {
+    let layout: unknown = scanId(400);
+    for (let k = 1; k <= splits; k++) layout = { direction: 'row', splitPercentage: 50, first: layout, second: scanId(400 + Math.min(k, tiles - 1)) };
+    const tab = {
+      tab_name: 'Saved',
+      tab_id: scanId(399),
+      layout: { tiles: Array.from({ length: tiles }, (_, k) => ({ tile_id: scanId(400 + k), component_id: 'SELECT_COMPONENT', component_options: {} })), mosaic_layout: layout },
+    };
+    const profile = { profile_id: scanId(398), profile_name: 'Default Profile', tabs: [tab], ownership: { global: true }, created_at: 1, updated_at: 2 };
+    const { trpc } = fakeServer({ profile: async () => profile });
+    const { deps, state } = harness(trpc);
+    await runSessionLoader(loaderQuery(), deps);
+    expect(state().session_tab_profiles.map((saved) => saved.tab_name)).toEqual(['New Tab']);
+  });
+});

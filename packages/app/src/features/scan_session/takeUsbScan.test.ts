@@ -11,7 +11,8 @@ afterEach(() => {
 });
 
 // One reading too large for a double (1e400 reads as Infinity): a scan only the
-// full schema judges, so its checks can be counted.
+// full schema judges, so its checks can be counted; and one it refuses, since
+// the reading would be stored as null.
 function withHugeReading() {
   const scan = makeSerializedMatrix();
   scan.matrix[0]![0]![0]!.sample_value = Infinity;
@@ -24,7 +25,7 @@ it.each([
 ])('checks a scan answered as %s once on its way to the caller', async (_, answer) => {
   restore = new FakeNativeBridge().handle('run_kestrin_usb_test', () => answer).install();
   const check = vi.spyOn(dataMatrixSchema, 'safeParse');
-  const matrix = await takeUsbScan();
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  await expect(takeUsbScan()).rejects.toThrow(/Failed to parse data matrix measurement: .*matrix\.0\.0\.0\.sample_value: Number must be finite/);
   expect(check).toHaveBeenCalledTimes(1);
-  expect(matrix.toJSON()).toEqual(withHugeReading());
 });

@@ -1,3 +1,4 @@
+import { sessionNotesSchema, TEXT_LIMITS } from '@quorvane/common';
 import { useTRPC } from '@quorvane/trpc-client';
 import { useEffect, useRef } from 'react';
 import { z } from 'zod';
@@ -12,9 +13,10 @@ import { asApiClientSession, useAuth } from '../../auth';
 import { useExistingSessionNotes, useSessionID } from '../scanSessionAccessors';
 import { scanSessionActions } from '../scanSessionManagerSlice';
 
-export const SESSION_NOTES_MAX_LENGTH = 1024;
+export const SESSION_NOTES_MAX_LENGTH = TEXT_LIMITS.sessionNotes;
 
-const notesSchema = z.object({ notes: z.string().max(SESSION_NOTES_MAX_LENGTH).optional() });
+// The server's own rule for notes, so the form never sends notes it refuses.
+const notesSchema = z.object({ notes: sessionNotesSchema.optional() });
 type NotesValues = z.infer<typeof notesSchema>;
 
 /** The session's notes; saved only when the button is pressed. */

@@ -46,6 +46,8 @@ describe('session notes', () => {
   it.each([
     ['exactly 1,024 characters', 'n'.repeat(1024), 'Successfully updated notes for session!'],
     ['1,025 characters', 'n'.repeat(1025), 'Form has errors'],
+    ['a broken character pasted in', `half an emoji: ${'😀'.charAt(0)}`, 'Form has errors'],
+    ['whole emoji', '😀 and 👍🏽', 'Successfully updated notes for session!'],
   ])('saves or refuses %s', async (_, text, toast) => {
     const harness = sessionHarness();
     render(<ScanSessionNotes />, { wrapper: harness.Wrapper });

@@ -147,6 +147,18 @@ describe('tab list operations', () => {
     expect(tabListProblems([])).toEqual(['A profile needs at least one tab']);
     expect(tabListProblems([{ ...tab, tab_name: '' }])).toHaveLength(1);
   });
+
+  it('finds a profile past the bounds the server holds it to, which it would refuse to save', () => {
+    let tree: MosaicLayout = id(1);
+    for (let k = 2; k <= 33; k++) tree = { direction: 'row', first: tree, second: id(k), splitPercentage: 50 };
+    expect(tabListProblems([tabWith(tree, 'Crowded')])).toEqual([
+      'Tab "Crowded": A tab may hold at most 32 tiles',
+      'Tab "Crowded": A tab\'s layout may nest at most 31 splits deep',
+    ]);
+    const tabs = Array.from({ length: 33 }, (_, k) => tabWith(T1, `Tab ${k}`, id(200 + k)));
+    expect(tabListProblems(tabs)).toEqual(['A workspace may hold at most 32 tabs']);
+    expect(tabListProblems(tabs.slice(0, 32))).toEqual([]);
+  });
 });
 
 // Random sequences of everything the menus and the split bars can do to a tab.

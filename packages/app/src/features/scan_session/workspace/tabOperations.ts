@@ -3,7 +3,9 @@
 // the cause and leaves its input untouched. The hooks in workspaceHooks.ts
 // dispatch their results; these functions never touch the store.
 import {
+  MAX_SESSION_TABS,
   scanSessionTabProfileDefinitionSchema,
+  TOO_MANY_TABS_MESSAGE,
   type MosaicLayout,
   type ScanSessionTabProfileDefinition,
   type ScanSessionTabTileDefinition,
@@ -211,6 +213,8 @@ export function tabLayoutDisagreements(tab: TabProfile): string[] {
 /** Every problem that would make a saved profile unusable: the tab schema's, the tree's, and an empty list. */
 export function tabListProblems(tabs: readonly TabProfile[]): string[] {
   if (tabs.length === 0) return ['A profile needs at least one tab'];
+  // The server holds a profile to as many tabs, and would refuse the save.
+  if (tabs.length > MAX_SESSION_TABS) return [TOO_MANY_TABS_MESSAGE];
   return tabs.flatMap((tab) => {
     const parsed = scanSessionTabProfileDefinitionSchema.safeParse(tab);
     const schemaProblems = parsed.success
