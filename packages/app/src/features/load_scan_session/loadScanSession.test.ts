@@ -17,6 +17,8 @@ const scanId = (n: number) => `00000000-0000-4000-8000-${String(n).padStart(12, 
 interface ServerAnswers {
   session?: () => Promise<unknown>;
   scans?: unknown[];
+  /** In place of `scans`: the answer for each page asked for. */
+  scanPage?: (page_index: number) => Promise<unknown[]>;
   tags?: unknown[];
   notes?: string | null;
   profile?: () => Promise<unknown>;
@@ -33,7 +35,13 @@ function fakeServer(answers: ServerAnswers = {}, session = SESSION_A) {
       load_session_profile: { query: call('load_session_profile', answers.profile ?? (async () => { throw new Error('No session profile has been saved yet'); })) },
     },
     assessments: { get: { query: call('assessments.get', answers.assessment ?? (async () => ASSESSMENT)) } },
-    scans: { query: { query: call('scans.query', async () => answers.scans ?? []) } },
+    scans: {
+      query: {
+        query: vi.fn(async ({ pagination }: { pagination: { page_index: number } }) => (
+          calls.push('scans.query'), answers.scanPage ? answers.scanPage(pagination.page_index) : answers.scans ?? []
+        )),
+      },
+    },
     scan_tags: { list_tags: { query: call('list_tags', async () => answers.tags ?? []) } },
   };
   const trpc = { initialized: true, setAuth: vi.fn(), acquireAccessToken: vi.fn(), getClient: () => client } as unknown as Quorvane_tRPC_Context;
@@ -155,6 +163,14 @@ describe('session loader: failures and fallbacks', () => {
     { case: 'the session is another patient\'s', answers: { session: async () => ({ ...SESSION_A, patient_id: SESSION_B.patient_id, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
     { case: 'the session is another clinic\'s', answers: { session: async () => ({ ...SESSION_A, clinic_id: '6b1d3eb8-0d6e-4fc9-8a92-bd6a7f8192ff', user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
     { case: 'the session names no clinic', answers: { session: async () => ({ ...SESSION_A, clinic_id: undefined, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
+    {
+      case: 'a later page of the scans fails',
+      answers: { scanPage: async (page: number) => {
+        if (page === 2) throw new Error('down');
+        return Array.from({ length: 25 }, (_, n) => scan(scanId(page * 25 + n), { measurement_time: page * 25 + n }));
+      } },
+      toast: 'failure: Error loading all data required to prepare scan session on client',
+    },
     { case: 'a scan has no time at all', answers: { scans: [scan(scanId(9), {})] }, toast: `failure: Scan ${scanId(9)} has no finish time` },
   ])('$case: goes back with the failure and the session is not marked prepared', async ({ answers, toast }) => {
     const { trpc } = fakeServer(answers as ServerAnswers);
