@@ -248,11 +248,18 @@ export async function prepareScanSession(
     return 'stopped';
   }
 
+  // A long session's pages arrive over a few round trips: each page's scans
+  // are checked and frozen while the later ones travel, so little of that
+  // work is left once the last has come.
+  let settling: Promise<void> = Promise.resolve();
+  const settleOnArrival = (page: readonly UploadedScan[]) => {
+    settling = settling.then(() => settleScansInSlices(page.map((scan) => scan.data as SerializedDataMatrix)));
+  };
   let loaded;
   try {
     loaded = await Promise.all([
       client.assessments.get.query({ assessment_id }, { context: { requiredScopes: ['read:assessments'] } }),
-      querySessionScansInPages(client, params.session_id),
+      querySessionScansInPages(client, params.session_id, { onPage: settleOnArrival }),
       client.scan_tags.list_tags.query({ session_id: params.session_id }, { context: { requiredScopes: ['read:scan'] } }),
       client.scan_sessions.read_notes.query({ session_id: params.session_id }),
       loadDefaultSessionProfile(client, effects.reportError, effects.now),
@@ -266,6 +273,8 @@ export async function prepareScanSession(
 
   dispatch(scanSessionActions.setAssessmentDetails(assessment));
   const { scan_refs, scan_matrices } = scanRefsOf(scans, tags);
+  await settling;
+  // Scans settled on arrival pass again in a moment; this also settles any that were not.
   await settleScansInSlices(scan_matrices);
   if (!effects.isCurrent()) throw new PreparationOvertaken();
   dispatch(scanSessionActions.setScans({ scan_refs, scan_matrices }));
