@@ -140,7 +140,8 @@ async function loaderRequests(page: Page, since: number, until: number): Promise
   }
   return {
     ms: Math.round(until - first),
-    afterLastAnswerMs: Math.round(until - Math.max(...before.map((entry) => entry.end))),
+    // The workspace's own first requests may have begun before its address was seen.
+    afterLastAnswerMs: Math.round(until - Math.max(...before.filter((entry) => entry.end <= until).map((entry) => entry.end))),
     pages: before.filter((entry) => /\/trpc\/scans\.query\?/.test(entry.name)).map((entry) => entry.name),
     requests: before.length,
     scanPageRequests: before.filter((entry) => /\/trpc\/scans\.query\?/.test(entry.name)).length,
