@@ -85,6 +85,31 @@ describe('session loader: order of the scans', () => {
     }
   });
 
+  it('checks and freezes the pages that have come while a later one still travels, and opens the workspace with every page in order', async () => {
+    const pageOf = (page: number, count = 25) => Array.from({ length: count }, (_, n) => scan(scanId(page * 25 + n), { measurement_time: page * 25 + n }));
+    let releaseLast!: () => void;
+    const lastHeld = new Promise<void>((resolve) => (releaseLast = resolve));
+    const answered: unknown[][] = [];
+    const { trpc } = fakeServer({
+      scanPage: async (page) => {
+        if (page === 2) await lastHeld;
+        const answer = page < 2 ? pageOf(page) : page === 2 ? pageOf(2, 10) : [];
+        answered.push(answer);
+        return answer;
+      },
+    });
+    const { deps, state, addresses } = harness(trpc);
+    const running = runSessionLoader(loaderQuery(), deps);
+    await vi.waitFor(() => expect(answered.length).toBeGreaterThanOrEqual(2));
+    const early = answered.slice(0, 2).flat() as { data: object }[];
+    await vi.waitFor(() => expect(early.every((s) => Object.isFrozen(s.data))).toBe(true));
+    expect(addresses).toEqual([]);
+    releaseLast();
+    await running;
+    expect(state().uploaded_scan_refs.map((ref) => ref.scan_id)).toEqual(Array.from({ length: 60 }, (_, n) => scanId(n)));
+    expect(addresses[0]).toMatch(/^\/scan_session\?/);
+  });
+
   it('fills the store with the scans in order, their tags (repeats kept) and the notes, then opens the workspace', async () => {
     const { trpc, calls } = fakeServer({
       scans: [scan(scanId(1), { measurement_time: 30 }), scan(scanId(2), { measurement_time: 10 }), scan(scanId(3), { uploaded_at: 20 })],
