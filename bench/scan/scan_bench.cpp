@@ -4,6 +4,9 @@
 // loop of its own waits), and the mean cost of one request/response exchange
 // with the waits set to 0.
 //   scan_bench [--no-waits-only] [--repeat N] [--rounds N]
+//   scan_bench --brief    (one round with every wait 1 ms and 3 scans without
+//                          waits: shows the benchmark works in about a second;
+//                          its ratios are not the goals')
 
 #include <sys/prctl.h>
 
@@ -55,8 +58,7 @@ ScanTiming timed_scan(hc::MeasurementSettings settings) {
 
 // The scan's 294 waits alone, in the scan's order, with the given wait.
 template <typename Wait>
-double bare_loop(Wait wait) {
-    const auto settings = hc::scan_command_settings();
+double bare_loop(const hc::MeasurementSettings& settings, Wait wait) {
     const auto start = std::chrono::steady_clock::now();
     for (std::uint64_t pair = 0; pair < settings.num_front_leads * settings.num_back_leads;
          ++pair) {
@@ -73,6 +75,7 @@ double bare_loop(Wait wait) {
 
 int main(int argc, char** argv) {
     bool with_waits = true;
+    bool brief = false;
     int repeat = 200;
     int rounds = 1;
     for (int i = 1; i < argc; ++i) {
@@ -83,7 +86,21 @@ int main(int argc, char** argv) {
             repeat = std::atoi(argv[++i]);
         } else if (arg == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--brief") {
+            brief = true;
+            repeat = 3;
+            rounds = 1;
         }
+    }
+    auto with_waits_settings = hc::scan_command_settings();
+    double waits_ms = kMandatedWaitMs;
+    if (brief) {
+        with_waits_settings.commutation_delay_ms = 1;
+        with_waits_settings.inter_sample_delay_ms = 1;
+        waits_ms = 294.0;
+        std::printf(
+            "brief run: every wait 1 ms (294 ms of waits); the ratios below are not the "
+            "goals', which hold for the command's own waits\n");
     }
 
     if (with_waits) {
@@ -98,17 +115,18 @@ int main(int argc, char** argv) {
             ScanTiming scan;
             double bare_ms = 0.0;
             double plain_ms = 0.0;
-            std::thread scan_thread([&scan] {
+            const auto& settings = with_waits_settings;
+            std::thread scan_thread([&scan, &settings] {
                 hc::use_minimum_timer_slack();
-                scan = timed_scan(hc::scan_command_settings());
+                scan = timed_scan(settings);
             });
-            std::thread bare_thread([&bare_ms] {
+            std::thread bare_thread([&bare_ms, &settings] {
                 hc::use_minimum_timer_slack();
-                bare_ms = bare_loop([](std::uint64_t ms) { hc::wait_at_least_ms(ms); });
+                bare_ms = bare_loop(settings, [](std::uint64_t ms) { hc::wait_at_least_ms(ms); });
             });
-            std::thread plain_thread([&plain_ms] {
+            std::thread plain_thread([&plain_ms, &settings] {
                 hc::use_minimum_timer_slack();
-                plain_ms = bare_loop([](std::uint64_t ms) {
+                plain_ms = bare_loop(settings, [](std::uint64_t ms) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 });
             });
@@ -118,14 +136,14 @@ int main(int argc, char** argv) {
             std::printf(
                 "round %d: scan with waits %.1f ms for %u exchanges; ratio to %.0f ms of waits: "
                 "%.5f (goal <= 1.001)\n",
-                round + 1, scan.milliseconds, scan.exchanges, kMandatedWaitMs,
-                scan.milliseconds / kMandatedWaitMs);
+                round + 1, scan.milliseconds, scan.exchanges, waits_ms,
+                scan.milliseconds / waits_ms);
             std::printf(
                 "  bare loop of the same waits beside it: %.1f ms; scan / bare loop %.5f "
                 "(goal <= 1.0005)\n",
                 bare_ms, scan.milliseconds / bare_ms);
             std::printf("  bare loop of plain sleeps beside it: %.1f ms; ratio to the waits %.5f\n",
-                        plain_ms, plain_ms / kMandatedWaitMs);
+                        plain_ms, plain_ms / waits_ms);
             scan_sum += scan.milliseconds;
             bare_sum += bare_ms;
             plain_sum += plain_ms;
@@ -133,8 +151,8 @@ int main(int argc, char** argv) {
         std::printf(
             "mean of %d rounds: scan / waits %.5f (goal <= 1.001), scan / bare loop %.5f "
             "(goal <= 1.0005), plain sleeps / waits %.5f\n",
-            rounds, scan_sum / rounds / kMandatedWaitMs, scan_sum / bare_sum,
-            plain_sum / rounds / kMandatedWaitMs);
+            rounds, scan_sum / rounds / waits_ms, scan_sum / bare_sum,
+            plain_sum / rounds / waits_ms);
     }
     hc::use_minimum_timer_slack();
 

@@ -4,7 +4,8 @@
  * 245 progress events, real stand-ins), scanning without pause. After each
  * reading's two forced collections it prints the page's JavaScript heap, its
  * DOM nodes and event listeners, and what the page allocated per scan
- * (collected or not).
+ * (collected or not); then what each scan taken added to the heap and the
+ * listeners (goal: no listener per scan: a session keeps scanning for hours).
  *
  *   npx vitest run --project bench session_memory     # QUORVANE_BENCH_SCANS=100 for a longer run
  *
@@ -94,7 +95,9 @@ export async function runSessionMemoryBenchmark(firstReading = 10, lastReading =
 export function formatMemoryFigures({ readings, allocatedPerScan }: MemoryFigures): string {
   const first = readings[0]!;
   const last = readings[readings.length - 1]!;
-  const perScan = (last.heapBytes - first.heapBytes) / (last.scans - first.scans);
+  const scansBetween = last.scans - first.scans;
+  const perScan = (last.heapBytes - first.heapBytes) / scansBetween;
+  const listenersPerScan = (last.listeners - first.listeners) / scansBetween;
   return [
     'scans  JS heap after GC  DOM nodes  listeners  documents',
     ...readings.map((r) =>
@@ -102,5 +105,7 @@ export function formatMemoryFigures({ readings, allocatedPerScan }: MemoryFigure
     ),
     `JS heap kept per scan from ${first.scans} to ${last.scans} scans: ${(perScan / 1024).toFixed(1)} kB; ` +
       `allocated per scan (garbage included): ${(allocatedPerScan / MiB).toFixed(2)} MiB`,
+    `event listeners added per scan from ${first.scans} to ${last.scans} scans: ${listenersPerScan.toFixed(2)} (goal: none); ` +
+      `DOM nodes per scan: ${((last.nodes - first.nodes) / scansBetween).toFixed(1)}`,
   ].join('\n');
 }

@@ -2,14 +2,19 @@
 // does: the real program with a page that reads 16 MiB and 64 MiB files with
 // "read_file" (bytes) and "read_text_file" (UTF-8 text). Prints, per size and
 // operation, the time from invoke to the value at the page (median, least and
-// most of the runs) and the shell process's peak memory above its memory just
-// before the read (the worst run), also as a multiple of the file's size; and
-// the peak of the machine's shared memory above its level before the read,
-// which holds the sealed in-memory files a read crosses in (sampled every
-// millisecond or so; anything else using shared memory meanwhile counts too).
-// Goals: 64 MiB in under 1 s, a peak of at most 3 times the file.
+// most of the runs) and, each above its level just before the read (the worst
+// run) and as a multiple of the file's size: the shell process's peak memory;
+// the web process's peak memory (the page's value and what WebKit made of it
+// live there); the peak of the machine's shared memory, which holds the sealed
+// in-memory files a read crosses in; and the peak of all of them together (the
+// anonymous memory of the shell and the web process plus shared memory, which
+// a process's resident figure would count twice when it maps a sealed file;
+// sampled every millisecond or so; anything else using shared memory meanwhile
+// counts too). Goals: 64 MiB in under 1 s, all processes together at most
+// 3 times the file above idle.
 //   shell_fs_read_bench [runs]     (default 3; needs an X display, else it
 //                                   runs itself again under xvfb-run)
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +58,61 @@ long meminfo_kb(const std::string& field) {
     return -1;
 }
 
+// The process's parent, from /proc/<pid>/stat; -1 when it is gone.
+pid_t parent_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "<pid> (<name>) <state> <ppid> ...": the name may hold spaces and parentheses.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    char state = 0;
+    int ppid = -1;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2)
+        return -1;
+    return ppid;
+}
+
+std::string name_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// The web process under `ancestor` (WebKit may start it through a sandbox
+// helper, so any depth); -1 when there is none or more than one.
+pid_t web_process_of(pid_t ancestor) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return -1;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0 || name_of(pid).rfind("WebKitWebProces", 0) != 0)
+            continue;
+        for (pid_t up = parent_of(pid); up > 1; up = parent_of(up)) {
+            if (up == ancestor) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    closedir(proc);
+    return found.size() == 1 ? found.front() : -1;
+}
+
+double load_average() {
+    double load = -1.0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(f);
+    }
+    return load;
+}
+
 // Lets the peak start again from the present use.
 void reset_peak(pid_t pid) {
     std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
@@ -81,8 +141,17 @@ struct Step {
 struct Figures {
     std::vector<double> ms;
     long worst_peak_kb = 0;
+    long worst_web_peak_kb = 0;
     long worst_shared_kb = 0;
+    long worst_together_kb = 0;
 };
+
+// What a read costs the machine at one moment: the anonymous memory of the
+// shell and of the web process, and shared memory (the sealed files), each
+// counted once.
+long together_kb(pid_t shell, pid_t web) {
+    return status_kb(shell, "RssAnon") + status_kb(web, "RssAnon") + meminfo_kb("Shmem");
+}
 
 }  // namespace
 
@@ -119,14 +188,25 @@ int main(int argc, char** argv) {
         }
         // Let the page settle, then take the use before the read as the base.
         usleep(200000);
+        const pid_t web = web_process_of(shell.pid());
+        if (web <= 0) {
+            std::fprintf(stderr, "step %zu: no single web process under the shell (pid %d)\n", i,
+                         static_cast<int>(shell.pid()));
+            return 1;
+        }
         reset_peak(shell.pid());
+        reset_peak(web);
         const long before_kb = status_kb(shell.pid(), "VmRSS");
+        const long web_before_kb = status_kb(web, "VmRSS");
         const long shared_before_kb = meminfo_kb("Shmem");
+        const long together_before_kb = together_kb(shell.pid(), web);
         std::atomic<bool> reading{true};
         std::atomic<long> shared_peak_kb{shared_before_kb};
+        std::atomic<long> together_peak_kb{together_before_kb};
         std::thread sampler([&] {
             while (reading) {
                 shared_peak_kb = std::max(shared_peak_kb.load(), meminfo_kb("Shmem"));
+                together_peak_kb = std::max(together_peak_kb.load(), together_kb(shell.pid(), web));
                 usleep(1000);
             }
         });
@@ -142,6 +222,7 @@ int main(int argc, char** argv) {
             },
             std::chrono::seconds(600));
         const long peak_kb = status_kb(shell.pid(), "VmHWM");
+        const long web_peak_kb = status_kb(web, "VmHWM");
         reading = false;
         sampler.join();
         if (!result || (*result)["ok"] != true) {
@@ -154,23 +235,33 @@ int main(int argc, char** argv) {
         auto& f = figures[i / static_cast<std::size_t>(runs)];
         f.ms.push_back((*result)["ms"].get<double>());
         f.worst_peak_kb = std::max(f.worst_peak_kb, peak_kb - before_kb);
+        f.worst_web_peak_kb = std::max(f.worst_web_peak_kb, web_peak_kb - web_before_kb);
         f.worst_shared_kb = std::max(f.worst_shared_kb, shared_peak_kb.load() - shared_before_kb);
+        f.worst_together_kb =
+            std::max(f.worst_together_kb, together_peak_kb.load() - together_before_kb);
     }
-    std::printf("shell memory when idle: %.1f MiB\n",
-                static_cast<double>(status_kb(shell.pid(), "VmRSS")) / 1024.0);
+    const pid_t web = web_process_of(shell.pid());
+    std::printf("load average %.2f; when idle: shell %.1f MiB, web process %.1f MiB\n",
+                load_average(), static_cast<double>(status_kb(shell.pid(), "VmRSS")) / 1024.0,
+                static_cast<double>(status_kb(web, "VmRSS")) / 1024.0);
     for (std::size_t k = 0; k < figures.size(); ++k) {
         const Step& step = steps[k * static_cast<std::size_t>(runs)];
         auto ms = figures[k].ms;
         std::sort(ms.begin(), ms.end());
         const double mib = static_cast<double>(step.size) / (1 << 20);
-        const double peak_mib = static_cast<double>(figures[k].worst_peak_kb) / 1024.0;
-        const double shared_mib = static_cast<double>(figures[k].worst_shared_kb) / 1024.0;
+        const auto in_mib = [](long kb) { return static_cast<double>(kb) / 1024.0; };
+        const double peak_mib = in_mib(figures[k].worst_peak_kb);
+        const double web_mib = in_mib(figures[k].worst_web_peak_kb);
+        const double shared_mib = in_mib(figures[k].worst_shared_kb);
+        const double together_mib = in_mib(figures[k].worst_together_kb);
         std::printf(
-            "%-26s %3.0f MiB: invoke to value %6.0f ms (median of %d, min %.0f ms, max %.0f ms); "
-            "shell peak above idle %6.1f MiB (%.2fx the file); shared memory peak above idle "
-            "%6.1f MiB (%.2fx)\n",
+            "%-26s %3.0f MiB: invoke to value %6.0f ms (median of %d, min %.0f ms, max %.0f ms)\n"
+            "    peaks above idle: shell %6.1f MiB (%.2fx the file); web process %6.1f MiB "
+            "(%.2fx); shared memory %6.1f MiB (%.2fx); all together %6.1f MiB (%.2fx; goal: at "
+            "most 3x)\n",
             step.command.c_str(), mib, ms[ms.size() / 2], runs, ms.front(), ms.back(), peak_mib,
-            peak_mib / mib, shared_mib, shared_mib / mib);
+            peak_mib / mib, web_mib, web_mib / mib, shared_mib, shared_mib / mib, together_mib,
+            together_mib / mib);
     }
     return 0;
 }

@@ -1,10 +1,14 @@
-// Time from process start to the landing page's load event, and to the first
-// frame drawn with a control in it (which the program reports with the time it
-// was drawn: the landing page draws its buttons from its markup, before the
-// load event), for the real program in a fresh home folder each run, beside
-// its twin: the same shell packaging a page that is one button. Runs of the
-// two alternate, so a machine busy with other work slows both alike. Needs an
-// X display: without one it runs itself again under xvfb-run.
+// Time from process start to the landing page's load event, to the first
+// frame drawn with a control in it, and to the first frame with a control the
+// page's code drew (the program reports both with the time they were drawn:
+// the landing page draws its buttons from its markup, before its load event and
+// before any of its code has run, so only the second moves with the web
+// client's start-up), for the real program in a fresh home folder each run,
+// beside its twin: the same shell packaging a page that is one button, which a
+// few lines of code then draw anew. Runs of the two alternate, so a machine
+// busy with other work slows both alike. Needs an X display: without one it
+// runs itself again under xvfb-run.
+//   shell_startup_bench [runs]     (default 5)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -30,10 +34,11 @@ namespace fs = std::filesystem;
 struct Run {
     double load_ms = -1;
     double shown_ms = -1;
+    double code_shown_ms = -1;
 };
 
-// Milliseconds until the program reports the load and the first control
-// drawn; negative where it never did.
+// Milliseconds until the program reports the load, the first control drawn and
+// the first control its page's code drew; negative where it never did.
 Run one_run(const char* program) {
     char pattern[] = "/tmp/quorvane-bench-XXXXXX";
     const fs::path home = mkdtemp(pattern);
@@ -80,15 +85,21 @@ Run one_run(const char* program) {
                     .count();
             if (run.load_ms < 0 && out.find("page-load-finished") != std::string::npos)
                 run.load_ms = ms;
-            // "page-control-shown <address> <milliseconds since the epoch>\n"
-            const auto shown = out.find("page-control-shown ");
-            const auto line_end = shown == std::string::npos ? shown : out.find('\n', shown);
-            if (line_end != std::string::npos) {
-                const std::string line = out.substr(shown, line_end - shown);
-                run.shown_ms =
-                    std::strtod(line.c_str() + line.rfind(' ') + 1, nullptr) - start_epoch_ms;
+            // "<report> <address> <milliseconds since the epoch>\n"
+            const auto reported_at = [&out, start_epoch_ms](const char* report) {
+                const auto at = out.find(report);
+                const auto line_end = at == std::string::npos ? at : out.find('\n', at);
+                if (line_end == std::string::npos)
+                    return -1.0;
+                const std::string line = out.substr(at, line_end - at);
+                return std::strtod(line.c_str() + line.rfind(' ') + 1, nullptr) - start_epoch_ms;
+            };
+            if (run.shown_ms < 0)
+                run.shown_ms = reported_at("page-control-shown ");
+            if (run.code_shown_ms < 0)
+                run.code_shown_ms = reported_at("page-code-control-shown ");
+            if (run.shown_ms >= 0 && run.code_shown_ms >= 0)
                 break;
-            }
         }
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
@@ -99,29 +110,45 @@ Run one_run(const char* program) {
     return run;
 }
 
+double load_average() {
+    double load = -1.0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(f);
+    }
+    return load;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     quorvane::e2e::rerun_under_xvfb_without_display(argc, argv);
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-    std::vector<double> loads, shown, twin_loads, twin_shown;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const double load_before = load_average();
+    std::vector<double> loads, shown, code_shown, twin_loads, twin_shown, twin_code_shown;
     for (int i = 0; i < runs; ++i) {
         for (const bool twin : {false, true}) {
             const Run run = one_run(twin ? QUORVANE_TWIN : QUORVANE_APP);
-            if (run.load_ms < 0 || run.shown_ms < 0) {
+            const char* missing = run.load_ms < 0         ? "load"
+                                  : run.shown_ms < 0      ? "first control"
+                                  : run.code_shown_ms < 0 ? "first control drawn by its code"
+                                                          : nullptr;
+            if (missing != nullptr) {
                 std::fprintf(stderr, "run %d: %s never reported its %s\n", i + 1,
-                             twin ? "the one-button twin" : "the landing page",
-                             run.load_ms < 0 ? "load" : "first control");
+                             twin ? "the one-button twin" : "the landing page", missing);
                 return 1;
             }
             (twin ? twin_loads : loads).push_back(run.load_ms);
             (twin ? twin_shown : shown).push_back(run.shown_ms);
+            (twin ? twin_code_shown : code_shown).push_back(run.code_shown_ms);
         }
     }
     const auto median = [](std::vector<double>& samples) {
         std::sort(samples.begin(), samples.end());
         return samples[samples.size() / 2];
     };
+    std::printf("load average %.2f before the runs, %.2f after\n", load_before, load_average());
     const auto print = [runs, &median](const char* what, std::vector<double>& samples,
                                        std::vector<double>& twin, const char* goal) {
         const double m = median(samples);
@@ -133,7 +160,9 @@ int main(int argc, char** argv) {
             goal);
     };
     print("landing page load event", loads, twin_loads, "");
-    print("landing page's first control drawn", shown, twin_shown,
+    print("landing page's first control drawn (from its markup)", shown, twin_shown,
           " (goal: at most 1.10x the twin, under 750 ms at rest)");
+    print("first control drawn by the landing page's code", code_shown, twin_code_shown,
+          " (goal: at most 1.3x the twin at rest)");
     return 0;
 }

@@ -87,6 +87,27 @@ describe('zone equation graph', () => {
     await tile('Scan Data Matrix').getByText(`Viewing data matrix at scan index ${SCANS - 1}:`).waitFor();
   });
 
+  it('gives its points no listener of their own, so a scan taken adds none to the page', async () => {
+    const cdp = await chromium.context.newCDPSession(page);
+    try {
+      const { result } = await cdp.send('Runtime.evaluate', {
+        expression: `[...document.querySelectorAll('[data-tile="Zones Equation Graph"] .zone-graph-line-dots circle')]`,
+      });
+      const { result: points } = await cdp.send('Runtime.getProperties', { objectId: result.objectId!, ownProperties: true });
+      let counted = 0;
+      let listeners = 0;
+      for (const point of points) {
+        if (!/^\d+$/.test(point.name) || !point.value?.objectId) continue;
+        counted++;
+        listeners += (await cdp.send('DOMDebugger.getEventListeners', { objectId: point.value.objectId })).listeners.length;
+      }
+      expect(counted).toBe(8 * SCANS - 1);
+      expect(listeners).toBe(0);
+    } finally {
+      await cdp.detach();
+    }
+  });
+
   it('writes rounded tick labels inside the tile, and draws values that differ only by rounding as a flat line', async () => {
     for (const [width, height] of [
       [800, 600],

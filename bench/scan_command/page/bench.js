@@ -1,7 +1,8 @@
 // Times one scan through the real bridge: invoke to resolution, and for every
 // "scan_progress" event the wall-clock time between the sample's reading
 // (its timestamp_ms) and the event reaching this page. Writes the figures
-// into Downloads/scan-command-bench.json.
+// into Downloads/scan-command-bench.json; just before invoking, it writes
+// Downloads/scan-command-bench-started.
 (async () => {
   const q = window.__QUORVANE__;
   const wallClockMs = () => performance.timeOrigin + performance.now();
@@ -14,6 +15,8 @@
     sampleTimes.push(event.payload.timestamp_ms);
     if (answeredAt !== null) eventsAfterAnswer += 1;
   });
+  // The benchmark starts its bare loop of the same waits when this file appears.
+  await q.invoke("plugin:fs|write_file", { path: "scan-command-bench-started", base_dir: "download", contents: "" });
   const startedWallClock = wallClockMs();
   const started = performance.now();
   let answer;

@@ -107,7 +107,9 @@ export function coldLoadsOfPages(part: number, parts: number): void {
       console.log(
         [
           `Cold page loads, part ${part} of ${parts} (administrator signed in, load average ${load}; each figure the median longest task of ${COLD_LOADS} cold loads, CPU time from Chromium's trace, wall time beside it):`,
-          `start-up on ${[...startedOn].join(', ')}: ${startUp.toFixed(0)} ms CPU (median of ${startUps.length} cold starts; longest ${Math.max(...startUps.map((task) => task.cpuMs)).toFixed(0)} ms)`,
+          // The start-up is a cold load too, and held to the same budget.
+          `start-up on ${[...startedOn].join(', ')}: ${startUp.toFixed(0)} ms CPU (median of ${startUps.length} cold starts; longest ${Math.max(...startUps.map((task) => task.cpuMs)).toFixed(0)} ms; ` +
+            `budget ${LONG_TASK_BUDGET_MS} ms)${startUp > LONG_TASK_BUDGET_MS ? '  OVER' : ''}`,
           `each page then opened from there, its code uncached: worst ${worst.toFixed(0)} ms (budget ${LONG_TASK_BUDGET_MS} ms), ${over} of ${rows.length} pages over`,
           ...rows,
         ].join('\n'),

@@ -21,6 +21,8 @@ const tagRef = (tag_name: string, scan_id: string, n: number) => ({
 interface ServerAnswers {
   session?: () => Promise<unknown>;
   scans?: unknown[];
+  /** In place of `scans`: the answer for each page asked for. */
+  scanPage?: (page_index: number) => Promise<unknown[]>;
   tags?: unknown[];
   notes?: string | null;
   profile?: () => Promise<unknown>;
@@ -37,7 +39,13 @@ function fakeServer(answers: ServerAnswers = {}, session = SESSION_A) {
       load_session_profile: { query: call('load_session_profile', answers.profile ?? (async () => { throw new Error('No session profile has been saved yet'); })) },
     },
     assessments: { get: { query: call('assessments.get', answers.assessment ?? (async () => ASSESSMENT)) } },
-    scans: { query: { query: call('scans.query', async () => answers.scans ?? []) } },
+    scans: {
+      query: {
+        query: vi.fn(async ({ pagination }: { pagination: { page_index: number } }) => (
+          calls.push('scans.query'), answers.scanPage ? answers.scanPage(pagination.page_index) : answers.scans ?? []
+        )),
+      },
+    },
     scan_tags: { list_tags: { query: call('list_tags', async () => answers.tags ?? []) } },
   };
   const trpc = { initialized: true, setAuth: vi.fn(), acquireAccessToken: vi.fn(), getClient: () => client } as unknown as Quorvane_tRPC_Context;
@@ -79,6 +87,31 @@ describe('session loader: order of the scans', () => {
     for (const permutation of [[0, 1, 2], [0, 2, 1], [1, 0, 2], [1, 2, 0], [2, 0, 1], [2, 1, 0]]) {
       expect(orderSessionScans(permutation.map((i) => built[i]!)).map((s) => s.scan_id)).toEqual(expected);
     }
+  });
+
+  it('checks and freezes the pages that have come while a later one still travels, and opens the workspace with every page in order', async () => {
+    const pageOf = (page: number, count = 25) => Array.from({ length: count }, (_, n) => scan(scanId(page * 25 + n), { measurement_time: page * 25 + n, uploaded_at: 100 }));
+    let releaseLast!: () => void;
+    const lastHeld = new Promise<void>((resolve) => (releaseLast = resolve));
+    const answered: unknown[][] = [];
+    const { trpc } = fakeServer({
+      scanPage: async (page) => {
+        if (page === 2) await lastHeld;
+        const answer = page < 2 ? pageOf(page) : page === 2 ? pageOf(2, 10) : [];
+        answered.push(answer);
+        return answer;
+      },
+    });
+    const { deps, state, addresses } = harness(trpc);
+    const running = runSessionLoader(loaderQuery(), deps);
+    await vi.waitFor(() => expect(answered.length).toBeGreaterThanOrEqual(2));
+    const early = answered.slice(0, 2).flat() as { data: object }[];
+    await vi.waitFor(() => expect(early.every((s) => Object.isFrozen(s.data))).toBe(true));
+    expect(addresses).toEqual([]);
+    releaseLast();
+    await running;
+    expect(state().uploaded_scan_refs.map((ref) => ref.scan_id)).toEqual(Array.from({ length: 60 }, (_, n) => scanId(n)));
+    expect(addresses[0]).toMatch(/^\/scan_session\?/);
   });
 
   it('fills the store with the scans in order, their tags (repeats kept) and the notes, then opens the workspace', async () => {
@@ -158,6 +191,14 @@ describe('session loader: failures and fallbacks', () => {
     { case: 'the session is another patient\'s', answers: { session: async () => ({ ...SESSION_A, patient_id: SESSION_B.patient_id, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
     { case: 'the session is another clinic\'s', answers: { session: async () => ({ ...SESSION_A, clinic_id: '6b1d3eb8-0d6e-4fc9-8a92-bd6a7f8192ff', user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
     { case: 'the session names no clinic', answers: { session: async () => ({ ...SESSION_A, clinic_id: undefined, user_id: USER, created_at: NOW, assessment_id: ASSESSMENT.assessment_id }) }, toast: 'failure: This scan session belongs to another patient or clinic' },
+    {
+      case: 'a later page of the scans fails',
+      answers: { scanPage: async (page: number) => {
+        if (page === 2) throw new Error('down');
+        return Array.from({ length: 25 }, (_, n) => scan(scanId(page * 25 + n), { measurement_time: page * 25 + n }));
+      } },
+      toast: 'failure: Error loading all data required to prepare scan session on client',
+    },
   ])('$case: goes back with the failure and the session is not marked prepared', async ({ answers, toast }) => {
     const { trpc } = fakeServer(answers as ServerAnswers);
     const { deps, toasts, addresses, state } = harness(trpc);

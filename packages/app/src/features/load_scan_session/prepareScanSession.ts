@@ -265,11 +265,24 @@ export async function prepareScanSession(
     return 'stopped';
   }
 
+  // A long session's pages arrive over a few round trips: each page's scans
+  // are checked against the rules (a scan stored before them is counted, not
+  // shown) and frozen while the later ones travel, so little of that work is
+  // left once the last has come.
+  const showable = new WeakSet<object>();
+  let settling: Promise<void> = Promise.resolve();
+  const settleOnArrival = (page: readonly unknown[]) => {
+    settling = settling.then(async () => {
+      const checked = await showableScansInSlices(page);
+      for (const scan of checked.rows) showable.add(scan);
+      await settleScansInSlices(checked.rows.map((scan) => scan.data as SerializedDataMatrix));
+    });
+  };
   let loaded;
   try {
     loaded = await Promise.all([
       client.assessments.get.query({ assessment_id }, { context: { requiredScopes: ['read:assessments'] } }),
-      querySessionScansInPages(client, params.session_id),
+      querySessionScansInPages(client, params.session_id, { onPage: settleOnArrival }),
       client.scan_tags.list_tags.query({ session_id: params.session_id }, { context: { requiredScopes: ['read:scan'] } }),
       client.scan_sessions.read_notes.query({ session_id: params.session_id }),
       loadDefaultSessionProfile(client, effects.reportError, effects.now),
@@ -284,16 +297,20 @@ export async function prepareScanSession(
   const assessment = scanSessionAssessmentSchema.safeParse(assessmentAnswer);
   if (assessment.success) dispatch(scanSessionActions.setAssessmentDetails(assessment.data));
   else effects.createToast({ message: ASSESSMENT_NOT_SHOWN, variant: 'primary' });
-  const scans = await showableScansInSlices(scansAnswer);
+  await settling;
   if (!effects.isCurrent()) throw new PreparationOvertaken();
-  if (scans.unreadable > 0) {
-    effects.createToast({ message: unshownInSession(scans.unreadable, 'scan', 'scans', 'scan'), variant: 'primary' });
+  // Every page was checked on arrival; a row no page check passed is counted.
+  const scanRows = scansAnswer.filter((scan) => typeof scan === 'object' && scan !== null && showable.has(scan));
+  const unreadableScans = scansAnswer.length - scanRows.length;
+  if (unreadableScans > 0) {
+    effects.createToast({ message: unshownInSession(unreadableScans, 'scan', 'scans', 'scan'), variant: 'primary' });
   }
   const tags = readableRows(scanTagRefSchema, tagsAnswer);
   if (tags.unreadable > 0) {
     effects.createToast({ message: unshownInSession(tags.unreadable, 'tag', 'tags', 'scan tag'), variant: 'primary' });
   }
-  const { scan_refs, scan_matrices } = scanRefsOf(scans.rows, tags.rows);
+  const { scan_refs, scan_matrices } = scanRefsOf(scanRows, tags.rows);
+  // Scans settled on arrival pass again in a moment; this also settles any that were not.
   await settleScansInSlices(scan_matrices);
   if (!effects.isCurrent()) throw new PreparationOvertaken();
   dispatch(scanSessionActions.setScans({ scan_refs, scan_matrices }));

@@ -233,7 +233,15 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
   const width = size.width - 20;
   const height = size.height - 20;
   const showDots = rows.length * MIN_PX_PER_DOT <= width;
-  const onClick = () => {
+  const onClick = (event: ReactMouseEvent) => {
+    // A press on a point selects the scan it stands for. The points carry
+    // their scan's index, not a handler each: a handler of its own on every
+    // point of every line made each scan taken add listeners to the page.
+    const point = event.target instanceof Element ? event.target.closest('[data-scan-index]') : null;
+    if (point) {
+      selectScan(Number(point.getAttribute('data-scan-index')));
+      return;
+    }
     // Without dots, a press anywhere over a hovered scan selects it; a press
     // outside the plot names no scan and is not a press on a point.
     if (!showDots && hovered) selectScan(hovered.scan_index);
@@ -265,7 +273,6 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
         series={series}
         showLines={linesShown}
         showDots={showDots}
-        selectScan={selectScan}
         geometry={geometry}
       />
       {!linesShown && (
@@ -274,7 +281,7 @@ export function ScanSessionZonesGraph({ zones_group, session_id, size }: ScanSes
         </div>
       )}
       {hovered && hoveredRow && geometry.current && (
-        <HoveredDots row={hoveredRow} series={series} plot={geometry.current} width={width} height={height} selectScan={selectScan} />
+        <HoveredDots row={hoveredRow} series={series} plot={geometry.current} width={width} height={height} />
       )}
       {hovered && placed && (
         <div className="pointer-events-none absolute z-10" style={placed}>
@@ -351,7 +358,6 @@ interface ZonesLineChartProps {
   series: Series;
   showLines: boolean;
   showDots: boolean;
-  selectScan: (scan_index: unknown) => void;
   geometry: MutableRefObject<PlotGeometry | null>;
 }
 
@@ -385,7 +391,7 @@ function legendTextWidth(text: string): number {
  * Redrawn only when its data or size changes, not when the slice changes
  * elsewhere; a new scan draws the lines again, not the frame around them.
  */
-const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, showLines, showDots, selectScan, geometry }: ZonesLineChartProps) {
+const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, series, showLines, showDots, geometry }: ZonesLineChartProps) {
   // Each zone's values, read from the rows once per scan.
   const held = useRef<{ series: Series; columns: ZoneValueColumns } | null>(null);
   if (held.current?.series !== series) held.current = { series, columns: new ZoneValueColumns(series.map((line) => line.zone_id)) };
@@ -432,7 +438,7 @@ const ZonesLineChart = memo(function ZonesLineChart({ width, height, rows, serie
       <svg width={width} height={height} className="zone-graph-surface block" aria-hidden="true">
         {frame}
         {placed && (
-          <ZoneLines columns={columns} count={count} series={series} plot={placed} xMax={xAxis.max} yAxis={yAxis} shown={showLines} showDots={showDots} selectScan={selectScan} />
+          <ZoneLines columns={columns} count={count} series={series} plot={placed} xMax={xAxis.max} yAxis={yAxis} shown={showLines} showDots={showDots} />
         )}
       </svg>
       <ZonesLegend series={series} width={legendWidth} onHeight={onLegendHeight} />
@@ -546,11 +552,10 @@ interface ZoneLinesProps {
   /** False for the chart's first drawing: the lines follow in a task of their own. */
   shown: boolean;
   showDots: boolean;
-  selectScan: (scan_index: unknown) => void;
 }
 
 /** One line per zone inside the plot, from the plot's place and the axes' ends. */
-function ZoneLines({ columns, count, series, plot, xMax, yAxis, shown, showDots, selectScan }: ZoneLinesProps) {
+function ZoneLines({ columns, count, series, plot, xMax, yAxis, shown, showDots }: ZoneLinesProps) {
   // Each zone's path is kept from upload to upload: a new scan adds its own
   // points, and the plot's scale is a transform, not new path data.
   const paths = useRef<{ columns: ZoneValueColumns; byZone: Map<string, LinePath> } | null>(null);
@@ -600,7 +605,6 @@ function ZoneLines({ columns, count, series, plot, xMax, yAxis, shown, showDots,
                     r={2.5}
                     strokeWidth={2.5}
                     color={line.color}
-                    onPress={selectScan}
                   />
                 ),
               )}
@@ -624,14 +628,12 @@ function HoveredDots({
   plot,
   width,
   height,
-  selectScan,
 }: {
   row: ZoneGraphRow;
   series: Series;
   plot: PlotGeometry;
   width: number;
   height: number;
-  selectScan: (scan_index: unknown) => void;
 }) {
   return (
     <svg className="pointer-events-none absolute left-0 top-0" width={width} height={height} aria-hidden="true">
@@ -647,7 +649,6 @@ function HoveredDots({
             r={5}
             strokeWidth={3}
             color={line.color}
-            onPress={selectScan}
             active
           />
         );
@@ -663,12 +664,11 @@ interface PressableDotProps {
   r: number;
   strokeWidth: number;
   color: string;
-  onPress: (scan_index: unknown) => void;
   active?: boolean;
 }
 
-/** A point of a line; pressing it selects the scan it stands for. */
-const PressableDot = memo(function PressableDot({ cx, cy, scan_index, r, strokeWidth, color, onPress, active }: PressableDotProps) {
+/** A point of a line; the chart selects the scan it stands for when it is pressed. */
+const PressableDot = memo(function PressableDot({ cx, cy, scan_index, r, strokeWidth, color, active }: PressableDotProps) {
   return (
     <circle
       cx={cx}
@@ -679,10 +679,6 @@ const PressableDot = memo(function PressableDot({ cx, cy, scan_index, r, strokeW
       fill={color}
       className={active ? 'zone-graph-active-dot pointer-events-auto' : 'zone-graph-dot'}
       data-scan-index={String(scan_index)}
-      onClick={(event) => {
-        event.stopPropagation();
-        onPress(scan_index);
-      }}
     />
   );
 });
