@@ -174,9 +174,26 @@ describe('organ charts', () => {
     expect(labels).toEqual(expect.arrayContaining(['32%', '5%']));
   });
 
+  // A third of an 800 px window leaves 21 organs' turned labels no room to
+  // stand apart at a readable size: the tile says so rather than overprint them.
+  it('say the graph needs a larger tile in a third of an 800 x 600 window', async () => {
+    await page.setViewportSize({ width: 800, height: 600 });
+    try {
+      await press('Worked then even');
+      await press('Select first');
+      const chart = page.getByTestId('chart-tile');
+      await expect
+        .poll(() => chart.getByText('The organ value graph needs a larger tile. Drag a split bar to make this tile larger.').count())
+        .toBe(1);
+      expect(await chart.locator('.recharts-line-dot, .recharts-line-dots circle').count()).toBe(0);
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
+  });
+
   it.each([
     [1280, 800],
-    [800, 600],
+    [1000, 600],
   ])('label every band beside the plot, inside the chart and apart, at %i x %i', async (width, height) => {
     await page.setViewportSize({ width, height });
     try {
