@@ -256,8 +256,14 @@ std::vector<pid_t> web_processes_of(pid_t program) {
         const std::string name = entry->d_name;
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in("/proc/" + name + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        // A process may end while it is read (the read then fails with ESRCH):
+        // read with plain calls, and pass over what cannot be read.
+        std::string stat(512, '\0');
+        const int fd = ::open(("/proc/" + name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = fd >= 0 ? ::read(fd, stat.data(), stat.size()) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        stat.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
         // "pid (comm) state ppid ...": the name may hold blanks, so read after its ")".
         const auto close = stat.rfind(')');
         if (close == std::string::npos || stat.find("(WebKitWebProces") == std::string::npos)
