@@ -7,9 +7,9 @@ configure({ asyncUtilTimeout: 5_000 });
 // jsdom lays nothing out and has no scrollIntoView, which a refused form
 // step calls a frame later to bring its first refused field into view.
 beforeEach(() => {
-  if (typeof Element !== 'undefined' && !('scrollIntoView' in Element.prototype)) {
-    Element.prototype.scrollIntoView = () => {};
-  }
+  if (typeof Element === 'undefined') return;
+  const element = Element.prototype as { scrollIntoView?: unknown };
+  if (typeof element.scrollIntoView !== 'function') element.scrollIntoView = () => {};
 });
 
 afterEach(() => {
