@@ -26,10 +26,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench_figures.hpp"
 #include "hardware_client/hardware_client.hpp"
 #include "shell_process.hpp"
 
 namespace {
+
+using quorvane::bench::load_average;
 
 namespace hc = quorvane::hardware_client;
 using nlohmann::json;
@@ -108,16 +111,6 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double load_average() {
-    double load = -1.0;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = -1.0;
-        std::fclose(f);
-    }
-    return load;
 }
 
 }  // namespace

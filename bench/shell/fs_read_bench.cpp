@@ -29,9 +29,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench_figures.hpp"
 #include "shell_process.hpp"
 
 namespace {
+
+using quorvane::bench::load_average;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -101,16 +104,6 @@ pid_t web_process_of(pid_t ancestor) {
     }
     closedir(proc);
     return found.size() == 1 ? found.front() : -1;
-}
-
-double load_average() {
-    double load = -1.0;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = -1.0;
-        std::fclose(f);
-    }
-    return load;
 }
 
 // Lets the peak start again from the present use.

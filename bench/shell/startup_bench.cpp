@@ -23,11 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_figures.hpp"
 #include "shell_process.hpp"
 
 extern char** environ;
 
 namespace {
+
+using quorvane::bench::load_average;
 
 namespace fs = std::filesystem;
 
@@ -108,16 +111,6 @@ Run one_run(const char* program) {
     std::error_code ec;
     fs::remove_all(home, ec);
     return run;
-}
-
-double load_average() {
-    double load = -1.0;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = -1.0;
-        std::fclose(f);
-    }
-    return load;
 }
 
 }  // namespace

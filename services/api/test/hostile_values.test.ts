@@ -3,7 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { biometricSchema, dataMatrixSchema, scanTagSchema, zoneDefinitionSchema } from '@quorvane/common';
 import type { ProcedurePath } from '@quorvane/trpc-client';
 import { dataMatrix, IDS, profileTabs, startTestApi, SUBJECTS, WORLD, zonesGroup, type TestApi } from '../src';
-import { ALL_SCOPES, expectOk, rawCall, type CallOutcome } from './support';
+import { ALL_SCOPES, expectOk, newPatient, rawCall, type CallOutcome } from './support';
 
 // Values a hostile client sends, field kind by field kind, through the real
 // server: every one is refused with 400 (or, for a caller with no right to
@@ -12,23 +12,6 @@ import { ALL_SCOPES, expectOk, rawCall, type CallOutcome } from './support';
 const uuid = (n: number) => `72000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 const DAY = 24 * 60 * 60 * 1000;
 const isoDay = (time: number) => new Date(time).toISOString().slice(0, 10);
-
-const patient = {
-  firstName: 'Ann',
-  lastName: 'Lee',
-  email: 'ann@quorvane.test',
-  dob: '1980-01-02T00:00:00.000Z',
-  has_electrical_implants: false,
-  weight: '72',
-  weight_units: 'kg',
-  height: '170',
-  height_units: 'cm',
-  activity_level: 'lightly-active',
-  sex: 'female',
-  gender: 'female',
-  clinic_id: IDS.clinic,
-  clinician_id: SUBJECTS.clinician,
-};
 
 const scan = (n: number, change: (data: ReturnType<typeof dataMatrix>) => void = () => undefined) => {
   const data = dataMatrix();
@@ -124,11 +107,11 @@ describe('hostile values', () => {
       ['a measuring time of 1e400', 'biometrics.create', () => [{ ...biometric('sex', { value: 'male' })[0], measuredAt: '@' }], '1e400'],
       ['a date of birth before 1885', 'biometrics.create', () => biometric('dob', { dob_iso_string: '@' }), '"1884-12-31"'],
       ['a date of birth three days ahead', 'biometrics.create', () => biometric('dob', { dob_iso_string: '@' }), JSON.stringify(isoDay(future))],
-      ["a new patient's weight of 1e400", 'clinics.add_patient', () => ({ ...patient, weight: '@' }), '"1e400"'],
-      ["a new patient's weight of 2000 kg", 'clinics.add_patient', () => ({ ...patient, weight: '@' }), '"2000"'],
-      ["a new patient's height of 400 cm", 'clinics.add_patient', () => ({ ...patient, height: '@' }), '"400"'],
-      ["a new patient's date of birth before 1885", 'clinics.add_patient', () => ({ ...patient, dob: '@' }), '"1884-06-01T00:00:00.000Z"'],
-      ["a new patient's date of birth three days ahead", 'clinics.add_patient', () => ({ ...patient, dob: '@' }), JSON.stringify(new Date(future).toISOString())],
+      ["a new patient's weight of 1e400", 'clinics.add_patient', () => ({ ...newPatient, weight: '@' }), '"1e400"'],
+      ["a new patient's weight of 2000 kg", 'clinics.add_patient', () => ({ ...newPatient, weight: '@' }), '"2000"'],
+      ["a new patient's height of 400 cm", 'clinics.add_patient', () => ({ ...newPatient, height: '@' }), '"400"'],
+      ["a new patient's date of birth before 1885", 'clinics.add_patient', () => ({ ...newPatient, dob: '@' }), '"1884-06-01T00:00:00.000Z"'],
+      ["a new patient's date of birth three days ahead", 'clinics.add_patient', () => ({ ...newPatient, dob: '@' }), JSON.stringify(new Date(future).toISOString())],
       ['a split of 1e400 percent', 'scan_sessions.save_session_profile', () => {
         const [tab] = profileTabs();
         const tiles = [tab.layout.tiles[0], { ...tab.layout.tiles[0], tile_id: uuid(9_001) }];
@@ -173,9 +156,9 @@ describe('hostile values', () => {
       ['a name with a line separator', 'An\u2028na'],
     ];
     const NAME_FIELDS: [string, ProcedurePath, (name: string, k: number) => unknown][] = [
-      ["a patient's first name", 'clinics.add_patient', (name) => ({ ...patient, firstName: name })],
-      ["a patient's middle name", 'clinics.add_patient', (name) => ({ ...patient, middleName: name })],
-      ["a patient's last name", 'clinics.add_patient', (name) => ({ ...patient, lastName: name })],
+      ["a patient's first name", 'clinics.add_patient', (name) => ({ ...newPatient, firstName: name })],
+      ["a patient's middle name", 'clinics.add_patient', (name) => ({ ...newPatient, middleName: name })],
+      ["a patient's last name", 'clinics.add_patient', (name) => ({ ...newPatient, lastName: name })],
       ["a clinic's name", 'clinics.create', (name) => ({ name, owner_id: IDS.owner })],
       ["a user's first name", 'admin.users.create_new_quorvane_user', (name, k) => ({ email: 'u@quorvane.test', firstName: name, lastName: 'Lee', auth0: `auth0|hostile-name-${k}` })],
       ["a user's last name", 'admin.users.create_new_quorvane_user', (name, k) => ({ email: 'u@quorvane.test', firstName: 'Ann', lastName: name, auth0: `auth0|hostile-name-${k}` })],
@@ -200,8 +183,8 @@ describe('hostile values', () => {
 
     it.each<[ProcedurePath, unknown, string[]]>([
       ['clinics.create', { name: '\u200b\u200b\u200b', owner_id: IDS.owner }, ['Clinic name must not be blank']],
-      ['clinics.add_patient', { ...patient, firstName: 'Ann\u0000' }, ['First name must not hold control characters']],
-      ['clinics.add_patient', { ...patient, middleName: '\u3164' }, ['Middle name must not be blank']],
+      ['clinics.add_patient', { ...newPatient, firstName: 'Ann\u0000' }, ['First name must not hold control characters']],
+      ['clinics.add_patient', { ...newPatient, middleName: '\u3164' }, ['Middle name must not be blank']],
       ['assessments.create', { title: '     ', objective: 'Look', ownership: { clinic_id: IDS.clinic } }, ['Assessment title must not be blank']],
     ])('%s names the rule it refuses by', async (path, input, messages) => {
       expect(messagesOf(await call(path, input))).toEqual(messages);
@@ -210,7 +193,7 @@ describe('hostile values', () => {
     it('takes a middle name by its first character as a reader sees it, not by half of one', async () => {
       const initials: [string, string][] = [['😀nn', 'Ann 😀. Lee'], ['e\u0301mile', 'Ann e\u0301. Lee'], ['👍🏽', 'Ann 👍🏽. Lee']];
       for (const [middleName, fullName] of initials) {
-        expect(expectOk(await call('clinics.add_patient', { ...patient, middleName }))).toMatchObject({ fullName });
+        expect(expectOk(await call('clinics.add_patient', { ...newPatient, middleName }))).toMatchObject({ fullName });
       }
     });
   });
@@ -221,9 +204,9 @@ describe('hostile values', () => {
       ['session notes', 1024, 'scan_sessions.set_notes', (notes) => ({ session_id: IDS.session, notes }), (length) => 'n'.repeat(length)],
       ['a profile name', 64, 'scan_sessions.save_session_profile', (name) => profile(profileTabs(), name), (length) => 'p'.repeat(length)],
       ["a graph tile's view mode", 64, 'scan_sessions.save_session_profile', (mode) => profile(tileWithOptions('ZONES_EQUATION_GRAPH', { graph_view_mode: mode })), (length) => 'v'.repeat(length)],
-      ["a patient's e-mail address", 254, 'clinics.add_patient', (text) => ({ ...patient, email: text }), email],
-      ["a new patient's clinician subject", 256, 'clinics.add_patient', (text) => ({ ...patient, clinician_id: text }), (length) => `auth0|${'c'.repeat(length - 6)}`],
-      ["a new patient's weight as typed", 32, 'clinics.add_patient', (text) => ({ ...patient, weight: text }), (length) => `72${' '.repeat(length - 2)}`],
+      ["a patient's e-mail address", 254, 'clinics.add_patient', (text) => ({ ...newPatient, email: text }), email],
+      ["a new patient's clinician subject", 256, 'clinics.add_patient', (text) => ({ ...newPatient, clinician_id: text }), (length) => `auth0|${'c'.repeat(length - 6)}`],
+      ["a new patient's weight as typed", 32, 'clinics.add_patient', (text) => ({ ...newPatient, weight: text }), (length) => `72${' '.repeat(length - 2)}`],
       ["a user's e-mail address", 254, 'admin.users.create_new_quorvane_user', (text, k) => ({ email: text, firstName: 'Ann', lastName: 'Lee', auth0: `auth0|hostile-mail-${k}` }), email],
       ["a user's identity subject", 256, 'admin.users.create_new_quorvane_user', (text) => ({ email: 'u@quorvane.test', firstName: 'Ann', lastName: 'Lee', auth0: text }), (length) => `auth0|${'s'.repeat(length - 6)}`],
       ["a legacy record's e-mail address", 254, 'admin.users.legacy_user_import', (text, k) => legacyUser(k, { email: text }), (length) => 'e'.repeat(length)],
@@ -243,7 +226,7 @@ describe('hostile values', () => {
     const BROKEN: [string, ProcedurePath, unknown][] = [
       ['notes', 'scan_sessions.set_notes', { session_id: IDS.session, notes: 'before \ud800 after' }],
       ['a profile name', 'scan_sessions.save_session_profile', profile(profileTabs(), 'Tabs \udc00')],
-      ["a patient's first name", 'clinics.add_patient', { ...patient, firstName: 'Ann\ud83d' }],
+      ["a patient's first name", 'clinics.add_patient', { ...newPatient, firstName: 'Ann\ud83d' }],
       ["a legacy record's occupation", 'admin.users.legacy_user_import', legacyUser(9_100, { occupation: '\udfff' })],
       ['a key of a record', 'scans.upload', { ...scan(9_101), ['\ud800']: 1 }],
     ];

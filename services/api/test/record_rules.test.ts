@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { procedureCatalogue, type ProcedurePath } from '@quorvane/trpc-client';
 import { dataMatrix, IDS, profileTabs, startTestApi, SUBJECTS, WORLD, zonesGroup, type TestApi } from '../src';
-import { ALL_SCOPES, expectOk, rawCall, type CallOutcome } from './support';
+import { ALL_SCOPES, expectOk, newPatient, rawCall, type CallOutcome } from './support';
 
 // What the server takes, it must be able to answer: for every kind of record
 // it stores, inputs at and past the edges of the rules are sent, and whenever
@@ -10,23 +10,6 @@ import { ALL_SCOPES, expectOk, rawCall, type CallOutcome } from './support';
 
 const uuid = (n: number) => `71000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 const long = (length: number, letter = 'n') => letter.repeat(length);
-
-const patient = {
-  firstName: 'Ann',
-  lastName: 'Lee',
-  email: 'ann@quorvane.test',
-  dob: '1980-01-02T00:00:00.000Z',
-  has_electrical_implants: false,
-  weight: '72',
-  weight_units: 'kg',
-  height: '170',
-  height_units: 'cm',
-  activity_level: 'lightly-active',
-  sex: 'female',
-  gender: 'female',
-  clinic_id: IDS.clinic,
-  clinician_id: SUBJECTS.clinician,
-};
 
 type Read = [ProcedurePath, unknown];
 
@@ -59,14 +42,14 @@ const KINDS: RecordKind[] = [
     kind: 'patient',
     store: 'clinics.add_patient',
     inputs: [
-      ['names of 96 characters', () => ({ ...patient, firstName: long(96), middleName: long(96, 'm'), lastName: long(96, 'l') })],
-      ['names of 150 characters', () => ({ ...patient, firstName: long(150), lastName: long(150, 'l') })],
-      ['a middle name of 150 characters', () => ({ ...patient, middleName: long(150, 'm') })],
-      ['a first name of spaces', () => ({ ...patient, firstName: '   ' })],
-      ['a last name of spaces', () => ({ ...patient, lastName: ' \t ' })],
-      ['an empty first name', () => ({ ...patient, firstName: '' })],
-      ['a weight past what a number holds', () => ({ ...patient, weight: '1e400' })],
-      ['an address', () => ({ ...patient, address: { city: 'Lakeside', country: 'NZ', postalCode: '1010', streetAddress: '1 Main St', stateProvince: 'AK' } })],
+      ['names of 96 characters', () => ({ ...newPatient, firstName: long(96), middleName: long(96, 'm'), lastName: long(96, 'l') })],
+      ['names of 150 characters', () => ({ ...newPatient, firstName: long(150), lastName: long(150, 'l') })],
+      ['a middle name of 150 characters', () => ({ ...newPatient, middleName: long(150, 'm') })],
+      ['a first name of spaces', () => ({ ...newPatient, firstName: '   ' })],
+      ['a last name of spaces', () => ({ ...newPatient, lastName: ' \t ' })],
+      ['an empty first name', () => ({ ...newPatient, firstName: '' })],
+      ['a weight past what a number holds', () => ({ ...newPatient, weight: '1e400' })],
+      ['an address', () => ({ ...newPatient, address: { city: 'Lakeside', country: 'NZ', postalCode: '1010', streetAddress: '1 Main St', stateProvince: 'AK' } })],
     ],
     reads: (id) => [['clinics.list_patients', { type: 'clinicPatients', clinic_id: IDS.clinic }], ['clinics.list_patients', { type: 'all' }], ['admin.users.list', undefined], ['biometrics.get', { query_type: 'all' }]],
     idOf: (answer) => (answer as { user_id: string }).user_id,
@@ -234,8 +217,8 @@ describe('what the server takes, it can answer', () => {
 
   it.each<[ProcedurePath, unknown, string]>([
     ['clinics.create', { name: '     ', owner_id: IDS.owner }, 'Clinic name must not be blank'],
-    ['clinics.add_patient', { ...patient, firstName: '   ' }, 'First name must not be blank'],
-    ['clinics.add_patient', { ...patient, lastName: '  ' }, 'Last name must not be blank'],
+    ['clinics.add_patient', { ...newPatient, firstName: '   ' }, 'First name must not be blank'],
+    ['clinics.add_patient', { ...newPatient, lastName: '  ' }, 'Last name must not be blank'],
     ['admin.users.create_new_quorvane_user', { email: 'u@quorvane.test', firstName: 'Ann', lastName: ' ', auth0: 'auth0|rules-blank-01' }, 'Last name must not be blank'],
   ])('%s refuses a name of spaces alone', async (path, input, message) => {
     const outcome = await call(path, input);

@@ -1,6 +1,25 @@
 import { authScopes, procedureCatalogue, type ProcedurePath } from '@quorvane/trpc-client';
+import { IDS, SUBJECTS } from '../src';
 
 export const ALL_SCOPES = authScopes.join(' ');
+
+/** A new patient of the seeded clinic, every field within the rules: tests change one field of it. */
+export const newPatient = {
+  firstName: 'Ann',
+  lastName: 'Lee',
+  email: 'ann@quorvane.test',
+  dob: '1980-01-02T00:00:00.000Z',
+  has_electrical_implants: false,
+  weight: '72',
+  weight_units: 'kg',
+  height: '170',
+  height_units: 'cm',
+  activity_level: 'lightly-active',
+  sex: 'female',
+  gender: 'female',
+  clinic_id: IDS.clinic,
+  clinician_id: SUBJECTS.clinician,
+};
 
 export type CallOutcome =
   | { ok: true; data: unknown }

@@ -1,30 +1,18 @@
 import { readFile } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   legacyWorkbook,
   textFileRenamedXlsx,
 } from '../../../packages/legacy-app-xlsx-converter/test/workbookFixtures.ts';
 import { CLINICS, USERS } from './fixtures.ts';
-import { APP, launchAppBrowser, openPage, restoreApiRecords, savedDownload, signInFromLanding, toast, type AppBrowser } from './harness.ts';
+import { APP, restoreApiRecords, savedDownload, signedInPages, toast } from './harness.ts';
 
-let browser: AppBrowser | undefined;
-afterEach(async () => {
-  await browser?.close();
-  browser = undefined;
-});
+const signedInAt = signedInPages();
 // These tests count the seeded records and create a clinic and a user: they
 // start from the records as seeded, whatever ran before, and leave them so.
 beforeAll(restoreApiRecords);
 afterAll(restoreApiRecords);
-
-async function signedInAt(user: string, landing: string): Promise<Page> {
-  browser = await launchAppBrowser();
-  const page = await openPage(browser.context);
-  await signInFromLanding(page, user);
-  await page.waitForURL(`${APP}${landing}`);
-  return page;
-}
 
 /**
  * The administrator lands on the dashboard, or on the patients of the one
@@ -33,10 +21,7 @@ async function signedInAt(user: string, landing: string): Promise<Page> {
  * guard sends even an administrator away then.
  */
 async function adminHome(): Promise<Page> {
-  browser = await launchAppBrowser();
-  const page = await openPage(browser.context);
-  await signInFromLanding(page, 'Ada Administrator');
-  await page.waitForURL(new RegExp(`^${APP}/(dashboard|patients\\?)`));
+  const page = await signedInAt('Ada Administrator', new RegExp(`^${APP}/(dashboard|patients\\?)`));
   await page.getByRole('link', { name: /account/i }).first().click();
   await page.getByRole('link', { name: /Admin Dashboard/ }).click();
   await page.waitForURL(`${APP}/admin`);

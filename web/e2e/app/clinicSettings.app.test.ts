@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { CLINICS, PRODUCTION_HOSTS, seedFixtures, USERS } from './fixtures.ts';
-import { APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, shownFromNow, signInFromLanding, standIn, toast, type AppBrowser } from './harness.ts';
+import { APP, apiRequests, clearApiRequests, goInApp, setApiFaults, shownFromNow, signedInPages, standIn, toast } from './harness.ts';
 
 // These tests change who belongs to which clinic; the shared records are put
 // back afterwards, so the other screens' tests find them as seeded.
@@ -48,27 +48,7 @@ afterAll(async () => {
   await control('seed', seedFixtures(Date.now()));
 });
 
-const browsers: AppBrowser[] = [];
-afterEach(async () => {
-  await Promise.all(browsers.splice(0).map((browser) => browser.close()));
-});
-
-async function signedIn(user: string, landing: string | RegExp): Promise<Page> {
-  const browser = await launchAppBrowser();
-  browsers.push(browser);
-  const page = await openPage(browser.context);
-  await signInFromLanding(page, user);
-  await page.waitForURL(typeof landing === 'string' ? `${APP}${landing}` : landing);
-  return page;
-}
-
-/** In-app navigation, as a link would do it: a reload would first restore the session at the provider. */
-async function goInApp(page: Page, path: string): Promise<void> {
-  await page.evaluate((target) => {
-    window.history.pushState({}, '', target);
-    window.dispatchEvent(new PopStateEvent('popstate'));
-  }, path);
-}
+const signedIn = signedInPages();
 
 const settings = (clinic_id: string, view?: string) =>
   `/clinic_settings?clinic_id=${clinic_id}${view === undefined ? '' : `&settings_view=${view}`}`;

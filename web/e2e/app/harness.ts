@@ -2,7 +2,7 @@ import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Download, Locator, Page, Route } from 'playwright-core';
-import { inject } from 'vitest';
+import { afterEach, inject } from 'vitest';
 import { launchBrowser } from '../browser.ts';
 import { PRODUCTION_HOSTS, seedFixtures } from './fixtures.ts';
 import { startServices, type Services } from './standIns.ts';
@@ -142,6 +142,35 @@ export async function signInFromLanding(page: Page, userName: string): Promise<v
   await page.getByRole('button', { name: 'Log in' }).click();
   await page.waitForURL(`${PRODUCTION_HOSTS.identity}/**`);
   await page.getByRole('button', { name: new RegExp(userName) }).click();
+}
+
+/**
+ * For a test file's top level: a function that opens a browser of its own,
+ * signs `user` in from the landing page and waits for `landing` (a path of the
+ * app, or a pattern of the whole address). Every browser it opened is closed
+ * after its test.
+ */
+export function signedInPages(): (user: string, landing: string | RegExp) => Promise<Page> {
+  const browsers: AppBrowser[] = [];
+  afterEach(async () => {
+    await Promise.all(browsers.splice(0).map((browser) => browser.close()));
+  });
+  return async (user, landing) => {
+    const browser = await launchAppBrowser();
+    browsers.push(browser);
+    const page = await openPage(browser.context);
+    await signInFromLanding(page, user);
+    await page.waitForURL(typeof landing === 'string' ? `${APP}${landing}` : landing);
+    return page;
+  };
+}
+
+/** In-app navigation, as a link would do it: a reload would first restore the session at the provider. */
+export async function goInApp(page: Page, path: string): Promise<void> {
+  await page.evaluate((target) => {
+    window.history.pushState({}, '', target);
+    window.dispatchEvent(new PopStateEvent('popstate'));
+  }, path);
 }
 
 export function toast(page: Page, text: string | RegExp) {

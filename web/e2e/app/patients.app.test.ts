@@ -1,23 +1,11 @@
 import type { Page, Request } from 'playwright-core';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { CLINICS, patientId } from './fixtures.ts';
 import {
-  APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, signInFromLanding, toast, type AppBrowser,
+  APP, apiRequests, clearApiRequests, goInApp, setApiFaults, signedInPages, toast,
 } from './harness.ts';
 
-let browser: AppBrowser | undefined;
-afterEach(async () => {
-  await browser?.close();
-  browser = undefined;
-});
-
-async function signedInAt(user: string, landing: string): Promise<Page> {
-  browser = await launchAppBrowser();
-  const page = await openPage(browser.context);
-  await signInFromLanding(page, user);
-  await page.waitForURL(`${APP}${landing}`);
-  return page;
-}
+const signedInAt = signedInPages();
 
 const riversidePatients = `/patients?clinic_id=${CLINICS.riverside}`;
 const pageIndicator = (page: Page) => page.getByTestId('table-page-indicator');
@@ -61,14 +49,6 @@ describe('patients browser', () => {
     expect(await page.getByRole('table').count()).toBe(0);
   });
 });
-
-/** In-app navigation, as a link would do it: a reload would first restore the session at the provider. */
-async function goInApp(page: Page, path: string): Promise<void> {
-  await page.evaluate((target) => {
-    window.history.pushState({}, '', target);
-    window.dispatchEvent(new PopStateEvent('popstate'));
-  }, path);
-}
 
 describe('screens without a clinic', () => {
   it('sends the patients browser and the wizard to the account screen', async () => {

@@ -1,9 +1,9 @@
 import { mkdirSync } from 'node:fs';
 import type { Locator, Page } from 'playwright-core';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { CLINICS, USERS, patientId } from './fixtures.ts';
 import {
-  APP, apiRequests, clearApiRequests, launchAppBrowser, openPage, setApiFaults, shownFromNow, signInFromLanding, standIn, toast, type AppBrowser,
+  APP, apiRequests, clearApiRequests, goInApp, setApiFaults, shownFromNow, signedInPages, standIn, toast,
 } from './harness.ts';
 
 // Records of this file only: two assessments for the Riverside clinic, and a
@@ -42,27 +42,7 @@ beforeAll(async () => {
   if (!seeded.ok) throw new Error(`seeding failed: ${await seeded.text()}`);
 });
 
-let browser: AppBrowser | undefined;
-afterEach(async () => {
-  await browser?.close();
-  browser = undefined;
-});
-
-async function signedInAt(user: string, landing: string): Promise<Page> {
-  browser = await launchAppBrowser();
-  const page = await openPage(browser.context);
-  await signInFromLanding(page, user);
-  await page.waitForURL(`${APP}${landing}`);
-  return page;
-}
-
-/** In-app navigation, as a link would do it. */
-async function goInApp(page: Page, path: string): Promise<void> {
-  await page.evaluate((target) => {
-    window.history.pushState({}, '', target);
-    window.dispatchEvent(new PopStateEvent('popstate'));
-  }, path);
-}
+const signedInAt = signedInPages();
 
 interface StoreState {
   session_id?: string;

@@ -1,8 +1,8 @@
 import { mkdirSync } from 'node:fs';
 import type { Page } from 'playwright-core';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { CLINICS, USERS, patientId, scanMatrix } from './fixtures.ts';
-import { APP, apiStore, launchAppBrowser, openPage, signInFromLanding, toast, type AppBrowser } from './harness.ts';
+import { apiStore, goInApp, signedInPages, toast } from './harness.ts';
 
 // Records stored before today's rules, written straight into this file's API
 // server: a clinic named "AB", an assessment titled "X", a session from
@@ -48,26 +48,7 @@ beforeAll(() => {
   store.saveZonesGroup({ zones_group_id: IDS.oldZones, zones_group_name: 'Legs', zone_definitions: [zone('Knee.', 2), zone('Shin', 3)], ownership: { clinic_id: CLINICS.riverside }, created_at: now, updated_at: now });
 });
 
-let browser: AppBrowser | undefined;
-afterEach(async () => {
-  await browser?.close();
-  browser = undefined;
-});
-
-async function signedInAt(user: string, landing: string): Promise<Page> {
-  browser = await launchAppBrowser();
-  const page = await openPage(browser.context);
-  await signInFromLanding(page, user);
-  await page.waitForURL(`${APP}${landing}`);
-  return page;
-}
-
-async function goInApp(page: Page, path: string): Promise<void> {
-  await page.evaluate((target) => {
-    window.history.pushState({}, '', target);
-    window.dispatchEvent(new PopStateEvent('popstate'));
-  }, path);
-}
+const signedInAt = signedInPages();
 
 /** Pictures of a screen in the desktop window's size and a laptop's, when a folder for them is named. */
 async function screenshots(page: Page, name: string): Promise<void> {

@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { quietAnimations } from '../accessibilityChecks.ts';
 import { windowFitFaults } from '../windowFit.ts';
 import { CLINICS, USERS, patientId, scanMatrix } from './fixtures.ts';
-import { launchAppBrowser, openPage, signInFromLanding, standIn, type AppBrowser } from './harness.ts';
+import { goInApp, launchAppBrowser, openPage, signInFromLanding, standIn, type AppBrowser } from './harness.ts';
 
 // Every component a production build offers for a tile, each alone in a tab
 // of its own: drawn at the window's sizes, and squeezed into the smallest
@@ -53,13 +53,6 @@ function profile(now: number) {
 const workspacePath = () =>
   `/load_scan_session?clinic_id=${riverside}&patient_id=${patientId(7)}&patient_name=Patient+07&patient_sex=female` +
   `&session_id=${SESSION.session}&session_start_time=${Date.now() - 2 * 3_600_000}`;
-
-async function goInApp(page: Page, path: string): Promise<void> {
-  await page.evaluate((target) => {
-    window.history.pushState({}, '', target);
-    window.dispatchEvent(new PopStateEvent('popstate'));
-  }, path);
-}
 
 /** QUORVANE_SCREENSHOTS=<folder> keeps a picture of each tile checked, to look at. */
 async function picture(page: Page, name: string): Promise<void> {
